@@ -1,0 +1,56 @@
+// The console operations every screen of the program is built from.
+#pragma once
+
+#include <string>
+
+#include "console/clock.h"
+#include "console/keyboard.h"
+#include "console/screen.h"
+#include "console/terminal.h"
+
+namespace quibol {
+
+class Console {
+ public:
+  Console(TerminalOutput& output, Keyboard& keyboard, Clock& clock)
+      : output_(output), keyboard_(keyboard), clock_(clock) {}
+
+  void clear_screen() { screen_.clear(); }
+  void set_colour(int foreground, int background) { screen_.set_colour(foreground, background); }
+  void move_cursor(int row, int column) { screen_.move_cursor(row, column); }
+  void print_text(const std::string& text) { screen_.print(text); }
+  void end_line() { screen_.end_line(); }
+
+  // The next waiting key, or the empty text.
+  std::string poll_key();
+  // Waits for a key that is, upper-cased, one of the accepted letters, and
+  // returns that letter; shows nothing.
+  std::string read_hot_key(const std::string& accepted);
+  // Prompt, "? ", the line editor, a line end; returns the first field.
+  std::string read_line_answer(const std::string& prompt);
+  // The 800 Hz tone; returns after 8 timer ticks.
+  void beep();
+  // Waits the seconds (0-86400) counted in timer ticks, halves to even.
+  void pause_seconds(double seconds);
+  // The progress mark: cursor, the character, line end.
+  void show_mark(int row, int column, const std::string& mark);
+
+  // Brings the terminal up to date before something outside the program
+  // (a child process) runs, and redraws it all afterwards.
+  void before_child();
+  void after_child();
+  // The program ends: the final screen is left in view.
+  void finish() { output_.finish(screen_); }
+
+  const Screen& screen() const { return screen_; }
+
+ private:
+  void wait_ticks(std::uint64_t count);
+
+  Screen screen_;
+  TerminalOutput& output_;
+  Keyboard& keyboard_;
+  Clock& clock_;
+};
+
+}  // namespace quibol

@@ -1,0 +1,63 @@
+// Keyboard input seam and the key decoder.
+//
+// A key is a text: one byte for a character key, or two bytes (0 and the PC
+// scan code) for a key without a character code.
+#pragma once
+
+#include <chrono>
+#include <deque>
+#include <memory>
+#include <optional>
+#include <string>
+
+namespace quibol {
+
+// Where key bytes come from: a terminal in raw mode or a pipe.
+class ByteSource {
+ public:
+  virtual ~ByteSource() = default;
+  // The next byte, waiting at most `wait` (a negative wait waits for ever).
+  // Empty when none came in time or the input has ended.
+  virtual std::optional<unsigned char> next(std::chrono::milliseconds wait) = 0;
+  // True once the input has ended; no byte will ever come.
+  virtual bool ended() const = 0;
+  // A terminal resolves a lone Escape by a 30 ms timeout, a pipe by the next byte.
+  virtual bool is_terminal() const = 0;
+};
+
+// Standard input: raw mode from program start when it is a terminal (undone
+// by the destructor and by restore_tty_input_from_signal), bytes as they come
+// otherwise.
+std::unique_ptr<ByteSource> make_stdin_source();
+void restore_tty_input_from_signal();
+
+// Scan codes of the keys without a character code.
+namespace scan {
+inline constexpr unsigned char up = 72, down = 80, left = 75, right = 77, home = 71, end = 79,
+                               page_up = 73, page_down = 81, insert = 82, del = 83, f1 = 59,
+                               f10 = 68, f11 = 133, f12 = 134, unknown = 0;
+}
+
+// Turns bytes into keys: Enter (13, or 10 unless right after 13), Backspace
+// (8 or 127, given as 8), Escape, and the ECMA-48 key sequences in their CSI
+// and SS3 forms.
+class Keyboard {
+ public:
+  explicit Keyboard(ByteSource& source) : source_(source) {}
+  // The next key if one is waiting, else the empty text; never waits for
+  // the user (only for the rest of a key sequence already begun).
+  std::string poll();
+  // Waits for the next key. End of input raises the device error.
+  std::string wait();
+
+ private:
+  std::optional<std::string> decode(std::chrono::milliseconds wait);
+  std::string decode_escape();
+  std::optional<unsigned char> take(std::chrono::milliseconds wait);
+
+  ByteSource& source_;
+  std::optional<unsigned char> pushed_back_;
+  bool last_was_cr_ = false;
+};
+
+}  // namespace quibol

@@ -1,0 +1,51 @@
+// Terminal output seam: shows the screen model on the host.
+#pragma once
+
+#include <memory>
+#include <string>
+
+#include "console/screen.h"
+
+namespace quibol {
+
+class TerminalOutput {
+ public:
+  virtual ~TerminalOutput() = default;
+  // Shows the screen as it stands; called whenever the program is about to
+  // wait (for a key, a pause, a beep or a child process).
+  virtual void present(const Screen& screen) = 0;
+  // Shows progress: like present, but may skip a refresh when the last one
+  // was only moments ago, so a fast loop does not flood the terminal.
+  virtual void progress(const Screen& screen) = 0;
+  // The speaker beep.
+  virtual void bell() = 0;
+  // Something else (a child process) may have written to the terminal: the
+  // next present draws every cell again.
+  virtual void invalidate() = 0;
+  // The program ends: the final screen stays in view and the terminal is
+  // given back as it was found.
+  virtual void finish(const Screen& screen) = 0;
+};
+
+// ECMA-48 output to a terminal: one write per refresh, only the cells that
+// changed, no alternate screen.
+std::unique_ptr<TerminalOutput> make_tty_output(int fd);
+
+// For a log file or a pipe: nothing until the end, then the final screen as
+// plain UTF-8 text.
+std::unique_ptr<TerminalOutput> make_plain_output(int fd);
+
+// The final screen as plain text: rows 1 to the last row holding a non-blank
+// character, trailing blanks removed, each ended by LF; empty for an empty
+// screen.
+std::string plain_screen_text(const Screen& screen);
+
+// The bytes that bring a terminal showing `before` to `after` (all cells when
+// `before` is null), including cursor position and visibility.
+std::string render_update(const Screen* before, const Screen& after);
+
+// Puts back the terminal modes of the output fd; safe to call from a signal
+// handler (it only writes a fixed sequence).
+void restore_tty_output_from_signal(int fd);
+
+}  // namespace quibol

@@ -1,0 +1,13 @@
+// The upper-case rule shared by the prompts, the file layer and the command tail.
+#pragma once
+
+#include <string>
+
+namespace quibol {
+
+// a-z become A-Z and seven code page 437 letters become their capitals
+// (132->142, 148->153, 129->154, 130->144, 164->165, 134->143, 135->128);
+// every other byte is kept. The length never changes.
+std::string to_upper(const std::string& text);
+
+}  // namespace quibol

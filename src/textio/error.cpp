@@ -1,0 +1,51 @@
+#include "textio/error.h"
+
+namespace quibol {
+
+const char* error_kind_name(ErrorKind kind) {
+  switch (kind) {
+    case ErrorKind::file_not_found:
+      return "file-not-found";
+    case ErrorKind::path_not_found:
+      return "path-not-found";
+    case ErrorKind::access_denied:
+      return "access-denied";
+    case ErrorKind::too_many_files:
+      return "too-many-files";
+    case ErrorKind::bad_file_name:
+      return "bad-file-name";
+    case ErrorKind::file_already_open:
+      return "file-already-open";
+    case ErrorKind::bad_file_number:
+      return "bad-file-number";
+    case ErrorKind::bad_file_mode:
+      return "bad-file-mode";
+    case ErrorKind::input_past_end:
+      return "input-past-end";
+    case ErrorKind::disk_full:
+      return "disk-full";
+    case ErrorKind::device:
+      return "device";
+    case ErrorKind::illegal_argument:
+      return "illegal-argument";
+    case ErrorKind::overflow:
+      return "overflow";
+    case ErrorKind::out_of_memory:
+      return "out-of-memory";
+    case ErrorKind::text_too_long:
+      return "text-too-long";
+  }
+  return "unknown";
+}
+
+Error::Error(ErrorKind kind, std::string detail)
+    : kind_(kind), detail_(std::move(detail)), what_(error_kind_name(kind)) {
+  if (!detail_.empty())
+    what_ += ": " + detail_;
+}
+
+void raise(ErrorKind kind, std::string detail) {
+  throw Error(kind, std::move(detail));
+}
+
+}  // namespace quibol

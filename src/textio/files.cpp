@@ -1,0 +1,398 @@
+#include "textio/files.h"
+
+#include <algorithm>
+#include <vector>
+
+#include "textio/error.h"
+
+namespace quibol {
+
+namespace {
+
+constexpr char end_of_data = 26;
+constexpr std::uint64_t append_search_span = 256;
+
+bool has_wildcard(const Text& name) {
+  return name.find_first_of("*?") != Text::npos;
+}
+
+// A name as open_file and make_directory use it: at most 255 bytes, a-z as
+// capitals, so that the files the program creates have DOS's spelling.
+Text dos_name(const Text& name) {
+  Text cut = name.substr(0, max_name_length);
+  for (char& c : cut) {
+    if (c >= 'a' && c <= 'z')
+      c = static_cast<char>(c - 'a' + 'A');
+  }
+  return cut;
+}
+
+void add_byte(Text& text, int byte) {
+  if (text.size() == max_text_length)
+    raise(ErrorKind::text_too_long, "line or field too long");
+  text += static_cast<char>(byte);
+}
+
+// The directory part of a host path, with its separator.
+std::string host_directory(const std::string& path) {
+  const auto slash = path.rfind('/');
+  return slash == std::string::npos ? std::string() : path.substr(0, slash + 1);
+}
+
+// Where appended text goes: over the first byte 26 of the last 256 bytes,
+// else at the end.
+std::uint64_t append_position(HostFile& file) {
+  const std::uint64_t size = file.size();
+  const std::uint64_t start = size > append_search_span ? size - append_search_span : 0;
+  file.seek(start);
+  std::string tail(static_cast<std::size_t>(size - start), '\0');
+  std::size_t got = 0;
+  while (got < tail.size()) {
+    const std::size_t n = file.read(tail.data() + got, tail.size() - got);
+    if (n == 0)
+      break;
+    got += n;
+  }
+  const auto mark = tail.find(end_of_data);
+  return mark < got ? start + mark : size;
+}
+
+}  // namespace
+
+struct Files::Open {
+  FileMode mode = FileMode::input;
+  std::unique_ptr<HostFile> file;
+  // The file the bytes go to; for a replacement, the temporary file.
+  std::string host_path;
+
+  // Input: the current 128-byte block.
+  std::array<char, input_block_size> block{};
+  std::size_t block_length = 0;
+  std::size_t block_next = 0;
+  bool data_ended = false;
+
+  // Output: where the next byte goes.
+  std::uint64_t position = 0;
+
+  // Replacement: the file it replaces, and that file's permission bits when
+  // it existed.
+  std::string target_path;
+  std::optional<unsigned> target_bits;
+};
+
+Files::Files(FileSystem& fs, DosPaths paths) : fs_(fs), paths_(paths) {}
+
+Files::~Files() {
+  close_all();
+}
+
+Files::Open& Files::opened(int number) {
+  if (number < 1 || number > max_file_number || !open_[number]) {
+    raise(ErrorKind::bad_file_number, "file #" + std::to_string(number) + " is not open");
+  }
+  return *open_[number];
+}
+
+Files::Open& Files::reading(int number) {
+  Open& file = opened(number);
+  if (file.mode != FileMode::input) {
+    raise(ErrorKind::bad_file_mode, "file #" + std::to_string(number) + " is not open for input");
+  }
+  return file;
+}
+
+Files::Open& Files::writing(int number) {
+  Open& file = opened(number);
+  if (file.mode == FileMode::input) {
+    raise(ErrorKind::bad_file_mode, "file #" + std::to_string(number) + " is open for input");
+  }
+  return file;
+}
+
+void Files::open_file(int number, const Text& name, FileMode mode) {
+  const Text dos = dos_name(name);
+  if (dos.empty() || has_wildcard(dos))
+    raise(ErrorKind::bad_file_name, "\"" + dos + "\"");
+  if (number < 1 || number > max_file_number) {
+    raise(ErrorKind::bad_file_number, "file #" + std::to_string(number));
+  }
+  if (open_[number])
+    raise(ErrorKind::file_already_open, "file #" + std::to_string(number));
+
+  const std::string host = paths_.to_host(dos);
+  if (mode == FileMode::replace) {
+    open_[number] = open_replacement(number, host);
+    return;
+  }
+  auto file = std::make_unique<Open>();
+  file->mode = mode;
+  file->host_path = host;
+  switch (mode) {
+    case FileMode::input:
+      file->file = fs_.open(host, OpenHow::read);
+      break;
+    case FileMode::output:
+      file->file = fs_.open(host, OpenHow::write);
+      break;
+    case FileMode::append:
+      file->file = fs_.open(host, OpenHow::update);
+      file->position = append_position(*file->file);
+      file->file->seek(file->position);
+      break;
+    case FileMode::replace:
+      break;
+  }
+  open_[number] = std::move(file);
+}
+
+// The record being rewritten is refused exactly as output would refuse it,
+// before anything is created; its new content then goes to a temporary file
+// beside it. The temporary name is fixed per file number and does not begin
+// with a digit, so the index rebuild never takes it for a player, and one
+// left behind by a run that was stopped is simply reused.
+std::unique_ptr<Files::Open> Files::open_replacement(int number, const std::string& target) {
+  auto file = std::make_unique<Open>();
+  file->mode = FileMode::replace;
+  file->target_path = target;
+  switch (fs_.type_of(target)) {
+    case EntryType::none:
+      break;
+    case EntryType::file:
+      // Opened for writing and closed again at once, without a byte cut.
+      fs_.open(target, OpenHow::update);
+      file->target_bits = fs_.permissions(target);
+      break;
+    case EntryType::directory:
+    case EntryType::other:
+      raise(ErrorKind::access_denied, "open " + target + ": not a file");
+  }
+  file->host_path = host_directory(target) + "~QUIBOL" + std::to_string(number) + ".$$$";
+  file->file = fs_.open(file->host_path, OpenHow::write);
+  return file;
+}
+
+void Files::commit(Open& file) {
+  try {
+    file.file->sync();
+    file.file.reset();
+    if (file.target_bits)
+      fs_.set_permissions(file.host_path, *file.target_bits);
+    fs_.rename(file.host_path, file.target_path);
+  } catch (const Error&) {
+    drop_replacement(file);
+    throw;
+  }
+}
+
+void Files::drop_replacement(Open& file) {
+  file.file.reset();
+  try {
+    fs_.remove_file(file.host_path);
+  } catch (const Error&) {
+    // The next replacement under this number opens it afresh.
+  }
+}
+
+int Files::peek_byte(Open& file) {
+  if (file.block_next == file.block_length) {
+    if (file.data_ended)
+      return -1;
+    file.block_length = file.file->read(file.block.data(), input_block_size);
+    file.block_next = 0;
+    if (file.block_length == 0) {
+      file.data_ended = true;
+      return -1;
+    }
+  }
+  return static_cast<unsigned char>(file.block[file.block_next]);
+}
+
+int Files::next_byte(Open& file) {
+  const int byte = peek_byte(file);
+  if (byte >= 0)
+    ++file.block_next;
+  return byte;
+}
+
+void Files::write_bytes(Open& file, const char* data, std::size_t n) {
+  const std::size_t written = file.file->write(data, n);
+  file.position += written;
+  if (written < n) {
+    raise(ErrorKind::disk_full, file.host_path + ": " + std::to_string(written) + " of " +
+                                    std::to_string(n) + " bytes written");
+  }
+}
+
+void Files::write_text(int number, const Text& text) {
+  write_bytes(writing(number), text.data(), text.size());
+}
+
+void Files::write_line_end(int number) {
+  write_bytes(writing(number), "\r\n", 2);
+}
+
+Text Files::read_line(int number) {
+  Open& file = reading(number);
+  int byte = peek_byte(file);
+  if (byte < 0 || byte == end_of_data)
+    raise(ErrorKind::input_past_end, file.host_path);
+  Text line;
+  for (;;) {
+    byte = peek_byte(file);
+    // A byte 26 stays where it is and so ends the data for every later read.
+    if (byte < 0 || byte == end_of_data)
+      break;
+    next_byte(file);
+    if (byte == '\r') {
+      if (peek_byte(file) == '\n')
+        next_byte(file);
+      break;
+    }
+    add_byte(line, byte);
+  }
+  return line;
+}
+
+Field Files::read_field(int number) {
+  Open& file = reading(number);
+  while (peek_byte(file) == ' ')
+    next_byte(file);
+  int byte = peek_byte(file);
+  if (byte < 0 || byte == end_of_data)
+    raise(ErrorKind::input_past_end, file.host_path);
+
+  Field field;
+  if (byte == '"') {
+    next_byte(file);
+    // Everything up to the closing quote is the field: CR, LF, comma and
+    // byte 26 included.
+    for (;;) {
+      byte = next_byte(file);
+      if (byte < 0)
+        return field;
+      if (byte == '"')
+        break;
+      add_byte(field.text, byte);
+    }
+    for (byte = peek_byte(file); byte == ' ' || byte == '\t' || byte == '\n';
+         byte = peek_byte(file)) {
+      next_byte(file);
+    }
+    if (byte == ',') {
+      next_byte(file);
+      field.at_line_end = false;
+    } else if (byte == '\r') {
+      next_byte(file);
+      if (peek_byte(file) == '\n')
+        next_byte(file);
+    } else if (byte >= 0 && byte != end_of_data) {
+      // Text after the closing quote stays for the next field.
+      field.at_line_end = false;
+    }
+    return field;
+  }
+
+  for (;;) {
+    byte = peek_byte(file);
+    if (byte < 0 || byte == end_of_data)
+      return field;
+    next_byte(file);
+    if (byte == ',') {
+      field.at_line_end = false;
+      return field;
+    }
+    if (byte == '\r') {
+      if (peek_byte(file) == '\n')
+        next_byte(file);
+      return field;
+    }
+    if (byte != '\t' && byte != '\n')
+      add_byte(field.text, byte);
+  }
+}
+
+bool Files::at_end(int number) {
+  Open& file = reading(number);
+  const int byte = peek_byte(file);
+  return byte < 0 || byte == end_of_data;
+}
+
+void Files::close_file(int number) {
+  if (!is_open(number))
+    return;
+  // The number is free again whatever happens below.
+  const std::unique_ptr<Open> file = std::move(open_[number]);
+  switch (file->mode) {
+    case FileMode::output:
+      file->file->truncate(file->position);
+      break;
+    case FileMode::replace:
+      commit(*file);
+      break;
+    case FileMode::input:
+    case FileMode::append:
+      break;
+  }
+}
+
+void Files::abandon_file(int number) {
+  if (!is_open(number))
+    return;
+  const std::unique_ptr<Open> file = std::move(open_[number]);
+  if (file->mode == FileMode::replace)
+    drop_replacement(*file);
+}
+
+void Files::close_all() {
+  for (int number = 1; number <= max_file_number; ++number) {
+    if (!open_[number])
+      continue;
+    if (open_[number]->mode == FileMode::replace) {
+      abandon_file(number);
+      continue;
+    }
+    try {
+      close_file(number);
+    } catch (const Error&) {
+      // The file is closed as it stands; see the declaration.
+    }
+  }
+}
+
+bool Files::is_open(int number) const {
+  return number >= 1 && number <= max_file_number && open_[number] != nullptr;
+}
+
+void Files::delete_files(const Text& pattern) {
+  if (pattern.empty())
+    raise(ErrorKind::illegal_argument, "empty delete pattern");
+  Text full = pattern.substr(0, max_name_length);
+  if (full.back() == ':' || full.back() == '\\' || full.back() == '/')
+    full += "*.*";
+
+  const DosPaths::Split split = DosPaths::split_last(full);
+  const std::string directory = split.directory.empty() ? "." : paths_.to_host(split.directory);
+  std::vector<std::string> found;
+  for (const DirEntry& entry : fs_.list(directory)) {
+    // Hidden files (the host's dot-files) and directories are not searched.
+    if (entry.type == EntryType::file && entry.name.front() != '.' &&
+        dos_name_matches(split.name, entry.name)) {
+      found.push_back(entry.name);
+    }
+  }
+  if (found.empty())
+    raise(ErrorKind::file_not_found, "no file matches " + full);
+  std::sort(found.begin(), found.end());
+  const std::string prefix = directory.back() == '/' ? directory : directory + "/";
+  for (const std::string& name : found)
+    fs_.remove_file(prefix + name);
+}
+
+void Files::make_directory(const Text& path) {
+  const Text dos = dos_name(path);
+  if (dos.empty() || has_wildcard(dos))
+    raise(ErrorKind::path_not_found, "\"" + dos + "\"");
+  fs_.make_directory(paths_.to_host(dos));
+}
+
+}  // namespace quibol

@@ -1,0 +1,216 @@
+// The console on a real terminal: console_probe runs in a pseudo-terminal
+// and its screen is read back from the terminal emulator.
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "console/cp437.h"
+#include "support/pty_terminal.h"
+
+namespace quibol {
+namespace {
+
+constexpr int blue = 4, red = 1, black = 0, yellow = 11;  // as the terminal shows them
+
+std::vector<std::string> probe(const std::string& scenario) {
+  return {CONSOLE_PROBE_PATH, scenario};
+}
+
+// Runs a scenario that needs no keys to its end.
+class FinishedProbe {
+ public:
+  explicit FinishedProbe(const std::string& scenario) : term_(probe(scenario)) {
+    status_ = term_.wait_exit();
+  }
+  const PtyTerminal& term() const { return term_; }
+  int status() const { return status_; }
+
+ private:
+  PtyTerminal term_;
+  int status_;
+};
+
+TEST(ConsoleTerminal, ClearAfterYellowOnBluePaintsEveryCellBlue) {
+  FinishedProbe run("blue-clear");
+  ASSERT_EQ(run.status(), 0) << run.term().screen_text();
+  EXPECT_EQ(run.term().row_text(1), "Blue");
+  EXPECT_EQ(run.term().cell(1, 1).foreground, yellow);
+  for (int row = 1; row <= 25; ++row) {
+    for (int column = 1; column <= 80; ++column) {
+      ASSERT_EQ(run.term().cell(row, column).background, blue) << row << "," << column;
+    }
+  }
+}
+
+TEST(ConsoleTerminal, YellowOnBlueAfterTheClearColoursOnlyTheText) {
+  FinishedProbe run("clear-then-blue");
+  ASSERT_EQ(run.status(), 0);
+  EXPECT_EQ(run.term().cell(1, 4).background, blue);
+  EXPECT_EQ(run.term().cell(1, 5).background, black);
+  EXPECT_EQ(run.term().cell(25, 80).background, black);
+}
+
+TEST(ConsoleTerminal, EightyCharactersThenALineEndLeaveAnEmptyRow) {
+  FinishedProbe run("wrap80");
+  ASSERT_EQ(run.status(), 0);
+  std::string digits;
+  for (int i = 0; i < 8; ++i)
+    digits += "1234567890";
+  EXPECT_EQ(run.term().row_text(1), digits);
+  EXPECT_EQ(run.term().row_text(2), "");
+  EXPECT_EQ(run.term().row_text(3), "next");
+  EXPECT_EQ(run.term().cursor_row(), 4);
+  EXPECT_EQ(run.term().cursor_column(), 1);
+}
+
+TEST(ConsoleTerminal, ALineEndOnTheLastRowScrollsInABlankRowOfTheCurrentColour) {
+  FinishedProbe run("scroll");
+  ASSERT_EQ(run.status(), 0);
+  EXPECT_EQ(run.term().row_text(1), "line 2");
+  EXPECT_EQ(run.term().row_text(24), "line 25");
+  EXPECT_EQ(run.term().row_text(25), "");
+  for (int column = 1; column <= 80; ++column) {
+    ASSERT_EQ(run.term().cell(25, column).background, red) << column;
+  }
+  EXPECT_EQ(run.term().cell(24, 1).background, black);
+}
+
+TEST(ConsoleTerminal, EveryByteShowsItsGlyph) {
+  FinishedProbe run("glyphs");
+  ASSERT_EQ(run.status(), 0);
+  EXPECT_EQ(run.term().cell(3, 60).ch, U'\u2588') << "byte 219";
+  for (int byte = 0; byte < 256; ++byte) {
+    EXPECT_EQ(run.term().cell(byte / 80 + 1, byte % 80 + 1).ch,
+              cp437_glyph(static_cast<unsigned char>(byte)))
+        << byte;
+  }
+}
+
+TEST(ConsoleTerminal, ForegroundsFrom16Blink) {
+  FinishedProbe run("blink");
+  ASSERT_EQ(run.status(), 0);
+  EXPECT_EQ(run.term().row_text(1), "blinksteady");
+  for (int column = 1; column <= 11; ++column) {
+    EXPECT_EQ(run.term().cell(1, column).blink, column <= 5) << column;
+    EXPECT_EQ(run.term().cell(1, column).foreground, yellow) << column;
+  }
+}
+
+TEST(ConsoleTerminal, BeepRingsTheBell) {
+  FinishedProbe run("beep");
+  ASSERT_EQ(run.status(), 0);
+  EXPECT_EQ(run.term().bell_count(), 1);
+  EXPECT_EQ(run.term().row_text(1), "before after");
+}
+
+TEST(ConsoleTerminal, ProgressMarksEndWithTheLastMarkShown) {
+  FinishedProbe run("marks");
+  ASSERT_EQ(run.status(), 0);
+  EXPECT_EQ(run.term().cell(11, 10).ch, U'\u2588');
+  EXPECT_EQ(run.term().cell(11, 10).foreground, yellow);
+  EXPECT_EQ(run.term().cursor_row(), 12);
+  EXPECT_EQ(run.term().cursor_column(), 1);
+}
+
+struct KeyCase {
+  std::string bytes;
+  std::string decoded;
+};
+
+TEST(ConsoleTerminal, KeysArriveAsCharacterCodesOrByteZeroAndScanCode) {
+  const std::vector<KeyCase> cases = {
+      {"a", "97"},         {"\x1bOP", "0 59"},  {"\x1b[D", "0 75"},    {"\x1bOD", "0 75"},
+      {"\x1b[H", "0 71"},  {"\x1bOH", "0 71"},  {"\x1b[1~", "0 71"},   {"\x1b[F", "0 79"},
+      {"\x1bOF", "0 79"},  {"\x1b[4~", "0 79"}, {"\x1b[1;5C", "0 77"}, {"\x1b[24~", "0 134"},
+      {"\x1b", "27"},      {"\x7f", "8"},       {"\b", "8"},           {"\r", "13"},
+      {"\x1b[99~", "0 0"},
+  };
+  PtyTerminal term(probe("keys"));
+  ASSERT_TRUE(term.wait_for_raw_mode());
+  ASSERT_TRUE(term.wait_for_text(1, 1, "ready")) << term.screen_text();
+  int count = 0;
+  for (const KeyCase& c : cases) {
+    term.send(c.bytes);
+    const std::string expected = std::to_string(++count) + ": " + c.decoded;
+    // Each key is shown before the next is typed, so a lone Escape has had
+    // its moment alone.
+    ASSERT_TRUE(term.wait_until([&] { return term.row_text(1) == expected; }))
+        << "expected " << expected << "\n"
+        << term.screen_text();
+  }
+  term.send("q");
+  EXPECT_EQ(term.wait_exit(), 0);
+  EXPECT_FALSE(term.in_raw_mode()) << "echo and line mode given back";
+
+  // Hidden while the program ran, shown again at its end.
+  const std::string& raw = term.raw_output();
+  const std::size_t hidden = raw.rfind("\x1b[?25l");
+  ASSERT_NE(hidden, std::string::npos);
+  EXPECT_NE(raw.find("\x1b[?25h", hidden), std::string::npos);
+  EXPECT_TRUE(term.cursor_visible());
+  EXPECT_EQ(raw.find("\x1b[?1049"), std::string::npos) << "no alternate screen";
+}
+
+TEST(ConsoleTerminal, LinePromptEditsOnScreenWithTheCursorShown) {
+  PtyTerminal term(probe("prompt"));
+  ASSERT_TRUE(term.wait_for_raw_mode());
+  ASSERT_TRUE(term.wait_for_text(1, 1, "Your answer? ")) << term.screen_text();
+  EXPECT_TRUE(term.cursor_visible());
+  EXPECT_EQ(term.cursor_column(), 14);
+
+  const auto row_becomes = [&](const std::string& text) {
+    return term.wait_until([&] { return term.row_text(1) == text; });
+  };
+  term.send("abc");
+  ASSERT_TRUE(row_becomes("Your answer? abc")) << term.screen_text();
+  term.send("\x7f");
+  ASSERT_TRUE(row_becomes("Your answer? ab")) << term.screen_text();
+  term.send("\b");
+  ASSERT_TRUE(row_becomes("Your answer? a")) << term.screen_text();
+  term.send("xyz");
+  ASSERT_TRUE(row_becomes("Your answer? axyz")) << term.screen_text();
+  term.send("\x1b");
+  ASSERT_TRUE(row_becomes("Your answer?")) << term.screen_text();
+  EXPECT_EQ(term.cursor_column(), 14);
+
+  term.send("  31\x1bOD0, 40\r");
+  ASSERT_TRUE(term.wait_for_text(2, 1, "[30]")) << term.screen_text();
+  ASSERT_TRUE(term.wait_for_text(3, 1, "Press Q")) << term.screen_text();
+  EXPECT_FALSE(term.cursor_visible());
+  term.send("q");
+  EXPECT_EQ(term.wait_exit(), 0);
+}
+
+TEST(ConsoleTerminal, KeysTypedDuringThePauseAnswerTheQuestions) {
+  PtyTerminal term(probe("hotkey"));
+  ASSERT_TRUE(term.wait_for_raw_mode());
+  term.send("xy\x1bOPn");
+  ASSERT_TRUE(term.wait_for_text(2, 1, "[Y/N] N")) << term.screen_text();
+  EXPECT_EQ(term.row_text(1), "[Y/N] Y");
+  EXPECT_EQ(term.wait_exit(), 0);
+}
+
+TEST(ConsolePiped, PlainOutputIsTheFinalScreenWithoutEscapes) {
+  const PipedRun wrap = run_piped(probe("wrap80"));
+  EXPECT_EQ(wrap.status, 0);
+  std::string digits;
+  for (int i = 0; i < 8; ++i)
+    digits += "1234567890";
+  EXPECT_EQ(wrap.out, digits + "\n\nnext\n");
+
+  const PipedRun glyphs = run_piped(probe("glyphs"));
+  EXPECT_EQ(glyphs.status, 0);
+  EXPECT_EQ(glyphs.out.find('\x1b'), std::string::npos);
+  EXPECT_NE(glyphs.out.find("\xE2\x96\x88"), std::string::npos);
+}
+
+TEST(ConsolePiped, KeysComeFromTheInputAndItsEndIsTheDeviceError) {
+  const PipedRun run = run_piped(probe("hotkey"), {}, {}, "xy");
+  EXPECT_EQ(run.status, 0) << run.err;
+  EXPECT_EQ(run.out, "[Y/N] Y\n[Y/N]\nerror: device\n");
+  EXPECT_EQ(run.out.find('\x1b'), std::string::npos);
+}
+
+}  // namespace
+}  // namespace quibol

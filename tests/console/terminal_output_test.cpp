@@ -1,0 +1,265 @@
+#include "console/terminal.h"
+
+#include <cerrno>
+#include <optional>
+#include <regex>
+#include <string>
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include "console/cp437.h"
+#include "console/screen.h"
+#include "support/pty_terminal.h"
+
+namespace quibol {
+namespace {
+
+// The palette index a terminal shows for each PC colour: the ANSI order
+// (PC 1 blue is ANSI 4, 4 red is 1, ...), the bright forms at 8-15.
+constexpr int terminal_index[16] = {0, 4, 2, 6, 1, 5, 3, 7, 8, 12, 10, 14, 9, 13, 11, 15};
+
+void expect_shows(const VirtualTerminal& term, const Screen& screen) {
+  for (int row = 1; row <= screen_rows; ++row) {
+    for (int column = 1; column <= screen_columns; ++column) {
+      const Cell& model = screen.cell(row, column);
+      const TerminalCell shown = term.cell(row, column);
+      ASSERT_EQ(shown.ch, cp437_glyph(model.ch)) << row << "," << column;
+      ASSERT_EQ(shown.foreground, terminal_index[foreground_of(model.attr)])
+          << row << "," << column;
+      ASSERT_EQ(shown.background, terminal_index[background_of(model.attr)])
+          << row << "," << column;
+      ASSERT_EQ(shown.blink, blinks(model.attr)) << row << "," << column;
+    }
+  }
+  EXPECT_EQ(term.cursor_row(), screen.cursor_row());
+  EXPECT_EQ(term.cursor_column(), screen.cursor_column());
+  EXPECT_EQ(term.cursor_visible(), screen.cursor_visible());
+}
+
+// Every escape sequence is a cursor position, an SGR or the cursor's
+// visibility: no alternate screen, no other mode.
+void expect_only_plain_sequences(const std::string& bytes) {
+  static const std::regex allowed("^\x1b\\[(\\d+;\\d+H|[0-9;]*m|\\?25[hl])");
+  for (std::size_t at = bytes.find('\x1b'); at != std::string::npos;
+       at = bytes.find('\x1b', at + 1)) {
+    EXPECT_TRUE(std::regex_search(bytes.substr(at, 16), allowed))
+        << "sequence at " << at << ": " << bytes.substr(at + 1, 12);
+  }
+}
+
+// Feeds each update into a terminal and checks that it then shows the model.
+class Mirror {
+ public:
+  std::string show(const Screen& screen) {
+    const std::string update = render_update(shown_ ? &*shown_ : nullptr, screen);
+    term_.feed(update);
+    shown_ = screen;
+    expect_shows(term_, screen);
+    expect_only_plain_sequences(update);
+    return update;
+  }
+
+ private:
+  VirtualTerminal term_;
+  std::optional<Screen> shown_;
+};
+
+TEST(RenderUpdate, KeepsATerminalShowingTheModelThroughEveryKindOfChange) {
+  Mirror mirror;
+  Screen screen;
+  {
+    SCOPED_TRACE("first draw");
+    mirror.show(screen);
+  }
+  {
+    SCOPED_TRACE("blue clear");
+    screen.set_colour(14, 1);
+    screen.clear();
+    screen.print("Hello");
+    mirror.show(screen);
+  }
+  {
+    SCOPED_TRACE("every byte in every colour");
+    screen.move_cursor(3, 1);
+    for (int byte = 0; byte < 256; ++byte) {
+      screen.set_colour(byte % 32, (byte / 32) % 16);
+      screen.print(std::string(1, static_cast<char>(byte)));
+    }
+    mirror.show(screen);
+  }
+  {
+    SCOPED_TRACE("last row full, scroll waiting");
+    screen.set_colour(7, 0);
+    screen.move_cursor(25, 1);
+    screen.print(std::string(80, '='));
+    mirror.show(screen);
+  }
+  {
+    SCOPED_TRACE("scroll");
+    screen.print("x");
+    mirror.show(screen);
+  }
+  {
+    SCOPED_TRACE("column 80 and the next row");
+    screen.move_cursor(5, 80);
+    screen.print("AB");
+    mirror.show(screen);
+  }
+  {
+    SCOPED_TRACE("cursor shown and moved");
+    screen.set_cursor_visible(true);
+    screen.move_cursor(10, 10);
+    mirror.show(screen);
+    screen.print("abc");
+    mirror.show(screen);
+  }
+  {
+    SCOPED_TRACE("cursor hidden");
+    screen.set_cursor_visible(false);
+    mirror.show(screen);
+  }
+}
+
+TEST(RenderUpdate, WritesOnlyWhatChanged) {
+  Mirror mirror;
+  Screen screen;
+  screen.print("steady text");
+  const std::string full = mirror.show(screen);
+  EXPECT_GT(full.size(), 2000u) << "the first draw paints every cell";
+  EXPECT_EQ(render_update(&screen, screen), "");
+
+  screen.move_cursor(12, 40);
+  screen.print("\xDB");
+  const std::string one_cell = mirror.show(screen);
+  EXPECT_LT(one_cell.size(), 40u);
+  EXPECT_NE(one_cell.find("\xE2\x96\x88"), std::string::npos);
+}
+
+TEST(RenderUpdate, ColoursMapToTheAnsiPalette) {
+  VirtualTerminal term;
+  Screen screen;
+  for (int colour = 0; colour < 16; ++colour) {
+    screen.set_colour(colour, colour % 8);
+    screen.print("x");
+  }
+  term.feed(render_update(nullptr, screen));
+  EXPECT_EQ(term.cell(1, 2).foreground, 4) << "PC 1 blue";
+  EXPECT_EQ(term.cell(1, 4).foreground, 6) << "PC 3 cyan";
+  EXPECT_EQ(term.cell(1, 5).foreground, 1) << "PC 4 red";
+  EXPECT_EQ(term.cell(1, 7).foreground, 3) << "PC 6 brown";
+  EXPECT_EQ(term.cell(1, 15).foreground, 11) << "PC 14 yellow";
+  EXPECT_EQ(term.cell(1, 16).foreground, 15) << "PC 15 white";
+  EXPECT_EQ(term.cell(1, 2).background, 4);
+  EXPECT_EQ(term.cell(1, 5).background, 1);
+  EXPECT_FALSE(term.cell(1, 16).bold);
+}
+
+class OutputPipe : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ASSERT_EQ(pipe(fds_), 0);
+    fcntl(fds_[0], F_SETFL, O_NONBLOCK);
+  }
+  void TearDown() override {
+    close(fds_[0]);
+    close(fds_[1]);
+  }
+  int write_end() const { return fds_[1]; }
+  std::string drain() {
+    std::string bytes;
+    char buffer[4096];
+    ssize_t n;
+    while ((n = read(fds_[0], buffer, sizeof buffer)) > 0) {
+      bytes.append(buffer, static_cast<std::size_t>(n));
+    }
+    return bytes;
+  }
+
+ private:
+  int fds_[2] = {-1, -1};
+};
+
+TEST_F(OutputPipe, TtyOutputDrawsAllOnceThenOnlyChangesAndAllAgainWhenInvalidated) {
+  auto output = make_tty_output(write_end());
+  VirtualTerminal term;
+  Screen screen;
+  screen.set_colour(14, 1);
+  screen.clear();
+  screen.print("Menu");
+
+  output->present(screen);
+  term.feed(drain());
+  expect_shows(term, screen);
+
+  output->present(screen);
+  EXPECT_EQ(drain(), "");
+
+  screen.print("!");
+  output->progress(screen);
+  output->present(screen);
+  term.feed(drain());
+  expect_shows(term, screen);
+
+  output->invalidate();
+  output->progress(screen);
+  const std::string redraw = drain();
+  EXPECT_GT(redraw.size(), 2000u);
+  VirtualTerminal fresh;
+  fresh.feed(redraw);
+  expect_shows(fresh, screen);
+}
+
+TEST_F(OutputPipe, TtyOutputRingsTheBellAndFinishesWithTheCursorShown) {
+  auto output = make_tty_output(write_end());
+  VirtualTerminal term;
+  Screen screen;
+  screen.print("Done!");
+  screen.end_line();
+  output->present(screen);
+  output->bell();
+  output->finish(screen);
+  const std::string bytes = drain();
+  term.feed(bytes);
+  EXPECT_EQ(term.bell_count(), 1);
+  EXPECT_EQ(term.row_text(1), "Done!");
+  EXPECT_TRUE(term.cursor_visible());
+  EXPECT_EQ(term.cursor_row(), 2);
+  EXPECT_EQ(term.cursor_column(), 1);
+  EXPECT_EQ(bytes.substr(bytes.size() - 4), "\x1b[0m") << "attributes reset last";
+  expect_only_plain_sequences(bytes);
+}
+
+TEST_F(OutputPipe, RestoringFromASignalShowsTheCursorAndResetsColours) {
+  VirtualTerminal term;
+  term.feed("\x1b[?25l\x1b[5;33;44m");
+  restore_tty_output_from_signal(write_end());
+  term.feed(drain() + "x");
+  EXPECT_TRUE(term.cursor_visible());
+  const TerminalCell x = term.cell(1, 1);
+  EXPECT_EQ(x.foreground, -1);
+  EXPECT_EQ(x.background, -1);
+  EXPECT_FALSE(x.blink);
+}
+
+TEST_F(OutputPipe, PlainOutputWritesOnlyTheFinalScreen) {
+  auto output = make_plain_output(write_end());
+  Screen screen;
+  screen.set_colour(14, 1);
+  screen.clear();
+  screen.print("Working! |");
+  output->present(screen);
+  output->progress(screen);
+  output->bell();
+  output->invalidate();
+  EXPECT_EQ(drain(), "");
+  screen.move_cursor(3, 1);
+  screen.print("Done!");
+  output->finish(screen);
+  EXPECT_EQ(drain(), "Working! |\n\nDone!\n");
+}
+
+}  // namespace
+}  // namespace quibol

@@ -1,0 +1,77 @@
+// The help screen end to end: in a pseudo-terminal read back by a terminal
+// emulator, and with standard output to a pipe.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "support/pty_terminal.h"
+
+namespace quibol {
+namespace {
+
+const std::vector<std::string> help_lines = {
+    "Command line switches are:",
+    "",
+    "/?    For this screen.",
+    "",
+    "/R    Reset Users Lotto Stats. Does not effect banked time.",
+    "      Creats a @ CODE winners bulletin called QUIBOL.BUL",
+    "",
+    "/U    Upgrade to version 2.0 from 1.4 down.",
+    "",
+    "/N    New Instalation. Use this option for new instalations only!",
+    "",
+    "/B    Build Users's List for LISTing with file brouser.",
+    "      This option will build a file called PLAYERS.LST",
+    "      in the QUIBOL DIR which will have the stats for",
+    "      ALL players. This option should be used any time",
+    "      you want to see who is palying. After the File is",
+    "      updated you may list it to see the full stats of",
+    "      all players.",
+};
+
+std::vector<std::string> quibol_with(std::vector<std::string> arguments) {
+  arguments.insert(arguments.begin(), QUIBOL_BINARY);
+  return arguments;
+}
+
+class HelpInTerminal : public ::testing::TestWithParam<std::vector<std::string>> {};
+
+TEST_P(HelpInTerminal, ShowsTheEighteenLinesInLightGreyAndExitsZero) {
+  PtyTerminal term(quibol_with(GetParam()));
+  ASSERT_EQ(term.wait_exit(), 0);
+  for (int row = 1; row <= 25; ++row) {
+    const std::string want = row <= 18 ? help_lines[row - 1] : "";
+    EXPECT_EQ(term.row_text(row), want) << "row " << row << "\n" << term.screen_text();
+  }
+  for (int row : {1, 3, 18}) {
+    const TerminalCell cell = term.cell(row, 1);
+    EXPECT_EQ(cell.foreground, 7) << "row " << row;
+    EXPECT_EQ(cell.background, 0) << "row " << row;
+  }
+  EXPECT_TRUE(term.cursor_visible()) << "the terminal gets its cursor back";
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Tails, HelpInTerminal,
+    ::testing::Values(std::vector<std::string>{"/?"}, std::vector<std::string>{"/b "},
+                      std::vector<std::string>{"-B"}, std::vector<std::string>{"B"},
+                      std::vector<std::string>{"/B x"}, std::vector<std::string>{},
+                      std::vector<std::string>{"/B", "x"}, std::vector<std::string>{"/x"},
+                      std::vector<std::string>{std::string(10000, '/')},
+                      std::vector<std::string>{"/\xC3\xA9\xFF"}));
+
+TEST(HelpToAFile, IsTheEighteenLinesAsPlainText) {
+  const PipedRun run = run_piped(quibol_with({"/?"}));
+  ASSERT_EQ(run.status, 0) << run.err;
+  std::string expected;
+  for (const std::string& line : help_lines)
+    expected += line + "\n";
+  EXPECT_EQ(run.out, expected);
+  EXPECT_EQ(run.out.find('\x1b'), std::string::npos);
+  EXPECT_EQ(run.err, "");
+}
+
+}  // namespace
+}  // namespace quibol

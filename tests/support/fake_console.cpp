@@ -1,0 +1,78 @@
+#include "support/fake_console.h"
+
+namespace quibol {
+
+void FakeClock::wait_until_tick(std::uint64_t tick) {
+  const std::uint64_t advance = tick > now_ ? tick - now_ : 0;
+  waits_.push_back(advance);
+  now_ += advance;
+}
+
+ScriptedBytes::ScriptedBytes(const std::string& bytes, bool terminal) : terminal_(terminal) {
+  add(bytes);
+}
+
+void ScriptedBytes::add(const std::string& bytes) {
+  for (char c : bytes)
+    script_.push_back(static_cast<unsigned char>(c));
+}
+
+void ScriptedBytes::add_gap() {
+  script_.push_back(gap);
+}
+
+std::size_t ScriptedBytes::remaining() const {
+  std::size_t count = 0;
+  for (int b : script_)
+    count += b != gap;
+  return count;
+}
+
+std::optional<unsigned char> ScriptedBytes::next(std::chrono::milliseconds wait) {
+  while (!script_.empty() && script_.front() == gap) {
+    script_.pop_front();
+    // Whoever waits only a while sees the moment pass without a byte;
+    // whoever waits for ever sees the next byte after it.
+    if (wait.count() >= 0)
+      return std::nullopt;
+  }
+  if (script_.empty())
+    return std::nullopt;
+  const int byte = script_.front();
+  script_.pop_front();
+  return static_cast<unsigned char>(byte);
+}
+
+bool ScriptedBytes::ended() const {
+  return remaining() == 0;
+}
+
+void RecordingOutput::present(const Screen& screen) {
+  ++presents;
+  last_screen = screen;
+}
+
+void RecordingOutput::progress(const Screen& screen) {
+  ++progresses;
+  last_screen = screen;
+}
+
+void RecordingOutput::finish(const Screen& screen) {
+  ++finishes;
+  last_screen = screen;
+}
+
+FakeConsole::FakeConsole(const std::string& key_bytes, bool terminal)
+    : keys(key_bytes, terminal), keyboard(keys), console(output, keyboard, clock) {}
+
+std::string FakeConsole::row(int row) const {
+  return trimmed_row(console.screen(), row);
+}
+
+std::string trimmed_row(const Screen& screen, int row) {
+  std::string text = screen.row_text(row);
+  text.erase(text.find_last_not_of(' ') + 1);
+  return text;
+}
+
+}  // namespace quibol

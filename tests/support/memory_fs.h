@@ -1,0 +1,137 @@
+// A FileSystem held in memory: a tree of files and directories under host
+// style absolute paths, a current directory for relative paths, an
+// environment, and a record of every read, write, removal, rename and
+// program run, so that a test sees exactly what the program asked of the
+// host:
+//
+//   MemoryFileSystem fs("/srv/bbs/WILDCAT");
+//   fs.add_file("/srv/bbs/WILDCAT/QUIBOL/17.DAT", "Ann\r\n");
+//   fs.set_environment("QUIBOL_DRIVE_C", "/srv/bbs");
+//   ...
+//   EXPECT_EQ(fs.contents("/srv/bbs/WILDCAT/QUIBOL/17.DAT"), "Ann\r\n");
+//   EXPECT_EQ(fs.writes().size(), 2u);
+//
+// Failures raise the kinds the host file system raises for the same cause.
+// Open files keep their data when they are removed or renamed, as on the
+// host. Paths in the record are absolute and normalised; a run keeps the
+// program as it was named.
+#pragma once
+
+#include <functional>
+#include <map>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "textio/host.h"
+
+namespace quibol {
+
+class MemoryFileSystem : public FileSystem {
+ public:
+  struct Read {
+    std::string path;
+    std::size_t asked = 0;
+    std::size_t got = 0;
+  };
+  struct Write {
+    std::string path;
+    std::string data;  // what the program asked to write
+  };
+  struct Rename {
+    std::string from;
+    std::string to;
+  };
+  struct Run {
+    std::string program;
+    std::vector<std::string> args;
+  };
+
+  explicit MemoryFileSystem(const std::string& current_directory = "/");
+
+  // Setting up. Missing parent directories are made as needed.
+  void add_file(const std::string& path, const std::string& contents = {});
+  void add_directory(const std::string& path);
+  void set_read_only(const std::string& path, bool read_only = true);
+  void set_modified(const std::string& path, std::int64_t seconds);
+  void set_current_directory(const std::string& path);
+  void set_environment(const std::string& name, const std::string& value);
+  void unset_environment(const std::string& name);
+  // The size of the disk: a write that does not fit takes what still fits.
+  void set_capacity(std::uint64_t bytes) { capacity_ = bytes; }
+  // What the files hold together.
+  std::uint64_t used_bytes() const;
+  // Called for every program run, after it is recorded: a stand-in for
+  // what the program would have done.
+  void on_run(std::function<void(const Run&)> action) { on_run_ = std::move(action); }
+
+  // Looking at the tree.
+  bool exists(const std::string& path) const;
+  // The bytes of an existing file; fails the test otherwise.
+  std::string contents(const std::string& path) const;
+  // Every path in the tree, directories too, in byte order.
+  std::vector<std::string> paths() const;
+  // `path` as the file system resolves it: absolute and normalised.
+  std::string resolved(const std::string& path) const;
+
+  // What was done.
+  const std::vector<Read>& reads() const { return reads_; }
+  const std::vector<Write>& writes() const { return writes_; }
+  const std::vector<std::string>& removed() const { return removed_; }
+  const std::vector<Rename>& renamed() const { return renamed_; }
+  const std::vector<std::string>& made_directories() const { return made_directories_; }
+  const std::vector<Run>& runs() const { return runs_; }
+  // Reads and writes of one file.
+  int reads_of(const std::string& path) const;
+  int writes_to(const std::string& path) const;
+  void clear_record();
+
+  std::unique_ptr<HostFile> open(const std::string& path, OpenHow how) override;
+  EntryType type_of(const std::string& path) override;
+  std::vector<DirEntry> list(const std::string& directory) override;
+  void remove_file(const std::string& path) override;
+  void make_directory(const std::string& path) override;
+  void rename(const std::string& from, const std::string& to) override;
+  unsigned permissions(const std::string& path) override;
+  void set_permissions(const std::string& path, unsigned bits) override;
+  std::uint64_t free_bytes(const std::string& path) override;
+  std::optional<std::string> environment(const std::string& name) override;
+  void run_program(const std::string& program, const std::vector<std::string>& args) override;
+
+  // What the files opened here report back.
+  void record_read(const std::string& path, std::size_t asked, std::size_t got);
+  void record_write(const std::string& path, const char* data, std::size_t n);
+
+ private:
+  struct Node {
+    EntryType type = EntryType::file;
+    std::string data;
+    unsigned mode = 0644;
+    std::int64_t modified = 0;
+  };
+  using NodePtr = std::shared_ptr<Node>;
+
+  NodePtr find(const std::string& resolved_path) const;
+  // The node of an existing file or directory; raises as the host would.
+  NodePtr existing(const std::string& resolved_path) const;
+  // The directory a new entry goes in; raises path-not-found without it.
+  void require_parent(const std::string& resolved_path) const;
+  [[noreturn]] void raise_missing(const std::string& resolved_path, const std::string& what) const;
+  void make_parents(const std::string& resolved_path);
+
+  std::string current_directory_;
+  std::map<std::string, NodePtr> nodes_;
+  std::map<std::string, std::string> environment_;
+  std::uint64_t capacity_ = 1ull << 30;
+  std::function<void(const Run&)> on_run_;
+
+  std::vector<Read> reads_;
+  std::vector<Write> writes_;
+  std::vector<std::string> removed_;
+  std::vector<Rename> renamed_;
+  std::vector<std::string> made_directories_;
+  std::vector<Run> runs_;
+};
+
+}  // namespace quibol

@@ -1,0 +1,475 @@
+#include "support/pty_terminal.h"
+
+#include <algorithm>
+#include <cerrno>
+#include <csignal>
+#include <cstring>
+#include <map>
+#include <stdexcept>
+#include <thread>
+
+#include <fcntl.h>
+#include <poll.h>
+#include <pty.h>
+#include <sys/wait.h>
+#include <termios.h>
+#include <unistd.h>
+#include <vterm.h>
+
+#include <gtest/gtest.h>
+
+extern char** environ;
+
+namespace quibol {
+
+namespace {
+
+using Steady = std::chrono::steady_clock;
+using std::chrono::milliseconds;
+
+std::u32string decode_utf8(std::string_view text) {
+  std::u32string out;
+  for (std::size_t i = 0; i < text.size();) {
+    const auto lead = static_cast<unsigned char>(text[i]);
+    int length = lead < 0x80 ? 1 : lead < 0xE0 ? 2 : lead < 0xF0 ? 3 : 4;
+    char32_t code = length == 1 ? lead : lead & (0x3F >> (length - 1));
+    for (int k = 1; k < length && i + k < text.size(); ++k) {
+      code = (code << 6) | (static_cast<unsigned char>(text[i + k]) & 0x3F);
+    }
+    out.push_back(code);
+    i += static_cast<std::size_t>(length);
+  }
+  return out;
+}
+
+void append_utf8(std::string& out, char32_t code) {
+  if (code < 0x80) {
+    out.push_back(static_cast<char>(code));
+  } else if (code < 0x800) {
+    out.push_back(static_cast<char>(0xC0 | (code >> 6)));
+    out.push_back(static_cast<char>(0x80 | (code & 0x3F)));
+  } else if (code < 0x10000) {
+    out.push_back(static_cast<char>(0xE0 | (code >> 12)));
+    out.push_back(static_cast<char>(0x80 | ((code >> 6) & 0x3F)));
+    out.push_back(static_cast<char>(0x80 | (code & 0x3F)));
+  } else {
+    out.push_back(static_cast<char>(0xF0 | (code >> 18)));
+    out.push_back(static_cast<char>(0x80 | ((code >> 12) & 0x3F)));
+    out.push_back(static_cast<char>(0x80 | ((code >> 6) & 0x3F)));
+    out.push_back(static_cast<char>(0x80 | (code & 0x3F)));
+  }
+}
+
+// Default colours first: their tag also has the bit that marks RGB.
+int palette_index(const VTermColor& colour) {
+  if (colour.type & VTERM_COLOR_DEFAULT_MASK)
+    return -1;
+  if (VTERM_COLOR_IS_INDEXED(&colour))
+    return colour.indexed.idx;
+  return -2;
+}
+
+milliseconds left_until(Steady::time_point deadline) {
+  return std::max(milliseconds{0},
+                  std::chrono::duration_cast<milliseconds>(deadline - Steady::now()));
+}
+
+// "NAME=VALUE" strings: the inherited environment with the settings applied.
+std::vector<std::string> environment_for_child(const Environment& settings) {
+  std::map<std::string, std::string> variables;
+  for (char** entry = environ; *entry; ++entry) {
+    const std::string text = *entry;
+    const std::size_t equals = text.find('=');
+    if (equals != std::string::npos)
+      variables[text.substr(0, equals)] = text.substr(equals + 1);
+  }
+  for (const EnvSetting& setting : settings) {
+    if (setting.value) {
+      variables[setting.name] = *setting.value;
+    } else {
+      variables.erase(setting.name);
+    }
+  }
+  std::vector<std::string> out;
+  for (const auto& [name, value] : variables)
+    out.push_back(name + "=" + value);
+  return out;
+}
+
+std::vector<char*> pointers_to(std::vector<std::string>& strings) {
+  std::vector<char*> out;
+  for (std::string& s : strings)
+    out.push_back(s.data());
+  out.push_back(nullptr);
+  return out;
+}
+
+// Everything the child needs, prepared before the fork: after it only
+// async-signal-safe calls are made.
+struct Launch {
+  Launch(const std::vector<std::string>& argv_in, const std::string& cwd_in,
+         const Environment& settings)
+      : argv(argv_in), cwd(cwd_in), env(environment_for_child(settings)) {
+    if (argv.empty())
+      throw std::invalid_argument("no program to run");
+    argv_pointers = pointers_to(argv);
+    env_pointers = pointers_to(env);
+  }
+
+  [[noreturn]] void exec_in_child() {
+    // The test process may ignore or block signals; the program starts clean.
+    for (int signal_number : {SIGPIPE, SIGINT, SIGTERM, SIGHUP, SIGQUIT, SIGCHLD}) {
+      std::signal(signal_number, SIG_DFL);
+    }
+    sigset_t none;
+    sigemptyset(&none);
+    sigprocmask(SIG_SETMASK, &none, nullptr);
+    if (!cwd.empty() && chdir(cwd.c_str()) != 0)
+      fail("cannot enter ", cwd.c_str());
+    execve(argv_pointers[0], argv_pointers.data(), env_pointers.data());
+    fail("cannot run ", argv_pointers[0]);
+  }
+
+  [[noreturn]] static void fail(const char* what, const char* name) {
+    [[maybe_unused]] ssize_t n = write(STDERR_FILENO, what, std::strlen(what));
+    n = write(STDERR_FILENO, name, std::strlen(name));
+    n = write(STDERR_FILENO, "\n", 1);
+    _exit(127);
+  }
+
+  std::vector<std::string> argv;
+  std::string cwd;
+  std::vector<std::string> env;
+  std::vector<char*> argv_pointers;
+  std::vector<char*> env_pointers;
+};
+
+int exit_status(int wait_status) {
+  if (WIFSIGNALED(wait_status))
+    return 128 + WTERMSIG(wait_status);
+  return WEXITSTATUS(wait_status);
+}
+
+void set_nonblocking(int fd) {
+  fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) | O_NONBLOCK);
+}
+
+}  // namespace
+
+struct VirtualTerminalCallbacks {
+  static int bell(void* user) {
+    ++static_cast<VirtualTerminal*>(user)->bells_;
+    return 1;
+  }
+  static int settermprop(VTermProp prop, VTermValue* value, void* user) {
+    if (prop == VTERM_PROP_CURSORVISIBLE) {
+      static_cast<VirtualTerminal*>(user)->cursor_visible_ = value->boolean != 0;
+    }
+    return 1;
+  }
+};
+
+VirtualTerminal::VirtualTerminal() : vt_(vterm_new(rows, columns)) {
+  if (!vt_)
+    throw std::runtime_error("vterm_new failed");
+  vterm_set_utf8(vt_, 1);
+  screen_ = vterm_obtain_screen(vt_);
+  static const VTermScreenCallbacks callbacks = [] {
+    VTermScreenCallbacks c{};
+    c.bell = &VirtualTerminalCallbacks::bell;
+    c.settermprop = &VirtualTerminalCallbacks::settermprop;
+    return c;
+  }();
+  vterm_screen_set_callbacks(screen_, &callbacks, this);
+  // Reading a cell before the reset is not safe.
+  vterm_screen_reset(screen_, 1);
+}
+
+VirtualTerminal::~VirtualTerminal() {
+  vterm_free(vt_);
+}
+
+void VirtualTerminal::feed(std::string_view bytes) {
+  raw_.append(bytes);
+  vterm_input_write(vt_, bytes.data(), bytes.size());
+}
+
+std::string VirtualTerminal::take_replies() {
+  std::string replies(vterm_output_get_buffer_current(vt_), '\0');
+  replies.resize(vterm_output_read(vt_, replies.data(), replies.size()));
+  return replies;
+}
+
+TerminalCell VirtualTerminal::cell(int row, int column) const {
+  if (row < 1 || row > rows || column < 1 || column > columns) {
+    throw std::out_of_range("cell " + std::to_string(row) + "," + std::to_string(column));
+  }
+  VTermScreenCell raw{};
+  vterm_screen_get_cell(screen_, VTermPos{row - 1, column - 1}, &raw);
+  TerminalCell out;
+  // The right half of a wide character holds no character of its own.
+  out.ch = raw.chars[0] == static_cast<std::uint32_t>(-1) ? 0 : raw.chars[0];
+  out.foreground = palette_index(raw.fg);
+  out.background = palette_index(raw.bg);
+  out.blink = raw.attrs.blink != 0;
+  out.bold = raw.attrs.bold != 0;
+  return out;
+}
+
+std::string VirtualTerminal::row_text(int row) const {
+  std::string text;
+  for (int column = 1; column <= columns; ++column) {
+    const char32_t ch = cell(row, column).ch;
+    append_utf8(text, ch == 0 ? U' ' : ch);
+  }
+  text.erase(text.find_last_not_of(' ') + 1);
+  return text;
+}
+
+std::string VirtualTerminal::screen_text() const {
+  std::string text;
+  for (int row = 1; row <= rows; ++row)
+    text += row_text(row) + "\n";
+  return text;
+}
+
+bool VirtualTerminal::screen_contains(std::string_view utf8) const {
+  for (int row = 1; row <= rows; ++row) {
+    if (row_text(row).find(utf8) != std::string::npos)
+      return true;
+  }
+  return false;
+}
+
+bool VirtualTerminal::text_at(int row, int column, std::string_view utf8) const {
+  const std::u32string wanted = decode_utf8(utf8);
+  if (column - 1 + static_cast<int>(wanted.size()) > columns)
+    return false;
+  for (std::size_t k = 0; k < wanted.size(); ++k) {
+    char32_t ch = cell(row, column + static_cast<int>(k)).ch;
+    if (ch == 0)
+      ch = U' ';
+    if (ch != wanted[k])
+      return false;
+  }
+  return true;
+}
+
+int VirtualTerminal::cursor_row() const {
+  VTermPos pos;
+  vterm_state_get_cursorpos(vterm_obtain_state(vt_), &pos);
+  return pos.row + 1;
+}
+
+int VirtualTerminal::cursor_column() const {
+  VTermPos pos;
+  vterm_state_get_cursorpos(vterm_obtain_state(vt_), &pos);
+  return pos.col + 1;
+}
+
+PtyTerminal::PtyTerminal(const std::vector<std::string>& argv, const std::string& cwd,
+                         const Environment& environment) {
+  Environment settings{{"TERM", "xterm-256color"}};
+  settings.insert(settings.end(), environment.begin(), environment.end());
+  Launch launch(argv, cwd, settings);
+  winsize size{};
+  size.ws_row = VirtualTerminal::rows;
+  size.ws_col = VirtualTerminal::columns;
+  pid_ = forkpty(&master_, nullptr, nullptr, &size);
+  if (pid_ < 0)
+    throw std::runtime_error(std::string("forkpty: ") + std::strerror(errno));
+  if (pid_ == 0)
+    launch.exec_in_child();
+  fcntl(master_, F_SETFD, FD_CLOEXEC);
+  set_nonblocking(master_);
+}
+
+PtyTerminal::~PtyTerminal() {
+  if (!status_) {
+    kill(pid_, SIGKILL);
+    reap(true);
+  }
+  close(master_);
+}
+
+void PtyTerminal::pump(milliseconds wait) {
+  if (hung_up_)
+    return;
+  pollfd readable{master_, POLLIN, 0};
+  if (poll(&readable, 1, static_cast<int>(wait.count())) <= 0)
+    return;
+  char buffer[4096];
+  for (;;) {
+    const ssize_t n = read(master_, buffer, sizeof buffer);
+    if (n > 0) {
+      terminal_.feed(std::string_view(buffer, static_cast<std::size_t>(n)));
+      continue;
+    }
+    if (n < 0 && errno == EINTR)
+      continue;
+    if (n < 0 && errno == EAGAIN)
+      break;
+    // EIO (or end of file): the slave side is closed and everything it
+    // wrote has been read.
+    hung_up_ = true;
+    break;
+  }
+  const std::string replies = terminal_.take_replies();
+  if (!replies.empty() && !hung_up_)
+    send(replies);
+}
+
+void PtyTerminal::reap(bool block) {
+  if (status_)
+    return;
+  int wait_status = 0;
+  pid_t done;
+  do {
+    done = waitpid(pid_, &wait_status, block ? 0 : WNOHANG);
+  } while (done < 0 && errno == EINTR);
+  if (done == pid_)
+    status_ = exit_status(wait_status);
+}
+
+void PtyTerminal::send(std::string_view bytes) {
+  while (!bytes.empty()) {
+    const ssize_t n = write(master_, bytes.data(), bytes.size());
+    if (n > 0) {
+      bytes.remove_prefix(static_cast<std::size_t>(n));
+    } else if (n < 0 && errno == EINTR) {
+      continue;
+    } else if (n < 0 && errno == EAGAIN) {
+      // The program is not reading; take its output meanwhile so it can go on.
+      pump(milliseconds{10});
+    } else {
+      ADD_FAILURE() << "the program's terminal is gone; " << bytes.size() << " bytes not typed";
+      return;
+    }
+  }
+}
+
+bool PtyTerminal::wait_until(const std::function<bool()>& condition, milliseconds timeout) {
+  const auto deadline = Steady::now() + timeout;
+  for (;;) {
+    pump(milliseconds{0});
+    if (condition())
+      return true;
+    // Once the program has gone the screen never changes again.
+    if (hung_up_ || Steady::now() >= deadline)
+      return false;
+    pump(std::min(left_until(deadline), milliseconds{100}));
+  }
+}
+
+bool PtyTerminal::wait_for_text(int row, int column, std::string_view utf8, milliseconds timeout) {
+  return wait_until([&] { return terminal_.text_at(row, column, utf8); }, timeout);
+}
+
+bool PtyTerminal::in_raw_mode() const {
+  termios modes{};
+  // The master reports the modes the program set on its side.
+  if (tcgetattr(master_, &modes) != 0)
+    return false;
+  return (modes.c_lflag & (ECHO | ICANON)) == 0;
+}
+
+bool PtyTerminal::wait_for_raw_mode(milliseconds timeout) {
+  return wait_until([&] { return in_raw_mode(); }, timeout);
+}
+
+int PtyTerminal::wait_exit(milliseconds timeout) {
+  const auto deadline = Steady::now() + timeout;
+  for (;;) {
+    pump(std::min(left_until(deadline), milliseconds{50}));
+    reap(false);
+    if (status_ && hung_up_)
+      return *status_;
+    if (Steady::now() >= deadline)
+      return status_.value_or(-1);
+    // Gone from the terminal but not yet from the process table.
+    if (hung_up_)
+      std::this_thread::sleep_for(milliseconds{5});
+  }
+}
+
+PipedRun run_piped(const std::vector<std::string>& argv, const std::string& cwd,
+                   const Environment& environment, const std::string& stdin_bytes,
+                   milliseconds timeout) {
+  Launch launch(argv, cwd, environment);
+  int in[2], out[2], err[2];
+  if (pipe2(in, O_CLOEXEC) != 0 || pipe2(out, O_CLOEXEC) != 0 || pipe2(err, O_CLOEXEC) != 0) {
+    throw std::runtime_error(std::string("pipe: ") + std::strerror(errno));
+  }
+  const pid_t pid = fork();
+  if (pid < 0)
+    throw std::runtime_error(std::string("fork: ") + std::strerror(errno));
+  if (pid == 0) {
+    dup2(in[0], STDIN_FILENO);
+    dup2(out[1], STDOUT_FILENO);
+    dup2(err[1], STDERR_FILENO);
+    launch.exec_in_child();
+  }
+  close(in[0]);
+  close(out[1]);
+  close(err[1]);
+  // A program that stops reading must not end the test with SIGPIPE.
+  std::signal(SIGPIPE, SIG_IGN);
+  for (int fd : {in[1], out[0], err[0]})
+    set_nonblocking(fd);
+
+  PipedRun run;
+  std::string_view to_write = stdin_bytes;
+  int writer = in[1];
+  if (to_write.empty()) {
+    close(writer);
+    writer = -1;
+  }
+  int readers[2] = {out[0], err[0]};
+  std::string* sinks[2] = {&run.out, &run.err};
+  const auto deadline = Steady::now() + timeout;
+  bool timed_out = false;
+  while (writer >= 0 || readers[0] >= 0 || readers[1] >= 0) {
+    pollfd fds[3] = {{writer, POLLOUT, 0}, {readers[0], POLLIN, 0}, {readers[1], POLLIN, 0}};
+    const int wait = static_cast<int>(left_until(deadline).count());
+    if (wait == 0) {
+      timed_out = true;
+      break;
+    }
+    if (poll(fds, 3, wait) < 0 && errno != EINTR)
+      break;
+    if (writer >= 0 && (fds[0].revents & (POLLOUT | POLLERR | POLLHUP))) {
+      const ssize_t n = write(writer, to_write.data(), to_write.size());
+      if (n > 0)
+        to_write.remove_prefix(static_cast<std::size_t>(n));
+      if (to_write.empty() || (n < 0 && errno != EAGAIN && errno != EINTR)) {
+        close(writer);
+        writer = -1;
+      }
+    }
+    for (int k = 0; k < 2; ++k) {
+      if (readers[k] < 0 || !(fds[k + 1].revents & (POLLIN | POLLERR | POLLHUP)))
+        continue;
+      char buffer[4096];
+      const ssize_t n = read(readers[k], buffer, sizeof buffer);
+      if (n > 0) {
+        sinks[k]->append(buffer, static_cast<std::size_t>(n));
+      } else if (n == 0 || (errno != EAGAIN && errno != EINTR)) {
+        close(readers[k]);
+        readers[k] = -1;
+      }
+    }
+  }
+  for (int fd : {writer, readers[0], readers[1]}) {
+    if (fd >= 0)
+      close(fd);
+  }
+  if (timed_out)
+    kill(pid, SIGKILL);
+  int wait_status = 0;
+  while (waitpid(pid, &wait_status, 0) < 0 && errno == EINTR) {
+  }
+  run.status = timed_out ? -1 : exit_status(wait_status);
+  return run;
+}
+
+}  // namespace quibol

@@ -1,0 +1,153 @@
+// End-to-end test harness: runs a program in a pseudo-terminal of 25x80 and
+// reads its screen back from a real terminal emulator (libvterm), or runs it
+// with standard input, output and error on pipes.
+//
+//   PtyTerminal term({program_path, "/N"}, work_dir, {{"QUIBOL_DRIVE_C", drive}});
+//   ASSERT_TRUE(term.wait_for_raw_mode());
+//   term.send("y");
+//   ASSERT_TRUE(term.wait_for_text(11, 1, "Done!")) << term.screen_text();
+//   EXPECT_EQ(term.wait_exit(), 0);
+//
+// Rows and columns count from 1. Timeouts only bound how long a test waits
+// for something that should happen; they never measure speed.
+#pragma once
+
+#include <chrono>
+#include <functional>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include <sys/types.h>
+
+struct VTerm;
+struct VTermScreen;
+
+namespace quibol {
+
+inline constexpr std::chrono::milliseconds default_timeout{10000};
+
+// A change to the environment the program inherits: a value to set, or
+// std::nullopt to remove the variable.
+struct EnvSetting {
+  std::string name;
+  std::optional<std::string> value;
+};
+using Environment = std::vector<EnvSetting>;
+
+struct TerminalCell {
+  char32_t ch = 0;      // 0 for a cell not written since its erase, or a wide glyph's right half
+  int foreground = -1;  // palette index (SGR 30-37 give 0-7, 90-97 give 8-15); -1 default;
+  int background = -1;  // -2 for a direct RGB colour
+  bool blink = false;
+  bool bold = false;
+};
+
+// A 25x80 terminal emulator fed with the bytes a program writes.
+class VirtualTerminal {
+ public:
+  static constexpr int rows = 25;
+  static constexpr int columns = 80;
+
+  VirtualTerminal();
+  ~VirtualTerminal();
+  VirtualTerminal(const VirtualTerminal&) = delete;
+  VirtualTerminal& operator=(const VirtualTerminal&) = delete;
+
+  void feed(std::string_view bytes);
+  // What the emulator answered to queries since the last call.
+  std::string take_replies();
+
+  // The row as UTF-8, trailing blanks removed (unwritten cells count as blanks).
+  std::string row_text(int row) const;
+  // All 25 rows, each ended by LF; for failure messages.
+  std::string screen_text() const;
+  bool screen_contains(std::string_view utf8) const;
+  // True when the characters from (row, column) on are the given text.
+  bool text_at(int row, int column, std::string_view utf8) const;
+  TerminalCell cell(int row, int column) const;
+  int cursor_row() const;
+  int cursor_column() const;
+  bool cursor_visible() const { return cursor_visible_; }
+  int bell_count() const { return bells_; }
+  // Every byte fed so far.
+  const std::string& raw_output() const { return raw_; }
+
+ private:
+  friend struct VirtualTerminalCallbacks;
+
+  ::VTerm* vt_;
+  ::VTermScreen* screen_;
+  std::string raw_;
+  int bells_ = 0;
+  bool cursor_visible_ = true;
+};
+
+// A program running in a pseudo-terminal (TERM=xterm-256color) whose output
+// goes to a VirtualTerminal. The destructor kills it if it still runs.
+class PtyTerminal {
+ public:
+  // argv[0] is the program's absolute path; an empty cwd keeps the current
+  // directory. The settings apply on top of the inherited environment.
+  explicit PtyTerminal(const std::vector<std::string>& argv, const std::string& cwd = {},
+                       const Environment& environment = {});
+  ~PtyTerminal();
+  PtyTerminal(const PtyTerminal&) = delete;
+  PtyTerminal& operator=(const PtyTerminal&) = delete;
+
+  // Types the bytes (raw: "\r" is Enter, "\x1bOP" is F1).
+  void send(std::string_view bytes);
+  // Reads the program's output until the condition holds; false when it
+  // still does not hold at the timeout or the program has gone.
+  bool wait_until(const std::function<bool()>& condition,
+                  std::chrono::milliseconds timeout = default_timeout);
+  bool wait_for_text(int row, int column, std::string_view utf8,
+                     std::chrono::milliseconds timeout = default_timeout);
+  // Waits until the program has switched echo and line mode off, so that
+  // what is typed from now on reaches it as keys.
+  bool wait_for_raw_mode(std::chrono::milliseconds timeout = default_timeout);
+  // Echo and line mode are off now; after the program has ended, this tells
+  // whether it gave the terminal back as it found it.
+  bool in_raw_mode() const;
+  // Waits for the end of the program, with all its output read: the exit
+  // status, 128 plus the signal number for a signal, -1 if it still runs.
+  int wait_exit(std::chrono::milliseconds timeout = default_timeout);
+
+  const VirtualTerminal& terminal() const { return terminal_; }
+  std::string row_text(int row) const { return terminal_.row_text(row); }
+  std::string screen_text() const { return terminal_.screen_text(); }
+  bool screen_contains(std::string_view utf8) const { return terminal_.screen_contains(utf8); }
+  TerminalCell cell(int row, int column) const { return terminal_.cell(row, column); }
+  int cursor_row() const { return terminal_.cursor_row(); }
+  int cursor_column() const { return terminal_.cursor_column(); }
+  bool cursor_visible() const { return terminal_.cursor_visible(); }
+  int bell_count() const { return terminal_.bell_count(); }
+  const std::string& raw_output() const { return terminal_.raw_output(); }
+
+ private:
+  // Reads what has arrived, waiting at most `wait` for the first bytes.
+  void pump(std::chrono::milliseconds wait);
+  // Collects the exit status once the program has ended.
+  void reap(bool block);
+
+  VirtualTerminal terminal_;
+  pid_t pid_ = -1;
+  int master_ = -1;
+  bool hung_up_ = false;  // every holder of the terminal's slave side has closed it
+  std::optional<int> status_;
+};
+
+struct PipedRun {
+  int status = -1;  // as PtyTerminal::wait_exit; -1 when killed at the timeout
+  std::string out;
+  std::string err;
+};
+
+// Runs the program with the bytes on a standard input pipe that is closed
+// after them, and collects standard output and error (neither a terminal).
+PipedRun run_piped(const std::vector<std::string>& argv, const std::string& cwd = {},
+                   const Environment& environment = {}, const std::string& stdin_bytes = {},
+                   std::chrono::milliseconds timeout = default_timeout);
+
+}  // namespace quibol

@@ -1,0 +1,174 @@
+// DOS paths on the host: the mapping over a real temporary tree with
+// mixed-case names, drive letters through the file system's environment,
+// the split at the last separator, and the DOS wildcards.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "support/memory_fs.h"
+#include "textio/dos_path.h"
+#include "textio/host.h"
+#include "textio/scoped_environment.h"
+#include "textio/temp_directory.h"
+
+namespace quibol {
+namespace {
+
+namespace stdfs = std::filesystem;
+
+// A temporary tree:
+//   Wildcat/Quibol/17.dat, Wildcat/Quibol/QUIBOL.IDX
+//   MiXed/FILE.txt, MiXed/File.TXT, MiXed/file.txt
+// and the current directory at its top for the length of a test.
+class HostTree : public ::testing::Test {
+ protected:
+  HostTree() {
+    for (const char* file : {"Wildcat/Quibol/17.dat", "Wildcat/Quibol/QUIBOL.IDX", "MiXed/FILE.txt",
+                             "MiXed/File.TXT", "MiXed/file.txt"}) {
+      tree.make_file(file, "x");
+    }
+    stdfs::current_path(tree.path());
+  }
+  ~HostTree() override { stdfs::current_path(saved_directory); }
+
+  const stdfs::path saved_directory = stdfs::current_path();
+  const TempDirectory tree;
+  const std::string& root = tree.path();
+  const std::unique_ptr<FileSystem> fs = make_host_file_system();
+};
+
+struct PathCase {
+  std::string dos;
+  std::string host;  // "@" stands for the tree's root
+};
+
+std::string with_root(const std::string& host, const std::string& root) {
+  return host.rfind('@', 0) == 0 ? root + host.substr(1) : host;
+}
+
+TEST_F(HostTree, DriveCNamesTheTree) {
+  const ScopedEnvironment drive_c("QUIBOL_DRIVE_C", root);
+  const ScopedEnvironment drive_d("QUIBOL_DRIVE_D", std::nullopt);
+  const DosPaths paths(*fs);
+  const std::vector<PathCase> cases = {
+      {"C:\\WILDCAT\\QUIBOL\\17.DAT", "@/Wildcat/Quibol/17.dat"},
+      {"c:/wildcat/quibol/17.dat", "@/Wildcat/Quibol/17.dat"},
+      {"C:\\Wildcat/QUIBOL\\quibol.idx", "@/Wildcat/Quibol/QUIBOL.IDX"},
+      {"C:\\WILDCAT\\QUIBOL\\NEW.DAT", "@/Wildcat/Quibol/NEW.DAT"},
+      {"C:\\WILDCAT\\NEWDIR\\17.DAT", "@/Wildcat/NEWDIR/17.DAT"},
+      {"C:\\WILDCAT\\\\QUIBOL\\", "@/Wildcat/Quibol/"},
+      {"C:\\WILDCAT\\..\\WILDCAT\\.\\QUIBOL", "@/Wildcat/../Wildcat/./Quibol"},
+      {"C:WILDCAT", "@/Wildcat"},
+      {"C:", "@"},
+      {"C:\\", "@/"},
+      // The exact spelling first, then the first in byte order.
+      {"C:\\MIXED\\file.txt", "@/MiXed/file.txt"},
+      {"C:\\MIXED\\File.TXT", "@/MiXed/File.TXT"},
+      {"C:\\MIXED\\FILE.TXT", "@/MiXed/FILE.txt"},
+      {"C:\\MIXED\\file.TXT", "@/MiXed/FILE.txt"},
+      // Other drives stand for the host's root.
+      {"D:\\", "/"},
+      {"D:\\NO-SUCH-QUIBOL-DIR\\X", "/NO-SUCH-QUIBOL-DIR/X"},
+      // Rooted paths start at the host's root, others at the current directory.
+      {root + "\\WILDCAT\\QUIBOL\\17.DAT", "@/Wildcat/Quibol/17.dat"},
+      {"WILDCAT\\QUIBOL\\17.DAT", "Wildcat/Quibol/17.dat"},
+      {".\\wildcat", "./Wildcat"},
+      {"NUL", "NUL"},
+      {"", "."},
+  };
+  for (const PathCase& c : cases) {
+    EXPECT_EQ(paths.to_host(c.dos), with_root(c.host, root)) << c.dos;
+  }
+}
+
+TEST_F(HostTree, WithoutDriveCTheDriveIsTheHostRoot) {
+  for (const std::optional<std::string>& unset : {std::optional<std::string>(), {""}}) {
+    const ScopedEnvironment drive_c("QUIBOL_DRIVE_C", unset);
+    const DosPaths paths(*fs);
+    EXPECT_EQ(paths.to_host("C:\\"), "/");
+    EXPECT_EQ(paths.to_host("c:\\NO-SUCH-QUIBOL-DIR\\17.DAT"), "/NO-SUCH-QUIBOL-DIR/17.DAT");
+    EXPECT_EQ(paths.to_host("C:" + root + "\\wildcat\\quibol\\17.DAT"),
+              root + "/Wildcat/Quibol/17.dat");
+  }
+}
+
+TEST(DosPaths, EachDriveLetterHasItsOwnVariable) {
+  MemoryFileSystem fs;
+  fs.add_directory("/srv/bbs/WILDCAT");
+  fs.add_directory("/mnt/cdrom/FILES");
+  fs.set_environment("QUIBOL_DRIVE_C", "/srv/bbs");
+  fs.set_environment("QUIBOL_DRIVE_E", "/mnt/cdrom/");
+  const DosPaths paths(fs);
+  EXPECT_EQ(paths.to_host("C:\\wildcat"), "/srv/bbs/WILDCAT");
+  EXPECT_EQ(paths.to_host("c:\\wildcat"), "/srv/bbs/WILDCAT");
+  EXPECT_EQ(paths.to_host("e:\\files\\x"), "/mnt/cdrom/FILES/x");
+  EXPECT_EQ(paths.to_host("Z:\\srv"), "/srv");
+  // Only a letter and a colon make a drive.
+  EXPECT_EQ(paths.to_host("1:\\srv"), "1:/srv");
+}
+
+struct SplitCase {
+  std::string path;
+  std::string directory;
+  std::string name;
+};
+
+TEST(DosPaths, SplitsAtTheLastSeparator) {
+  const std::vector<SplitCase> cases = {
+      {"C:\\A\\*.DAT", "C:\\A\\", "*.DAT"},
+      {"C:*.*", "C:", "*.*"},
+      {"C:\\", "C:\\", ""},
+      {"A/B\\C.TXT", "A/B\\", "C.TXT"},
+      {"17.DAT", "", "17.DAT"},
+      {"\\X", "\\", "X"},
+      {"", "", ""},
+  };
+  for (const SplitCase& c : cases) {
+    const DosPaths::Split split = DosPaths::split_last(c.path);
+    EXPECT_EQ(split.directory, c.directory) << c.path;
+    EXPECT_EQ(split.name, c.name) << c.path;
+  }
+}
+
+struct MatchCase {
+  std::string pattern;
+  std::string name;
+  bool matches;
+};
+
+TEST(DosNameMatches, MatchesNameAndExtensionApart) {
+  const std::vector<MatchCase> cases = {
+      {"*.*", "17.DAT", true},
+      {"*.*", "README", true},
+      {"*.*", "archive.tar.gz", true},
+      {"*.DAT", "17.dat", true},
+      {"*.DAT", "17.DATA", false},
+      {"*.DAT", "DAT", false},
+      {"*", "README", true},
+      {"*", "17.DAT", false},
+      {"*.", "README", true},
+      {"17.DAT", "17.dat", true},
+      {"17.DAT", "170.DAT", false},
+      {"1?.DAT", "17.DAT", true},
+      {"1?.DAT", "1.DAT", true},
+      {"1?.DAT", "170.DAT", false},
+      {"?7.DAT", "7.DAT", false},
+      {"A*B.TXT", "AXYZ.TXT", true},
+      {"QUIBOL.*", "quibol.idx", true},
+      {"QUIBOL.*", "QUIBOL", true},
+      {"QUIBOL.T??", "QUIBOL.TMP", true},
+      {"QUIBOL.T??", "QUIBOL.T", true},
+      {"QUIBOL.T??", "QUIBOL.TEMP", false},
+      {"*.D*", "17.DAT", true},
+      {"*.D*", "17.TXT", false},
+  };
+  for (const MatchCase& c : cases) {
+    EXPECT_EQ(dos_name_matches(c.pattern, c.name), c.matches) << c.pattern << " / " << c.name;
+  }
+}
+
+}  // namespace
+}  // namespace quibol
