@@ -6,6 +6,7 @@
 
 #include <unistd.h>
 
+#include "config/install.h"
 #include "console/clock.h"
 #include "console/console.h"
 #include "console/keyboard.h"
@@ -55,7 +56,8 @@ int main(int argc, char** argv) {
   Files files(*fs, DosPaths(*fs));
   Program program{console, files, *fs, *clock};
 
-  // The operations join this table as they are built.
-  const std::vector<Switch> switches = {};
+  const std::vector<Switch> switches = {
+      {"/N", run_install},
+  };
   return run_quibol(program, arguments, switches);
 }

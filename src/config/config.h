@@ -1,0 +1,30 @@
+// QUIBOL.CFG: the installation's settings, in the current (home) directory.
+#pragma once
+
+#include "textio/files.h"
+#include "textio/text.h"
+
+namespace quibol {
+
+inline constexpr const char* config_file_name = "QUIBOL.CFG";
+
+// Lines 1 to 6 of the configuration file. Everything is text; numbers are
+// converted where they are used.
+struct Config {
+  Text data_directory;  // ends in a backslash; every data file name is appended to it
+  Text bank_limit;      // minutes a player may bank; "0" without the time bank
+  Text bank_flag;       // "Y" or "N"
+  Text bulk_flag;       // "Y" or "N": does the period's winner get extra minutes
+  Text bulk_time;       // the winner's extra minutes
+  Text period;          // "W", "M" or "N"
+};
+
+// Reads the first `line_count` lines (3 or 6) whole, as file number 1. A
+// missing file or a missing line raises; the caller's stage decides.
+Config read_config(Files& files, int line_count);
+
+// Writes all 17 lines: the six values, the two reserved lines, an empty line
+// and the eight comment lines, as file number 1.
+void write_config(Files& files, const Config& config);
+
+}  // namespace quibol

@@ -1,0 +1,19 @@
+#include "players/winner_status.h"
+
+namespace quibol {
+
+Text winner_status_path(const Text& data_directory) {
+  return join(data_directory, "WINNER.DAT");
+}
+
+void init_winner_status(Files& files, const Text& data_directory) {
+  constexpr int status_file = 1;
+  files.open_file(status_file, winner_status_path(data_directory), FileMode::output);
+  for (const char* line : {"NO WINNER", "0", "X"}) {
+    files.write_text(status_file, line);
+    files.write_line_end(status_file);
+  }
+  files.close_file(status_file);
+}
+
+}  // namespace quibol

@@ -1,0 +1,126 @@
+// A FileSystem that hands every call to another one and fails the calls it
+// has been told to fail, the way a disk, a directory or the system would:
+//
+//   FaultFileSystem faults(*host);
+//   faults.add_fault({FaultOp::write, 3});                  // the 3rd write is short
+//   faults.add_fault({FaultOp::rename, 1, "17.DAT"});       // the first rename onto 17.DAT
+//   faults.add_fault({FaultOp::open, 1, "QUIBOL.BUL"});     // QUIBOL.BUL cannot be opened
+//
+// A failing write writes the first half of its bytes and reports that count,
+// as a full disk does (writes of no bytes are let through and not counted);
+// every other failure raises quibol::Error. Every call
+// is kept in a journal, so a test can first count the calls of a clean run
+// and then fail each one in turn.
+#pragma once
+
+#include <cstddef>
+#include <memory>
+#include <optional>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+#include "textio/error.h"
+#include "textio/host.h"
+
+namespace quibol {
+
+enum class FaultOp {
+  open,
+  read,
+  write,
+  sync,
+  truncate,
+  rename,
+  remove,
+  make_directory,
+  set_permissions,
+  run_program,
+};
+
+const char* fault_op_name(FaultOp op);
+
+struct Fault {
+  Fault(FaultOp op, int nth = 1, std::string path_part = {}, bool lasting = false,
+        std::optional<ErrorKind> kind = {})
+      : op(op), nth(nth), path_part(std::move(path_part)), lasting(lasting), kind(kind) {}
+
+  FaultOp op;
+  // The n-th matching call fails, counting from 1 from the moment the fault
+  // is added.
+  int nth;
+  // Only calls that name a path holding this text match (a rename matches by
+  // either of its paths, a file operation by the path the file was opened
+  // with, run_program by the program); empty matches every call.
+  std::string path_part;
+  // The n-th matching call and every later one fail: a disk that stays full.
+  bool lasting;
+  // What a failure other than a write raises; each operation has its own
+  // usual kind when this is empty.
+  std::optional<ErrorKind> kind;
+};
+
+// Thrown, instead of any quibol::Error, by every call beyond the limit set
+// with limit_calls: no handler of the program takes it, so an operation that
+// retries a failure for ever ends with it.
+struct RunawayCalls : std::runtime_error {
+  RunawayCalls() : std::runtime_error("the program kept calling the file system") {}
+};
+
+struct FaultCall {
+  FaultOp op;
+  std::string path;
+  std::string other_path;  // the target of a rename
+  bool failed = false;
+};
+
+class FaultFileSystem : public FileSystem {
+ public:
+  explicit FaultFileSystem(FileSystem& base) : base_(base) {}
+
+  void add_fault(const Fault& fault);
+  void clear_faults();
+  // Calls after the first `limit` throw RunawayCalls.
+  void limit_calls(std::size_t limit) { limit_ = limit; }
+  // Every call since construction or the last clear_journal, in order.
+  const std::vector<FaultCall>& journal() const;
+  void clear_journal();
+  // Calls of `op` in the journal that name a path holding `path_part`.
+  int count(FaultOp op, const std::string& path_part = {}) const;
+  // Calls that were made to fail.
+  int failures() const;
+  // The journal as text, one call a line, for failure messages.
+  std::string journal_text() const;
+
+  std::unique_ptr<HostFile> open(const std::string& path, OpenHow how) override;
+  EntryType type_of(const std::string& path) override;
+  std::vector<DirEntry> list(const std::string& directory) override;
+  void remove_file(const std::string& path) override;
+  void make_directory(const std::string& path) override;
+  void rename(const std::string& from, const std::string& to) override;
+  unsigned permissions(const std::string& path) override;
+  void set_permissions(const std::string& path, unsigned bits) override;
+  std::uint64_t free_bytes(const std::string& path) override;
+  std::optional<std::string> environment(const std::string& name) override;
+  void run_program(const std::string& program, const std::vector<std::string>& args) override;
+
+  // Records the call; when it is to fail, gives the kind of its failure.
+  // The files this file system opens report their calls here too.
+  std::optional<ErrorKind> failure(FaultOp op, const std::string& path,
+                                   const std::string& other_path = {});
+  // Records the call and raises its failure when it is to fail.
+  void check(FaultOp op, const std::string& path, const std::string& other_path = {});
+
+ private:
+  struct Armed {
+    Fault fault;
+    int seen = 0;  // matching calls since the fault was added
+  };
+
+  FileSystem& base_;
+  std::vector<Armed> faults_;
+  std::vector<FaultCall> journal_;
+  std::size_t limit_ = static_cast<std::size_t>(-1);
+};
+
+}  // namespace quibol
