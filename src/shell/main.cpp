@@ -11,6 +11,7 @@
 #include "console/console.h"
 #include "console/keyboard.h"
 #include "console/terminal.h"
+#include "ops/upgrade.h"
 #include "shell/shell.h"
 #include "textio/dos_path.h"
 #include "textio/files.h"
@@ -57,6 +58,7 @@ int main(int argc, char** argv) {
   Program program{console, files, *fs, *clock};
 
   const std::vector<Switch> switches = {
+      {"/U", run_upgrade},
       {"/N", run_install},
   };
   return run_quibol(program, arguments, switches);

@@ -1,0 +1,486 @@
+#include "cmd/interpreter.h"
+
+#include <algorithm>
+#include <cstdint>
+#include <cstdio>
+#include <ctime>
+#include <filesystem>
+#include <map>
+#include <memory>
+#include <optional>
+#include <ostream>
+#include <set>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "console/upper_case.h"
+#include "textio/dos_path.h"
+#include "textio/error.h"
+#include "textio/files.h"
+
+namespace quibol {
+
+namespace {
+
+// ---------------------------------------------------------------- commands
+
+struct Command {
+  enum class Kind { dir, del, if_exist };
+  Kind kind = Kind::dir;
+  std::string path;                  // the directory, pattern or file named
+  std::string redirect;              // DIR: the file that > or >> names
+  bool append = false;               // DIR: >> rather than >
+  bool negate = false;               // IF NOT EXIST
+  std::unique_ptr<Command> guarded;  // IF: the command it runs
+};
+
+// A refusal carries its whole message; nothing of it has been run.
+[[noreturn]] void refuse(const std::string& message) {
+  raise(ErrorKind::illegal_argument, message);
+}
+
+bool is_blank(char c) {
+  return c == ' ' || c == '\t';
+}
+
+std::string next_word(std::string_view& rest) {
+  while (!rest.empty() && is_blank(rest.front()))
+    rest.remove_prefix(1);
+  std::size_t end = 0;
+  while (end < rest.size() && !is_blank(rest[end]))
+    ++end;
+  std::string word(rest.substr(0, end));
+  rest.remove_prefix(end);
+  return word;
+}
+
+std::vector<std::string> words_of(std::string_view text) {
+  std::vector<std::string> words;
+  for (std::string word = next_word(text); !word.empty(); word = next_word(text)) {
+    words.push_back(word);
+  }
+  return words;
+}
+
+// The single name a command takes.
+std::string only_name(std::string_view text, const char* missing) {
+  const std::vector<std::string> names = words_of(text);
+  if (names.empty())
+    refuse(missing);
+  if (names.size() > 1)
+    refuse("Too many parameters - " + names[1]);
+  return names.front();
+}
+
+std::unique_ptr<Command> parse(std::string_view text);
+
+std::unique_ptr<Command> parse_if(std::string_view rest) {
+  auto command = std::make_unique<Command>();
+  command->kind = Command::Kind::if_exist;
+  std::string word = to_upper(next_word(rest));
+  if (word == "NOT") {
+    command->negate = true;
+    word = to_upper(next_word(rest));
+  }
+  if (word != "EXIST")
+    refuse("Only IF [NOT] EXIST <file> <command> is understood");
+  command->path = next_word(rest);
+  if (command->path.empty())
+    refuse("Syntax error - IF EXIST needs a file and a command");
+  command->guarded = parse(rest);
+  return command;
+}
+
+std::unique_ptr<Command> parse_dir(std::string_view rest) {
+  auto command = std::make_unique<Command>();
+  command->kind = Command::Kind::dir;
+  const std::size_t arrow = rest.find('>');
+  command->path = only_name(rest.substr(0, arrow), "DIR needs the directory to list");
+  if (arrow == std::string_view::npos)
+    return command;
+
+  std::string_view target = rest.substr(arrow + 1);
+  if (!target.empty() && target.front() == '>') {
+    command->append = true;
+    target.remove_prefix(1);
+  }
+  if (target.find('>') != std::string_view::npos)
+    refuse("Only one redirection is understood");
+  command->redirect = only_name(target, "The redirection needs a file name");
+  return command;
+}
+
+std::unique_ptr<Command> parse_del(std::string_view rest) {
+  if (rest.find('>') != std::string_view::npos)
+    refuse("DEL takes no redirection");
+  auto command = std::make_unique<Command>();
+  command->kind = Command::Kind::del;
+  command->path = only_name(rest, "Required parameter missing");
+  return command;
+}
+
+std::unique_ptr<Command> parse(std::string_view text) {
+  const std::string verb = to_upper(next_word(text));
+  if (verb.empty())
+    refuse("No command given");
+  if (verb == "IF")
+    return parse_if(text);
+  if (verb == "DIR")
+    return parse_dir(text);
+  if (verb == "DEL" || verb == "ERASE")
+    return parse_del(text);
+  refuse("Bad command or file name - " + verb);
+}
+
+// "/C" and the command, as one argument or more.
+std::string command_text(const std::vector<std::string>& arguments) {
+  const char* usage = "Usage: quibol-cmd /C <command>";
+  if (arguments.empty())
+    refuse(usage);
+  const std::string& first = arguments.front();
+  std::string text;
+  if (to_upper(first) == "/C") {
+    // The command follows in the next arguments.
+  } else if (first.size() > 2 && to_upper(first.substr(0, 2)) == "/C" && is_blank(first[2])) {
+    text = first.substr(3);
+  } else {
+    refuse(usage);
+  }
+  for (std::size_t n = 1; n < arguments.size(); ++n) {
+    if (!text.empty())
+      text += ' ';
+    text += arguments[n];
+  }
+  return text;
+}
+
+// ------------------------------------------------------- short (8.3) names
+
+struct ShortName {
+  std::string name;
+  std::string ext;
+  std::string text() const { return ext.empty() ? name : name + "." + ext; }
+};
+
+bool short_name_character(unsigned char c) {
+  return c > ' ' && c < 127 &&
+         std::string_view("\"*+,./:;<=>?[\\]|").find(c) == std::string_view::npos;
+}
+
+bool all_short_name_characters(const std::string& part) {
+  return std::all_of(part.begin(), part.end(),
+                     [](char c) { return short_name_character(static_cast<unsigned char>(c)); });
+}
+
+// The upper-cased 8.3 form of a host name that has one: 1 to 8 characters, and
+// optionally a dot and 1 to 3 more, all of them allowed in a DOS name.
+std::optional<ShortName> fitting_name(const std::string& host_name) {
+  const std::string upper = to_upper(host_name);
+  const std::size_t dot = upper.find('.');
+  ShortName fit{upper.substr(0, dot), dot == std::string::npos ? "" : upper.substr(dot + 1)};
+  if (fit.name.empty() || fit.name.size() > 8 || fit.ext.size() > 3)
+    return std::nullopt;
+  if (dot != std::string::npos && fit.ext.empty())
+    return std::nullopt;
+  if (!all_short_name_characters(fit.name) || !all_short_name_characters(fit.ext)) {
+    return std::nullopt;
+  }
+  return fit;
+}
+
+// A part of a long name as a short name can hold it: blanks and dots dropped,
+// characters DOS does not allow turned into "_".
+std::string usable_characters(std::string_view part) {
+  std::string usable;
+  for (char c : part) {
+    if (c == ' ' || c == '.')
+      continue;
+    usable += short_name_character(static_cast<unsigned char>(c)) ? c : '_';
+  }
+  return to_upper(usable);
+}
+
+// The name and extension under which DOS shows each host name. A name that
+// fits 8.3 shows upper-cased; when several upper-case alike, the one the DOS
+// path module opens keeps that form (the exact spelling, then the first in
+// byte order). Every other name shows as its first six usable characters and
+// "~1", or "~2" and so on where that is already shown.
+std::map<std::string, ShortName> short_names(std::vector<std::string> host_names) {
+  std::sort(host_names.begin(), host_names.end());
+  std::map<std::string, ShortName> shown;
+  std::set<std::string> taken;
+  std::vector<std::string> long_names;
+  for (bool exact_spelling : {true, false}) {
+    for (const std::string& host_name : host_names) {
+      if ((to_upper(host_name) == host_name) != exact_spelling)
+        continue;
+      const std::optional<ShortName> fit = fitting_name(host_name);
+      if (fit && taken.insert(fit->text()).second) {
+        shown.emplace(host_name, *fit);
+      } else {
+        long_names.push_back(host_name);
+      }
+    }
+  }
+  std::sort(long_names.begin(), long_names.end());
+  for (const std::string& host_name : long_names) {
+    const std::size_t dot = host_name.rfind('.');
+    const std::string base = usable_characters(host_name.substr(0, dot));
+    const std::string ext =
+        dot == std::string::npos ? "" : usable_characters(host_name.substr(dot + 1)).substr(0, 3);
+    for (int n = 1;; ++n) {
+      const std::string tail = "~" + std::to_string(n);
+      const ShortName candidate{base.substr(0, std::min<std::size_t>(6, 8 - tail.size())) + tail,
+                                ext};
+      if (taken.insert(candidate.text()).second) {
+        shown.emplace(host_name, candidate);
+        break;
+      }
+    }
+  }
+  return shown;
+}
+
+// ---------------------------------------------------------- listing layout
+
+std::string right_aligned(const std::string& text, std::size_t width) {
+  return text.size() >= width ? text : std::string(width - text.size(), ' ') + text;
+}
+
+std::string padded(const std::string& text, std::size_t width) {
+  return text.size() >= width ? text : text + std::string(width - text.size(), ' ');
+}
+
+std::string with_commas(std::uint64_t number) {
+  std::string digits = std::to_string(number);
+  for (long at = static_cast<long>(digits.size()) - 3; at > 0; at -= 3)
+    digits.insert(at, ",");
+  return digits;
+}
+
+// MM-DD-YY, two blanks, and the time as hh:mm with "a" or "p", in local time.
+std::string time_stamp(std::int64_t modified) {
+  const std::time_t time = static_cast<std::time_t>(modified);
+  std::tm local{};
+  localtime_r(&time, &local);
+  const int hour = local.tm_hour % 12 == 0 ? 12 : local.tm_hour % 12;
+  char stamp[32];
+  std::snprintf(stamp, sizeof stamp, "%02d-%02d-%02d  %2d:%02d%c", local.tm_mon + 1, local.tm_mday,
+                local.tm_year % 100, hour, local.tm_min, local.tm_hour < 12 ? 'a' : 'p');
+  return stamp;
+}
+
+// Name in columns 1-8, extension in 10-12, "<DIR>" in 14-18 or the size
+// ending in column 26, the date in 28-35 and the time ending in column 43.
+std::string entry_line(const ShortName& name, bool directory, std::uint64_t size,
+                       std::int64_t modified) {
+  const std::string size_field =
+      directory ? padded("<DIR>", 13) : right_aligned(with_commas(size), 13);
+  return padded(name.name, 8) + " " + padded(name.ext, 3) + " " + size_field + " " +
+         time_stamp(modified) + "\r\n";
+}
+
+bool is_separator(char c) {
+  return c == '\\' || c == '/';
+}
+
+bool has_wildcards(const std::string& name) {
+  return name.find_first_of("*?") != std::string::npos;
+}
+
+// ------------------------------------------------------------- the runner
+
+class Interpreter {
+ public:
+  Interpreter(FileSystem& fs, std::ostream& out) : fs_(fs), paths_(fs), out_(out) {}
+
+  void run(const Command& command) {
+    switch (command.kind) {
+      case Command::Kind::if_exist:
+        if (exists(command.path) != command.negate)
+          run(*command.guarded);
+        return;
+      case Command::Kind::dir:
+        return dir(command);
+      case Command::Kind::del:
+        return del(command.path);
+    }
+  }
+
+ private:
+  // An ordinary file, as DOS's IF EXIST finds it; with wildcards, any file of
+  // that directory that matches.
+  bool exists(const std::string& file) {
+    const DosPaths::Split split = DosPaths::split_last(file);
+    if (!has_wildcards(split.name))
+      return fs_.type_of(paths_.to_host(file)) == EntryType::file;
+    const std::string directory = split.directory.empty() ? "." : paths_.to_host(split.directory);
+    if (fs_.type_of(directory) != EntryType::directory)
+      return false;
+    const std::vector<DirEntry> entries = fs_.list(directory);
+    return std::any_of(entries.begin(), entries.end(), [&](const DirEntry& entry) {
+      return entry.type == EntryType::file && entry.name.front() != '.' &&
+             dos_name_matches(split.name, entry.name);
+    });
+  }
+
+  void del(const std::string& pattern) {
+    std::string target = pattern;
+    if (!has_wildcards(pattern) && fs_.type_of(paths_.to_host(pattern)) == EntryType::directory) {
+      if (!is_separator(target.back()))
+        target += '\\';
+      target += "*.*";
+    }
+    Files files(fs_, paths_);
+    files.delete_files(target);
+  }
+
+  void dir(const Command& command) {
+    // As on DOS, the file that > names exists before the directory is read.
+    std::unique_ptr<HostFile> target;
+    if (!command.redirect.empty()) {
+      target = fs_.open(paths_.to_host(to_upper(command.redirect)),
+                        command.append ? OpenHow::update : OpenHow::write);
+      if (command.append)
+        target->seek(target->size());
+    }
+    bool found = true;
+    const std::string listing = directory_listing(command.path, found);
+    if (target) {
+      if (target->write(listing.data(), listing.size()) != listing.size()) {
+        raise(ErrorKind::disk_full, command.redirect);
+      }
+    } else {
+      out_ << listing << std::flush;
+    }
+    if (!found)
+      raise(ErrorKind::file_not_found, command.path);
+  }
+
+  std::string directory_listing(const std::string& path, bool& found) {
+    std::string shown = to_upper(path);
+    std::replace(shown.begin(), shown.end(), '/', '\\');
+    const auto is_drive_root = [&] { return shown.size() == 3 && shown[1] == ':'; };
+    while (shown.size() > 1 && shown.back() == '\\' && !is_drive_root())
+      shown.pop_back();
+    if (shown.size() == 2 && shown[1] == ':')
+      shown += '\\';
+    const bool root = shown == "\\" || is_drive_root();
+    const char drive = shown.size() >= 2 && shown[1] == ':' ? shown[0] : 'C';
+
+    std::string text = "\r\n Volume in drive ";
+    text += drive;
+    text += " has no label\r\n Volume Serial Number is 0000-0000\r\n Directory of " + shown +
+            "\r\n\r\n";
+    const std::string host = paths_.to_host(path);
+    if (fs_.type_of(host) != EntryType::directory) {
+      found = false;
+      return text + "File not found\r\n";
+    }
+
+    std::vector<DirEntry> entries = fs_.list(host);
+    // Hidden entries are the host's dot-files; only files and directories show.
+    std::erase_if(entries, [](const DirEntry& entry) {
+      return entry.name.empty() || entry.name.front() == '.' ||
+             (entry.type != EntryType::file && entry.type != EntryType::directory);
+    });
+    std::vector<std::string> host_names;
+    for (const DirEntry& entry : entries)
+      host_names.push_back(entry.name);
+    const std::map<std::string, ShortName> names = short_names(host_names);
+    // Subdirectories before files, each sorted by the name DOS shows.
+    std::sort(entries.begin(), entries.end(), [&](const DirEntry& a, const DirEntry& b) {
+      const bool a_dir = a.type == EntryType::directory;
+      const bool b_dir = b.type == EntryType::directory;
+      if (a_dir != b_dir)
+        return a_dir;
+      return names.at(a.name).text() < names.at(b.name).text();
+    });
+
+    std::uint64_t count = 0;
+    std::uint64_t bytes = 0;
+    if (!root) {
+      // DOS writes "." and ".." when it makes the directory, so both carry
+      // the directory's own time.
+      const std::int64_t made = own_time(host);
+      text += entry_line({".", ""}, true, 0, made);
+      text += entry_line({"..", ""}, true, 0, made);
+      count += 2;
+    }
+    for (const DirEntry& entry : entries) {
+      const bool directory = entry.type == EntryType::directory;
+      text += entry_line(names.at(entry.name), directory, entry.size, entry.modified);
+      ++count;
+      if (!directory)
+        bytes += entry.size;
+    }
+    text += right_aligned(with_commas(count), 9) + " file(s) " +
+            right_aligned(with_commas(bytes), 14) + " bytes\r\n";
+    text += right_aligned(with_commas(fs_.free_bytes(host)), 28) + " bytes free\r\n";
+    return text;
+  }
+
+  // The modification time of a directory, from its parent's entries; 0 when
+  // the parent cannot tell (the time only decorates the "." lines).
+  std::int64_t own_time(const std::string& host) {
+    std::filesystem::path directory = std::filesystem::path(host).lexically_normal();
+    if (!directory.has_filename())
+      directory = directory.parent_path();
+    const std::string name = directory.filename().string();
+    if (name.empty() || name == "." || name == "..")
+      return 0;
+    std::string parent = directory.parent_path().string();
+    if (parent.empty())
+      parent = ".";
+    try {
+      for (const DirEntry& entry : fs_.list(parent)) {
+        if (entry.name == name)
+          return entry.modified;
+      }
+    } catch (const Error&) {
+      // An unreadable parent leaves the time unknown.
+    }
+    return 0;
+  }
+
+  FileSystem& fs_;
+  DosPaths paths_;
+  std::ostream& out_;
+};
+
+std::string message_of(const Error& error) {
+  const std::string detail = error.detail().empty() ? "" : " - " + error.detail();
+  switch (error.kind()) {
+    case ErrorKind::illegal_argument:
+      return error.detail();
+    case ErrorKind::file_not_found:
+      return "File not found" + detail;
+    case ErrorKind::path_not_found:
+      return "Path not found" + detail;
+    case ErrorKind::access_denied:
+      return "Access denied" + detail;
+    default:
+      return error.what();
+  }
+}
+
+}  // namespace
+
+int run_interpreter(FileSystem& fs, const std::vector<std::string>& arguments, std::ostream& out,
+                    std::ostream& err) {
+  try {
+    const std::string text = command_text(arguments);
+    if (text.find_first_of("|<") != std::string::npos) {
+      refuse("Pipes and input redirection are not understood");
+    }
+    const std::unique_ptr<Command> command = parse(text);
+    Interpreter(fs, out).run(*command);
+    return command_done;
+  } catch (const Error& error) {
+    err << "quibol-cmd: " << message_of(error) << '\n' << std::flush;
+    return command_failed;
+  }
+}
+
+}  // namespace quibol

@@ -1,0 +1,167 @@
+#include "ops/upgrade.h"
+
+#include "config/config.h"
+#include "players/listing.h"
+#include "players/player_index.h"
+#include "players/record.h"
+#include "players/winner_status.h"
+#include "shell/shell.h"
+#include "textio/error.h"
+
+namespace quibol {
+
+namespace {
+
+constexpr int black = 0;
+constexpr int blue = 1;
+constexpr int light_cyan = 11;
+constexpr int yellow = 14;
+constexpr int white = 15;
+
+// Each record is read and rewritten as file 2 while the index is file 1.
+constexpr int record_file = 2;
+
+// The record marks stand right after "Upgrading Files! Please Wait... ".
+constexpr int mark_row = 11;
+constexpr int mark_column = 33;
+
+void turn_mark(Console& console, const char* mark) {
+  console.show_mark(mark_row, mark_column, mark);
+}
+
+// Does the period's winner get extra minutes? The accepted key stands after
+// the prompt.
+Text ask_bulk_flag(Console& console) {
+  console.clear_screen();
+  console.move_cursor(6, 20);
+  console.set_colour(yellow, blue);
+  console.print_text("* HOT KEYS are used for [Y/N] answers *");
+  console.end_line();
+  console.move_cursor(8, 1);
+  console.set_colour(white, black);
+  console.print_text("Sysop, ");
+  console.set_colour(light_cyan, black);
+  console.print_text("Version 1.9+ allows you to give added time to a Weekly/Monthly");
+  console.end_line();
+  console.print_text("Winner. You may choose not to use this option by entering N below.");
+  console.end_line();
+  console.set_colour(yellow, black);
+  console.print_text("Do you want to use this option? ");
+  console.set_colour(white, black);
+  console.print_text("[Y\\N] ");
+  const Text flag = console.read_hot_key("YN");
+  console.print_text(flag);
+  console.end_line();
+  return flag;
+}
+
+// How many extra minutes: an empty answer, or one worth nothing, is the
+// default of 30; anything else is kept as typed, whatever its range.
+Text ask_bulk_time(Console& console) {
+  console.end_line();
+  console.set_colour(yellow, black);
+  console.print_text("How much Extra time do you want the Winner to Win? Default ");
+  console.set_colour(white, black);
+  const Text answer = console.read_line_answer("[30] ");
+  return answer.empty() || number_value(answer) == 0 ? Text("30") : answer;
+}
+
+// Weekly or monthly: the key is taken without being shown.
+Text ask_period(Console& console) {
+  console.set_colour(yellow, black);
+  console.clear_screen();
+  console.move_cursor(8, 1);
+  console.print_text("Will you be running a Weekly or Monthly game? ");
+  console.set_colour(white, black);
+  console.print_text("[W/M] ");
+  return console.read_hot_key("WM");
+}
+
+void show_progress_screen(Console& console, const char* text) {
+  console.move_cursor(11, 1);
+  console.print_text(text);
+  console.end_line();
+  console.set_colour(yellow, black);
+}
+
+// One index entry. A record that already has the current layout keeps it, and
+// with it the Bytes Banked the game has stored there.
+void convert_record(Program& program, const Text& data_directory, const Text& id) {
+  Console& console = program.console;
+  const Text path = record_path(data_directory, id);
+  RecordRead record =
+      read_legacy_record(program.files, record_file, path, [&] { turn_mark(console, "/"); });
+  turn_mark(console, "-");
+  if (!record.more_follows) {
+    record.values.push_back("0");  // Bytes Banked
+    record.values.push_back("0");  // Reserved for Future Use
+    write_record(program.files, record_file, path, record.values,
+                 [&] { turn_mark(console, "\\"); });
+  }
+  turn_mark(console, "|");
+}
+
+}  // namespace
+
+void run_upgrade(Program& program) {
+  Console& console = program.console;
+  // The start-up banner stays in view for a moment.
+  console.pause_seconds(2);
+  console.clear_screen();
+
+  program.stage = Stage::upgrade_config;
+  Config config = read_config(program.files, 3);
+  const Text data_directory = config.data_directory;
+  // The interpreter cuts its command line, and a cut command would delete or
+  // list something else: refuse before anything has been changed.
+  if (!listing_commands_fit(data_directory)) {
+    end_with_message(program, "*ERROR* QUIBOL DIR path is too long!");
+  }
+  delete_index(program.fs, console, data_directory);
+
+  config.bulk_flag = ask_bulk_flag(console);
+  const bool bulk_time_won = config.bulk_flag == "Y";
+  config.bulk_time = bulk_time_won ? ask_bulk_time(console) : Text("0");
+  console.print_text(config.bulk_flag);
+  console.end_line();
+  config.period = bulk_time_won ? ask_period(console) : Text("N");
+
+  // A failing rewrite is told as the missing configuration, like the reading.
+  program.stage = Stage::upgrade_config;
+  write_config(program.files, config);
+
+  console.clear_screen();
+  console.set_colour(light_cyan, black);
+  show_progress_screen(console, "Building Index! Please Wait... ");
+  write_listing(program.fs, console, data_directory);
+  init_winner_status(program.files, data_directory);
+
+  program.stage = Stage::upgrade_listing;
+  build_index(program.files, console, data_directory);
+
+  console.set_colour(light_cyan, black);
+  console.clear_screen();
+  show_progress_screen(console, "Upgrading Files! Please Wait... ");
+  turn_mark(console, "|");
+
+  open_index(program.files, data_directory);
+  program.stage = Stage::upgrade_records;
+  convert_records(program, data_directory);
+}
+
+void convert_records(Program& program, const Text& data_directory) {
+  for (;;) {
+    try {
+      if (program.files.at_end(index_file))
+        done_exit(program);
+      convert_record(program, data_directory, program.files.read_line(index_file));
+    } catch (const Error& error) {
+      // Only this record is passed over: closing it frees its file number for
+      // the next one and drops a replacement that was half written.
+      program.files.abandon_file(record_file);
+      resume_here(program, error, ResumePoint::upgrade_loop);
+    }
+  }
+}
+
+}  // namespace quibol

@@ -1,0 +1,21 @@
+// The upgrade (/U): brings an installation of version 1.4 or earlier up to
+// date. It asks for the options added since, rewrites QUIBOL.CFG, rebuilds
+// the index from a listing of the data directory, resets WINNER.DAT and
+// converts every indexed player record to the current layout.
+#pragma once
+
+#include "shell/program.h"
+#include "textio/text.h"
+
+namespace quibol {
+
+// Never returns: ends with "Done!" or through the error handler.
+[[noreturn]] void run_upgrade(Program& program);
+
+// The conversion loop over the index, open as file 1: each legacy record gets
+// Bytes Banked and the reserved line, both "0". A record that fails is closed
+// and passed over; a record that already has the current layout is left as
+// it is. Ends with "Done!" when the index is exhausted.
+[[noreturn]] void convert_records(Program& program, const Text& data_directory);
+
+}  // namespace quibol

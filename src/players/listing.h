@@ -1,0 +1,41 @@
+// Rebuilding the index: the old QUIBOL.IDX is deleted and a directory listing
+// of the data directory, QUIBOL.TMP, is scanned into a new one. Both commands
+// go through the command interpreter that COMSPEC names.
+#pragma once
+
+#include "console/console.h"
+#include "textio/files.h"
+#include "textio/host.h"
+#include "textio/text.h"
+
+namespace quibol {
+
+// Data directory path + "QUIBOL.TMP".
+Text listing_path(const Text& data_directory);
+
+// "IF EXIST <D>QUIBOL.IDX DEL <D>QUIBOL.IDX".
+Text delete_index_command(const Text& data_directory);
+// "DIR <D without its last character> > <D>QUIBOL.TMP". An empty path cannot
+// be cut and raises illegal-argument.
+Text listing_command(const Text& data_directory);
+
+// Whether both commands reach the interpreter whole: it takes only the first
+// 124 characters, and a cut command would delete or list the wrong thing. An
+// empty path fits here; it fails when the listing command is built.
+bool listing_commands_fit(const Text& data_directory);
+
+// Runs the delete command. A command too long for the interpreter is never
+// run: it raises illegal-argument instead.
+void delete_index(FileSystem& fs, Console& console, const Text& data_directory);
+
+// Runs the listing command, under the same length rule, then pauses 1 second.
+void write_listing(FileSystem& fs, Console& console, const Text& data_directory);
+
+// Scans the listing (file 1) into the index (file 2, appended to), showing "|"
+// at row 11, column 32 before each listing line and the full block after each
+// id written, then closes both and deletes the listing. An entry line yields
+// the id of its name field when its first character is a digit 1 to 9: the
+// characters of columns 1 to 8 up to the first blank.
+void build_index(Files& files, Console& console, const Text& data_directory);
+
+}  // namespace quibol

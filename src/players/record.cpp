@@ -1,0 +1,98 @@
+#include "players/record.h"
+
+#include "textio/error.h"
+
+namespace quibol {
+
+namespace {
+
+bool ended_in_place(const Field& field) {
+  return field.at_line_end && field.text.find_first_of("\r\n") == Text::npos;
+}
+
+Text without_leading_blanks(const Text& line) {
+  const auto first = line.find_first_not_of(' ');
+  return first == Text::npos ? Text() : line.substr(first);
+}
+
+// The line-by-line reading of a record whose fields would have shifted.
+// `midway` is the call the field reading did not reach yet, if any.
+std::vector<Text> read_lines(Files& files, int file_number, const Text& path, int count,
+                             const Midway& midway) {
+  files.close_file(file_number);
+  files.open_file(file_number, path, FileMode::input);
+  std::vector<Text> values;
+  for (int n = 0; n < count; ++n) {
+    values.push_back(without_leading_blanks(files.read_line(file_number)));
+    if (n == field::times_lost && midway)
+      midway();
+  }
+  return values;
+}
+
+RecordRead read_values(Files& files, int file_number, const Text& path, int count,
+                       const Midway& midway) {
+  RecordRead record;
+  files.open_file(file_number, path, FileMode::input);
+  bool shifted = false;
+  bool midway_reached = false;
+  try {
+    for (int n = 0; n < count; ++n) {
+      const Field value = files.read_field(file_number);
+      shifted = shifted || !ended_in_place(value);
+      record.values.push_back(value.text);
+      if (n == field::times_lost && midway) {
+        midway();
+        midway_reached = true;
+      }
+    }
+  } catch (const Error& error) {
+    // A quote that ran over lines may have eaten the rest of the record.
+    if (!shifted || error.kind() != ErrorKind::input_past_end)
+      throw;
+  }
+  if (shifted) {
+    record.values = read_lines(files, file_number, path, count, midway_reached ? Midway() : midway);
+  }
+  record.more_follows = !files.at_end(file_number);
+  files.close_file(file_number);
+  return record;
+}
+
+}  // namespace
+
+bool is_safe_player_id(const Text& id) {
+  return !id.empty() && id != "." && id != ".." && id.find_first_of("\\/:") == Text::npos;
+}
+
+Text record_path(const Text& data_directory, const Text& id) {
+  if (!is_safe_player_id(id))
+    raise(ErrorKind::file_not_found, "player id " + id);
+  return join(join(data_directory, id), ".DAT");
+}
+
+std::vector<Text> read_record(Files& files, int file_number, const Text& path,
+                              const Midway& midway) {
+  return read_values(files, file_number, path, record_values, midway).values;
+}
+
+RecordRead read_legacy_record(Files& files, int file_number, const Text& path,
+                              const Midway& midway) {
+  return read_values(files, file_number, path, legacy_record_values, midway);
+}
+
+void write_record(Files& files, int file_number, const Text& path, const std::vector<Text>& values,
+                  const Midway& midway) {
+  if (values.size() != record_values)
+    raise(ErrorKind::illegal_argument, "record of wrong size");
+  files.open_file(file_number, path, FileMode::replace);
+  for (int n = 0; n < record_values; ++n) {
+    files.write_text(file_number, values[n]);
+    files.write_line_end(file_number);
+    if (n == field::times_lost && midway)
+      midway();
+  }
+  files.close_file(file_number);
+}
+
+}  // namespace quibol

@@ -1,0 +1,69 @@
+// Player records: <id>.DAT in the data directory, one value per line.
+//
+//  1 User's Name      6 Dollars Won     11 Four Matches
+//  2 User's Alias     7 Times Lost      12 Five Matches
+//  3 Banked Time      8 One Match       13 Six Matches
+//  4 Times Played     9 Two Matches     14 Bytes Banked
+//  5 Dollars Spent   10 Three Matches   15 Reserved for Future Use
+//
+// Lines 4-13 are the period statistics, 8-13 the match counters. The legacy
+// layout of older versions stops after line 13.
+#pragma once
+
+#include <functional>
+#include <vector>
+
+#include "textio/files.h"
+#include "textio/text.h"
+
+namespace quibol {
+
+inline constexpr int record_values = 15;
+inline constexpr int legacy_record_values = 13;
+
+// Positions in a record's values (0-based), named after the record lines.
+namespace field {
+inline constexpr int name = 0, alias = 1, banked_time = 2, times_played = 3, dollars_spent = 4,
+                     dollars_won = 5, times_lost = 6, one_match = 7, six_matches = 12,
+                     bytes_banked = 13, reserved = 14;
+}
+
+// Called between value 7 and value 8, where the operations turn their
+// progress mark.
+using Midway = std::function<void()>;
+
+// An index line names a record only when it is a plain file-name stem: no
+// separator, no drive, not empty, not "." or "..". Anything else would reach
+// outside the data directory.
+bool is_safe_player_id(const Text& id);
+
+// Data directory path + id + ".DAT". An unsafe id raises file-not-found, as
+// a missing record would.
+Text record_path(const Text& data_directory, const Text& id);
+
+struct RecordRead {
+  std::vector<Text> values;
+  // More data follows the last value read: a legacy read of a record that
+  // already has the current layout.
+  bool more_follows = false;
+};
+
+// Open the record as `file_number`, read its 15 (legacy: 13) values and
+// close it. The values are read with the field rule; when any of them did not
+// end at the end of its line (a comma in a name, text after a closing quote,
+// a quote running over lines), the record is read again line by line, each
+// value its whole line without leading blanks, so no value takes another's
+// place. A record with fewer lines raises input-past-end with the file left
+// open.
+std::vector<Text> read_record(Files& files, int file_number, const Text& path,
+                              const Midway& midway = {});
+RecordRead read_legacy_record(Files& files, int file_number, const Text& path,
+                              const Midway& midway = {});
+
+// Replaces the record whole with the 15 values, one per line: written to a
+// temporary file that is flushed and renamed over the record, so the record
+// is always either its old or its new content.
+void write_record(Files& files, int file_number, const Text& path, const std::vector<Text>& values,
+                  const Midway& midway = {});
+
+}  // namespace quibol

@@ -1,0 +1,395 @@
+#include "cmd/interpreter.h"
+
+#include <fcntl.h>
+#include <stdlib.h>
+#include <sys/stat.h>
+#include <time.h>
+
+#include <filesystem>
+#include <memory>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "players/temp_tree.h"
+#include "support/fault_fs.h"
+#include "textio/host.h"
+
+namespace quibol {
+namespace {
+
+// The host's file system with a fixed amount of free space, so that the
+// last line of a listing is known.
+class FixedFreeSpace : public FaultFileSystem {
+ public:
+  using FaultFileSystem::FaultFileSystem;
+  std::uint64_t free_bytes(const std::string&) override { return 10'432'512; }
+};
+
+struct Stamp {
+  int year, month, day, hour, minute;
+};
+
+std::int64_t seconds_of(const Stamp& stamp) {
+  std::tm tm{};
+  tm.tm_year = stamp.year - 1900;
+  tm.tm_mon = stamp.month - 1;
+  tm.tm_mday = stamp.day;
+  tm.tm_hour = stamp.hour;
+  tm.tm_min = stamp.minute;
+  return timegm(&tm);
+}
+
+constexpr Stamp afternoon{2026, 12, 22, 15, 50};
+
+struct Result {
+  int status = -1;
+  std::string out;
+  std::string err;
+};
+
+std::vector<std::string> lines_of(const std::string& text) {
+  std::vector<std::string> lines;
+  std::size_t start = 0;
+  for (std::size_t end; (end = text.find("\r\n", start)) != std::string::npos; start = end + 2) {
+    lines.push_back(text.substr(start, end - start));
+  }
+  EXPECT_EQ(start, text.size()) << "text after the last CR LF";
+  return lines;
+}
+
+// Drive C is a temporary tree; times are shown in UTC.
+class InterpreterTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    setenv("QUIBOL_DRIVE_C", tree.host().c_str(), 1);
+    setenv("TZ", "UTC", 1);
+    tzset();
+    tree.make_directory("DATA");
+  }
+  void TearDown() override { unsetenv("QUIBOL_DRIVE_C"); }
+
+  Result run(const std::vector<std::string>& arguments) {
+    std::ostringstream out;
+    std::ostringstream err;
+    Result result;
+    result.status = run_interpreter(fs, arguments, out, err);
+    result.out = out.str();
+    result.err = err.str();
+    return result;
+  }
+  Result run(const std::string& command) { return run(std::vector<std::string>{"/C", command}); }
+
+  void touch(const std::string& relative, const Stamp& stamp) const {
+    const timespec time{static_cast<time_t>(seconds_of(stamp)), 0};
+    const timespec times[2] = {time, time};
+    ASSERT_EQ(utimensat(AT_FDCWD, tree.host(relative).c_str(), times, 0), 0) << relative;
+  }
+  void file(const std::string& relative, std::uintmax_t size, const Stamp& stamp = afternoon) {
+    tree.write(relative, "");
+    std::filesystem::resize_file(tree.host(relative), size);
+    touch(relative, stamp);
+  }
+  void directory(const std::string& relative, const Stamp& stamp = afternoon) {
+    tree.make_directory(relative);
+    touch(relative, stamp);
+  }
+
+  TempTree tree;
+  std::unique_ptr<FileSystem> host = make_host_file_system();
+  FixedFreeSpace fs{*host};
+};
+
+TEST_F(InterpreterTest, DirListsADirectoryInTheDosLayoutAndOrder) {
+  directory("DATA/9sub");
+  directory("DATA/adir");
+  file("DATA/17.DAT", 123);
+  file("DATA/123.DAT", 12345);
+  file("DATA/PLAYER~1.DAT", 99);
+  file("DATA/player_one.dat", 1);
+  file("DATA/player_two.dat", 2);
+  file("DATA/A.DAT", 1000);
+  file("DATA/a.dat", 5);
+  file("DATA/.hidden", 7);
+  touch("DATA", {2026, 12, 1, 0, 5});
+
+  const Result result = run("DIR C:\\DATA");
+  EXPECT_EQ(result.status, command_done) << result.err;
+  EXPECT_EQ(result.err, "");
+  EXPECT_EQ(lines_of(result.out), (std::vector<std::string>{
+                                      "",
+                                      " Volume in drive C has no label",
+                                      " Volume Serial Number is 0000-0000",
+                                      " Directory of C:\\DATA",
+                                      "",
+                                      ".            <DIR>         12-01-26  12:05a",
+                                      "..           <DIR>         12-01-26  12:05a",
+                                      "9SUB         <DIR>         12-22-26   3:50p",
+                                      "ADIR         <DIR>         12-22-26   3:50p",
+                                      "123      DAT        12,345 12-22-26   3:50p",
+                                      "17       DAT           123 12-22-26   3:50p",
+                                      "A        DAT         1,000 12-22-26   3:50p",
+                                      "A~1      DAT             5 12-22-26   3:50p",
+                                      "PLAYER~1 DAT            99 12-22-26   3:50p",
+                                      "PLAYER~2 DAT             1 12-22-26   3:50p",
+                                      "PLAYER~3 DAT             2 12-22-26   3:50p",
+                                      "       11 file(s)         13,575 bytes",
+                                      "                  10,432,512 bytes free",
+                                  }));
+}
+
+// One entry each: how its name, size, date and time are shown.
+struct EntryCase {
+  const char* what;
+  const char* host_name;
+  bool is_directory;
+  std::uintmax_t size;
+  Stamp stamp;
+  const char* line;
+};
+void PrintTo(const EntryCase& entry, std::ostream* out) {
+  *out << entry.what;
+}
+
+class DirEntryTest : public InterpreterTest, public ::testing::WithParamInterface<EntryCase> {};
+
+TEST_P(DirEntryTest, ShowsTheEntryInItsColumns) {
+  const EntryCase& entry = GetParam();
+  const std::string relative = std::string("DATA/") + entry.host_name;
+  if (entry.is_directory) {
+    directory(relative, entry.stamp);
+  } else {
+    file(relative, entry.size, entry.stamp);
+  }
+  const Result result = run("DIR C:\\DATA");
+  ASSERT_EQ(result.status, command_done) << result.err;
+  const std::vector<std::string> lines = lines_of(result.out);
+  ASSERT_EQ(lines.size(), 10u) << result.out;
+  EXPECT_EQ(lines[7], entry.line);
+  EXPECT_EQ(lines[8].substr(0, 18), "        3 file(s) ");
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Entries, DirEntryTest,
+    ::testing::Values(EntryCase{"plain", "17.DAT", false, 123, afternoon,
+                                "17       DAT           123 12-22-26   3:50p"},
+                      EntryCase{"eight_and_three", "12345678.DAT", false, 12345, afternoon,
+                                "12345678 DAT        12,345 12-22-26   3:50p"},
+                      EntryCase{"no_extension", "NOEXT", false, 0, afternoon,
+                                "NOEXT                    0 12-22-26   3:50p"},
+                      EntryCase{"lower_case_shown_upper", "readme.txt", false, 7, afternoon,
+                                "README   TXT             7 12-22-26   3:50p"},
+                      EntryCase{"directory", "9sub", true, 0, afternoon,
+                                "9SUB         <DIR>         12-22-26   3:50p"},
+                      EntryCase{"commas", "BIG.BIN", false, 1234567890, afternoon,
+                                "BIG      BIN 1,234,567,890 12-22-26   3:50p"},
+                      EntryCase{"long_name", "verylongname", false, 1, afternoon,
+                                "VERYLO~1                 1 12-22-26   3:50p"},
+                      EntryCase{"long_extension", "toolong.text", false, 1, afternoon,
+                                "TOOLON~1 TEX             1 12-22-26   3:50p"},
+                      EntryCase{"short_long_name", "x.html", false, 1, afternoon,
+                                "X~1      HTM             1 12-22-26   3:50p"},
+                      EntryCase{"blank_dropped", "a b.txt", false, 1, afternoon,
+                                "AB~1     TXT             1 12-22-26   3:50p"},
+                      EntryCase{"two_dots", "a.b.c", false, 1, afternoon,
+                                "AB~1     C               1 12-22-26   3:50p"},
+                      EntryCase{"character_dos_refuses", "ab+c.d", false, 1, afternoon,
+                                "AB_C~1   D               1 12-22-26   3:50p"},
+                      EntryCase{"not_ascii", "caf\xC3\xA9.txt", false, 1, afternoon,
+                                "CAF__~1  TXT             1 12-22-26   3:50p"},
+                      EntryCase{"after_midnight",
+                                "T.DAT",
+                                false,
+                                1,
+                                {2026, 1, 2, 0, 5},
+                                "T        DAT             1 01-02-26  12:05a"},
+                      EntryCase{"noon",
+                                "T.DAT",
+                                false,
+                                1,
+                                {2026, 1, 2, 12, 0},
+                                "T        DAT             1 01-02-26  12:00p"},
+                      EntryCase{"late",
+                                "T.DAT",
+                                false,
+                                1,
+                                {2026, 1, 2, 23, 59},
+                                "T        DAT             1 01-02-26  11:59p"},
+                      EntryCase{"morning",
+                                "T.DAT",
+                                false,
+                                1,
+                                {1999, 10, 31, 9, 7},
+                                "T        DAT             1 10-31-99   9:07a"}),
+    [](const auto& info) { return std::string(info.param.what); });
+
+TEST_F(InterpreterTest, TheRedirectedFileExistsBeforeTheDirectoryIsRead) {
+  file("DATA/17.DAT", 123);
+  const Result result = run("DIR C:\\DATA > C:\\DATA\\QUIBOL.TMP");
+  ASSERT_EQ(result.status, command_done) << result.err;
+  EXPECT_EQ(result.out, "");
+  const std::vector<std::string> lines = lines_of(tree.read("DATA/QUIBOL.TMP"));
+  ASSERT_EQ(lines.size(), 11u);
+  EXPECT_EQ(lines[8].substr(0, 26), "QUIBOL   TMP             0");
+}
+
+TEST_F(InterpreterTest, RedirectionReplacesOrAppends) {
+  tree.write("DATA/OUT.TXT", "old content");
+  ASSERT_EQ(run("dir c:\\data > c:\\data\\out.txt").status, command_done);
+  const std::string first = tree.read("DATA/OUT.TXT");
+  EXPECT_EQ(first.find("old content"), std::string::npos);
+  EXPECT_EQ(tree.names("DATA"), std::vector<std::string>{"OUT.TXT"});
+
+  ASSERT_EQ(run("DIR C:\\DATA >> C:\\DATA\\OUT.TXT").status, command_done);
+  const std::string both = tree.read("DATA/OUT.TXT");
+  ASSERT_EQ(both.substr(0, first.size()), first);
+  const std::vector<std::string> second = lines_of(both.substr(first.size()));
+  ASSERT_EQ(second.size(), 10u);
+  // The appended listing shows the file as long as the first listing.
+  EXPECT_EQ(second[7].substr(13, 13), std::string(13 - std::to_string(first.size()).size(), ' ') +
+                                          std::to_string(first.size()));
+}
+
+TEST_F(InterpreterTest, ARedirectionIntoAMissingNewFileIsCreatedUpperCase) {
+  ASSERT_EQ(run("DIR C:\\DATA > C:\\data\\new.lst").status, command_done);
+  EXPECT_EQ(tree.names("DATA"), std::vector<std::string>{"NEW.LST"});
+}
+
+TEST_F(InterpreterTest, AMissingDirectoryIsNotFound) {
+  const Result result = run("DIR C:\\NOPE > C:\\DATA\\OUT.TXT");
+  EXPECT_EQ(result.status, command_failed);
+  EXPECT_NE(result.err.find("File not found"), std::string::npos) << result.err;
+  EXPECT_EQ(lines_of(tree.read("DATA/OUT.TXT")),
+            (std::vector<std::string>{"", " Volume in drive C has no label",
+                                      " Volume Serial Number is 0000-0000",
+                                      " Directory of C:\\NOPE", "", "File not found"}));
+}
+
+TEST_F(InterpreterTest, ARedirectionIntoAMissingDirectoryFailsAndMakesNothing) {
+  const std::string before = tree.snapshot();
+  const Result result = run("DIR C:\\DATA > C:\\NOPE\\OUT.TXT");
+  EXPECT_EQ(result.status, command_failed);
+  EXPECT_FALSE(result.err.empty());
+  EXPECT_EQ(tree.snapshot(), before);
+}
+
+TEST_F(InterpreterTest, TheRootOfADriveHasNoDotEntries) {
+  const Result result = run("DIR C:\\");
+  ASSERT_EQ(result.status, command_done) << result.err;
+  const std::vector<std::string> lines = lines_of(result.out);
+  ASSERT_EQ(lines.size(), 8u) << result.out;
+  EXPECT_EQ(lines[3], " Directory of C:\\");
+  EXPECT_EQ(lines[5].substr(0, 18), "DATA         <DIR>");
+  EXPECT_EQ(lines[6], "        1 file(s)              0 bytes");
+}
+
+TEST_F(InterpreterTest, TheCommandArrivesAsOneArgumentOrSeveral) {
+  file("DATA/17.DAT", 123);
+  const Result two = run(std::vector<std::string>{"/C", "DIR C:\\DATA"});
+  ASSERT_EQ(two.status, command_done) << two.err;
+  for (const std::vector<std::string>& arguments :
+       {std::vector<std::string>{"/C DIR C:\\DATA"},
+        std::vector<std::string>{"/c", "dir", "c:\\data"}}) {
+    const Result other = run(arguments);
+    EXPECT_EQ(other.status, command_done) << other.err;
+    EXPECT_EQ(other.out, two.out);
+  }
+}
+
+TEST_F(InterpreterTest, IfExistGuardsADelete) {
+  tree.write("DATA/QUIBOL.IDX", "17\r\n");
+  tree.write("DATA/17.DAT", "x\r\n");
+  const std::string command = "IF EXIST C:\\DATA\\QUIBOL.IDX DEL C:\\DATA\\QUIBOL.IDX";
+  EXPECT_EQ(run(command).status, command_done);
+  EXPECT_EQ(tree.names("DATA"), std::vector<std::string>{"17.DAT"});
+
+  // Nothing to delete: nothing happens, and that is no failure.
+  const Result again = run(command);
+  EXPECT_EQ(again.status, command_done);
+  EXPECT_EQ(again.err, "");
+  EXPECT_EQ(tree.names("DATA"), std::vector<std::string>{"17.DAT"});
+}
+
+TEST_F(InterpreterTest, IfNotExistAndWildcardsInTheTest) {
+  tree.write("DATA/17.dat", "x");
+  tree.write("DATA/17.BAK", "x");
+  EXPECT_EQ(run("IF NOT EXIST C:\\DATA\\17.DAT DEL C:\\DATA\\17.BAK").status, command_done);
+  EXPECT_TRUE(tree.exists("DATA/17.BAK"));
+  EXPECT_EQ(run("IF EXIST C:\\DATA\\*.DAT DEL C:\\DATA\\*.BAK").status, command_done);
+  EXPECT_FALSE(tree.exists("DATA/17.BAK"));
+  EXPECT_EQ(run("if not exist c:\\data\\none.* del c:\\data\\17.dat").status, command_done);
+  EXPECT_EQ(tree.names("DATA"), std::vector<std::string>{});
+}
+
+TEST_F(InterpreterTest, DelTakesWildcardsOrAWholeDirectory) {
+  tree.write("DATA/17.DAT", "x");
+  tree.write("DATA/123.dat", "x");
+  tree.write("DATA/QUIBOL.IDX", "x");
+  tree.write("DATA/SUB/5.DAT", "x");
+  EXPECT_EQ(run("DEL C:\\DATA\\*.DAT").status, command_done);
+  EXPECT_EQ(tree.names("DATA"), (std::vector<std::string>{"QUIBOL.IDX", "SUB"}));
+
+  EXPECT_EQ(run("ERASE C:\\DATA").status, command_done);
+  EXPECT_EQ(tree.names("DATA"), std::vector<std::string>{"SUB"});
+  EXPECT_EQ(tree.names("DATA/SUB"), std::vector<std::string>{"5.DAT"});
+
+  const Result none = run("DEL C:\\DATA\\*.DAT");
+  EXPECT_EQ(none.status, command_failed);
+  EXPECT_NE(none.err.find("File not found"), std::string::npos) << none.err;
+}
+
+TEST_F(InterpreterTest, DelStopsAtAReadOnlyFile) {
+  tree.write("DATA/1.DAT", "x");
+  tree.write("DATA/2.DAT", "x");
+  tree.write("DATA/3.DAT", "x");
+  ASSERT_EQ(chmod(tree.host("DATA/2.DAT").c_str(), 0444), 0);
+  const Result result = run("DEL C:\\DATA\\*.DAT");
+  EXPECT_EQ(result.status, command_failed);
+  EXPECT_NE(result.err.find("Access denied"), std::string::npos) << result.err;
+  // What was deleted before it stays deleted.
+  EXPECT_EQ(tree.names("DATA"), (std::vector<std::string>{"2.DAT", "3.DAT"}));
+}
+
+// Everything else is refused before anything runs, and never reaches a shell.
+class RefusedTest : public InterpreterTest,
+                    public ::testing::WithParamInterface<std::vector<std::string>> {};
+
+TEST_P(RefusedTest, FailsOnStandardErrorAndChangesNothing) {
+  tree.write("DATA/17.DAT", "17\r\n");
+  tree.write("DATA/123.DAT", "123\r\n");
+  const std::string before = tree.snapshot();
+  const Result result = run(GetParam());
+  EXPECT_NE(result.status, command_done);
+  EXPECT_EQ(result.err.rfind("quibol-cmd: ", 0), 0u) << result.err;
+  EXPECT_EQ(result.out, "");
+  EXPECT_EQ(tree.snapshot(), before);
+}
+
+using Arguments = std::vector<std::string>;
+
+INSTANTIATE_TEST_SUITE_P(
+    Commands, RefusedTest,
+    ::testing::Values(Arguments{"/C", "ECHO hello > C:\\DATA\\X"},
+                      Arguments{"/C", "COPY C:\\DATA\\17.DAT C:\\DATA\\18.DAT"},
+                      Arguments{"/C", "rm -rf C:\\DATA"},
+                      Arguments{"/C", "DIR C:\\DATA | DEL C:\\DATA\\17.DAT"},
+                      Arguments{"/C", "DEL C:\\DATA\\17.DAT < C:\\DATA\\123.DAT"},
+                      Arguments{"/C", "DIR C:\\DATA /W"}, Arguments{"/C", "DIR"},
+                      Arguments{"/C", "DIR C:\\DATA > C:\\DATA\\A > C:\\DATA\\B"},
+                      Arguments{"/C", "DIR C:\\DATA >"}, Arguments{"/C", "DEL"},
+                      Arguments{"/C", "DEL C:\\DATA\\17.DAT C:\\DATA\\123.DAT"},
+                      Arguments{"/C", "DEL C:\\DATA\\17.DAT > C:\\DATA\\OUT"},
+                      Arguments{"/C", "DEL C:\\DATA\\17.DAT; touch C:\\DATA\\X"},
+                      Arguments{"/C", "IF EXIST C:\\DATA\\17.DAT ECHO yes"},
+                      Arguments{"/C", "IF NOT EXIST C:\\DATA\\NONE COPY a b"},
+                      Arguments{"/C", "IF EXIST C:\\DATA\\17.DAT DEL C:\\DATA\\17.DAT && ls"},
+                      Arguments{"/C", "IF ERRORLEVEL 1 DEL C:\\DATA\\17.DAT"},
+                      Arguments{"/C", "IF EXIST C:\\DATA\\17.DAT"}, Arguments{"/C", ""},
+                      Arguments{"/C"}, Arguments{}, Arguments{"DIR", "C:\\DATA"},
+                      Arguments{"/K", "DEL C:\\DATA\\17.DAT"},
+                      Arguments{"/CDEL C:\\DATA\\17.DAT"}));
+
+}  // namespace
+}  // namespace quibol

@@ -1,0 +1,273 @@
+#include "players/record.h"
+
+#include <sys/stat.h>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "players/temp_tree.h"
+#include "support/fault_fs.h"
+#include "textio/error.h"
+#include "textio/files.h"
+#include "textio/host.h"
+
+namespace quibol {
+namespace {
+
+constexpr int record_file = 2;
+
+const std::vector<std::string> current_record = {
+    "Jane Player", "JP", "25", "14", "3.5", "-2", "11", "4", "2", "1", "0", "0", "0", "", "0",
+};
+
+std::vector<std::string> first_lines(int count,
+                                     const std::vector<std::string>& lines = current_record) {
+  return {lines.begin(), lines.begin() + count};
+}
+
+class RecordTest : public ::testing::Test {
+ protected:
+  void store(const std::string& bytes) const { tree.write("17.DAT", bytes); }
+  std::string stored() const { return tree.read("17.DAT"); }
+
+  TempTree tree;
+  std::unique_ptr<FileSystem> host = make_host_file_system();
+  FaultFileSystem fs{*host};
+  Files files{fs, DosPaths(fs)};
+  const Text path = tree.host() + "/17.DAT";
+};
+
+TEST_F(RecordTest, ACurrentRecordRoundTripsByteForByte) {
+  const std::string bytes = dos_lines(current_record);
+  store(bytes);
+  const std::vector<Text> values = read_record(files, record_file, path);
+  EXPECT_EQ(values, current_record);
+  EXPECT_FALSE(files.is_open(record_file));
+
+  write_record(files, record_file, path, values);
+  EXPECT_EQ(stored(), bytes);
+  EXPECT_EQ(tree.names(), std::vector<std::string>{"17.DAT"});
+}
+
+TEST_F(RecordTest, ARewriteKeepsFifteenLinesAndDropsLeadingBlanks) {
+  std::vector<std::string> lines = current_record;
+  lines[field::banked_time] = " 42";
+  lines.push_back("line 16");
+  lines.push_back("line 17");
+  store(dos_lines(lines));
+
+  write_record(files, record_file, path, read_record(files, record_file, path));
+
+  std::vector<std::string> expected = current_record;
+  expected[field::banked_time] = "42";
+  EXPECT_EQ(stored(), dos_lines(expected));
+}
+
+TEST_F(RecordTest, ARewriteKeepsThePermissionBits) {
+  store(dos_lines(current_record));
+  ASSERT_EQ(chmod(tree.host("17.DAT").c_str(), 0640), 0);
+  write_record(files, record_file, path, current_record);
+  struct stat status {};
+  ASSERT_EQ(stat(tree.host("17.DAT").c_str(), &status), 0);
+  EXPECT_EQ(status.st_mode & 07777, 0640u);
+}
+
+TEST_F(RecordTest, MidwayComesBetweenTheSeventhAndEighthValue) {
+  store(dos_lines(current_record));
+  int calls = 0;
+  read_record(files, record_file, path, [&] { ++calls; });
+  EXPECT_EQ(calls, 1);
+
+  calls = 0;
+  write_record(files, record_file, path, current_record, [&] {
+    ++calls;
+    // Seven lines are written when the mark turns; the record itself is
+    // untouched until the replacement is complete.
+    EXPECT_EQ(stored(), dos_lines(current_record));
+  });
+  EXPECT_EQ(calls, 1);
+}
+
+TEST_F(RecordTest, ARecordWithFewerLinesFailsAndStaysOpen) {
+  store(dos_lines({"Name", "Alias", "10"}));
+  try {
+    read_record(files, record_file, path);
+    FAIL() << "a 3-line record was read";
+  } catch (const Error& error) {
+    EXPECT_EQ(error.kind(), ErrorKind::input_past_end);
+  }
+  // The caller decides: the upgrade closes it before it goes on.
+  EXPECT_TRUE(files.is_open(record_file));
+}
+
+struct LayoutCase {
+  const char* what;
+  std::vector<std::string> lines;
+  bool final_line_end;
+  bool more_follows;
+};
+void PrintTo(const LayoutCase& layout, std::ostream* out) {
+  *out << layout.what;
+}
+
+class LegacyLayoutTest : public RecordTest, public ::testing::WithParamInterface<LayoutCase> {};
+
+TEST_P(LegacyLayoutTest, TellsWhetherMoreLinesFollowTheThirteenth) {
+  const LayoutCase& layout = GetParam();
+  std::string bytes = dos_lines(layout.lines);
+  if (!layout.final_line_end)
+    bytes.resize(bytes.size() - 2);
+  store(bytes);
+  const RecordRead record = read_legacy_record(files, record_file, path);
+  EXPECT_EQ(record.more_follows, layout.more_follows);
+  ASSERT_EQ(record.values.size(), 13u);
+  EXPECT_EQ(record.values.back(), layout.lines[12]);
+  EXPECT_FALSE(files.is_open(record_file));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Layouts, LegacyLayoutTest,
+    ::testing::Values(LayoutCase{"legacy", first_lines(13), true, false},
+                      LayoutCase{"legacy_without_last_line_end", first_lines(13), false, false},
+                      LayoutCase{"bytes_banked_only", first_lines(14), true, true},
+                      LayoutCase{"current", first_lines(15), true, true},
+                      LayoutCase{"current_without_last_line_end", first_lines(15), false, true}),
+    [](const auto& info) { return std::string(info.param.what); });
+
+// Records outside the format's limits: every value is its own line without
+// its leading blanks, so nothing shifts into another line's place.
+struct ShiftCase {
+  const char* what;
+  int line;  // 0-based
+  std::string stored;
+  std::string value;
+};
+void PrintTo(const ShiftCase& shift, std::ostream* out) {
+  *out << shift.what;
+}
+
+class ShiftedRecordTest : public RecordTest, public ::testing::WithParamInterface<ShiftCase> {};
+
+TEST_P(ShiftedRecordTest, ReadsEveryLineInItsPlace) {
+  const ShiftCase& shift = GetParam();
+  std::vector<std::string> lines = current_record;
+  lines[shift.line] = shift.stored;
+  store(dos_lines(lines));
+  std::vector<std::string> expected = current_record;
+  expected[shift.line] = shift.value;
+
+  int midway_calls = 0;
+  EXPECT_EQ(read_record(files, record_file, path, [&] { ++midway_calls; }), expected);
+  EXPECT_EQ(midway_calls, 1);
+
+  const RecordRead legacy = read_legacy_record(files, record_file, path);
+  EXPECT_EQ(legacy.values, first_lines(13, expected));
+  EXPECT_TRUE(legacy.more_follows);
+
+  write_record(files, record_file, path, read_record(files, record_file, path));
+  EXPECT_EQ(stored(), dos_lines(expected));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Shifts, ShiftedRecordTest,
+    ::testing::Values(ShiftCase{"comma_in_name", field::name, "Smith, John", "Smith, John"},
+                      ShiftCase{"comma_in_alias", field::alias, "JS,jr", "JS,jr"},
+                      ShiftCase{"comma_after_blanks", field::name, "  Smith, John", "Smith, John"},
+                      ShiftCase{"text_after_closing_quote", field::name, "\"Smith\" Jr",
+                                "\"Smith\" Jr"},
+                      ShiftCase{"quote_over_lines", field::name, "\"Smith", "\"Smith"},
+                      ShiftCase{"comma_in_bytes_banked", field::bytes_banked, "1,024", "1,024"}),
+    [](const auto& info) { return std::string(info.param.what); });
+
+// A rewrite that fails anywhere leaves the record whole and no temporary
+// file beside it, whether the operation drops the file or the program ends.
+struct RewriteFault {
+  const char* what;
+  Fault fault;
+};
+void PrintTo(const RewriteFault& fault, std::ostream* out) {
+  *out << fault.what;
+}
+
+Fault nth_call(FaultOp op, int nth) {
+  return Fault{op, nth, {}, false, std::nullopt};
+}
+
+class FailedRewriteTest : public RecordTest, public ::testing::WithParamInterface<RewriteFault> {};
+
+TEST_P(FailedRewriteTest, LeavesTheRecordWholeAndNoTemporaryFile) {
+  const std::string bytes = dos_lines(first_lines(13));
+  for (bool program_ends : {false, true}) {
+    SCOPED_TRACE(program_ends ? "program ends" : "record abandoned");
+    store(bytes);
+    fs.clear_faults();
+    fs.add_fault(GetParam().fault);
+    EXPECT_THROW(write_record(files, record_file, path, current_record), Error);
+    EXPECT_EQ(fs.failures(), 1) << fs.journal_text();
+    if (program_ends) {
+      files.close_all();
+    } else {
+      files.abandon_file(record_file);
+    }
+    EXPECT_FALSE(files.is_open(record_file));
+    EXPECT_EQ(tree.names(), std::vector<std::string>{"17.DAT"});
+    EXPECT_EQ(stored(), bytes);
+    fs.clear_journal();
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Faults, FailedRewriteTest,
+                         ::testing::Values(RewriteFault{"open", nth_call(FaultOp::open, 1)},
+                                           RewriteFault{"short_write", nth_call(FaultOp::write, 5)},
+                                           RewriteFault{"sync", nth_call(FaultOp::sync, 1)},
+                                           RewriteFault{"permissions",
+                                                        nth_call(FaultOp::set_permissions, 1)},
+                                           RewriteFault{"rename", nth_call(FaultOp::rename, 1)}),
+                         [](const auto& info) { return std::string(info.param.what); });
+
+TEST_F(RecordTest, AReadOnlyRecordIsAFailedWriteAndStaysAsItWas) {
+  const std::string bytes = dos_lines(first_lines(13));
+  store(bytes);
+  ASSERT_EQ(chmod(tree.host("17.DAT").c_str(), 0444), 0);
+  try {
+    write_record(files, record_file, path, current_record);
+    FAIL() << "a read-only record was rewritten";
+  } catch (const Error& error) {
+    EXPECT_EQ(error.kind(), ErrorKind::access_denied);
+  }
+  files.abandon_file(record_file);
+  EXPECT_EQ(stored(), bytes);
+  EXPECT_EQ(tree.names(), std::vector<std::string>{"17.DAT"});
+}
+
+TEST(PlayerIdTest, OnlyAPlainFileNameStemNamesARecord) {
+  struct IdCase {
+    const char* id;
+    bool safe;
+  };
+  const std::vector<IdCase> cases = {
+      {"17", true},          {"12345678", true}, {"9SUB", true},   {"..X", true},
+      {"", false},           {".", false},       {"..", false},    {"..\\OUTSIDE", false},
+      {"../OUTSIDE", false}, {"C:17", false},    {"A\\17", false}, {"\\17", false},
+  };
+  for (const IdCase& id : cases) {
+    SCOPED_TRACE(id.id);
+    EXPECT_EQ(is_safe_player_id(id.id), id.safe);
+    if (id.safe) {
+      EXPECT_EQ(record_path("C:\\Q\\", id.id), std::string("C:\\Q\\") + id.id + ".DAT");
+    } else {
+      try {
+        record_path("C:\\Q\\", id.id);
+        ADD_FAILURE() << "unsafe id given a path";
+      } catch (const Error& error) {
+        EXPECT_EQ(error.kind(), ErrorKind::file_not_found);
+      }
+    }
+  }
+}
+
+}  // namespace
+}  // namespace quibol

@@ -1,0 +1,52 @@
+#include "upgrade/installation.h"
+
+namespace quibol {
+
+std::vector<std::string> legacy_record(const std::string& name) {
+  return {name, name + " alias", "25", "14", "3.5", "-2", "11", "4", "2", "1", "0", "0", "1"};
+}
+
+std::vector<std::string> upgraded_record(const std::vector<std::string>& legacy) {
+  std::vector<std::string> lines = legacy;
+  lines.push_back("0");
+  lines.push_back("0");
+  return lines;
+}
+
+std::string upgraded_config(const std::string& bulk_flag, const std::string& bulk_time,
+                            const std::string& period, const std::string& directory) {
+  return dos_lines({
+      directory,
+      "30",
+      "Y",
+      bulk_flag,
+      bulk_time,
+      period,
+      "0",
+      "0",
+      "",
+      "' Line 1 Full path to QUIBOL DIR Ie C:\\WILDCAT\\QUIBOL\\",
+      "' Line 2 Max. amount of time to be banked.",
+      "' Line 3 To use or not to use the TimeBank either Y or N",
+      "' Line 4 To use or not to use the Winning of bulk time.",
+      "' Line 5 How much bulk time you will let a user win.",
+      "' Line 6 Weekly, Monthly or None [W/M/N] must be one or the other.",
+      "' Line 7 Reserved for Future use.",
+      "' Line 8 Reserved for Future use.",
+  });
+}
+
+Installation::Installation() {
+  tree.make_directory("WILDCAT/QUIBOL");
+}
+
+void Installation::write_old_config(const std::string& directory) const {
+  tree.write("WILDCAT/QUIBOL.CFG", dos_lines({directory, "30", "Y"}));
+}
+
+void Installation::write_record(const std::string& id,
+                                const std::vector<std::string>& lines) const {
+  tree.write(data(id + ".DAT"), dos_lines(lines));
+}
+
+}  // namespace quibol
