@@ -11,6 +11,8 @@
 #include "console/console.h"
 #include "console/keyboard.h"
 #include "console/terminal.h"
+#include "ops/period_close.h"
+#include "ops/players_list.h"
 #include "ops/upgrade.h"
 #include "shell/shell.h"
 #include "textio/dos_path.h"
@@ -58,8 +60,10 @@ int main(int argc, char** argv) {
   Program program{console, files, *fs, *clock};
 
   const std::vector<Switch> switches = {
+      {"/R", run_period_close},
       {"/U", run_upgrade},
       {"/N", run_install},
+      {"/B", run_players_list},
   };
   return run_quibol(program, arguments, switches);
 }

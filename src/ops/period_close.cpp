@@ -1,0 +1,197 @@
+#include "ops/period_close.h"
+
+#include <algorithm>
+#include <cstdint>
+#include <vector>
+
+#include "config/config.h"
+#include "ops/bulletin.h"
+#include "players/player_index.h"
+#include "players/record.h"
+#include "shell/shell.h"
+#include "textio/error.h"
+
+namespace quibol {
+
+namespace {
+
+// File 1 holds the index during the loop, then the winner's record, or the
+// no-winner bulletin; file 2 holds one player record at a time in the loop,
+// then the winner bulletin.
+constexpr int record_file = 2;
+constexpr int winner_record_file = 1;
+constexpr int winner_bulletin_file = 2;
+constexpr int no_winner_bulletin_file = 1;
+
+constexpr int spinner_row = 11;
+constexpr int spinner_column = 10;
+
+struct Leader {
+  Text id;
+  Text score_text;  // empty while nobody has scored above 0
+  PeriodStatistics statistics;
+};
+
+void spin(Console& console, const char* mark) {
+  console.show_mark(spinner_row, spinner_column, mark);
+}
+
+// A number's text without the sign position for positive numbers: "150",
+// "1234"; a negative number keeps its minus.
+Text whole_number_text(int number) {
+  Text text = number_text(number);
+  if (!text.empty() && text.front() == ' ') {
+    text.erase(0, 1);
+  }
+  return text;
+}
+
+// The six match counters summed as real numbers, Two Matches plus One Match
+// and then Three to Six Matches, and rounded once.
+std::int16_t score_of(const std::vector<Text>& values) {
+  double total =
+      number_value(values[field::one_match + 1]) + number_value(values[field::one_match]);
+  for (int n = field::one_match + 2; n <= field::six_matches; ++n) {
+    total += number_value(values[n]);
+  }
+  return to_int16(total);
+}
+
+void save_leader(Leader& leader, const Text& id, std::int16_t score,
+                 const std::vector<Text>& values) {
+  leader.id = id;
+  leader.score_text = whole_number_text(score);
+  std::copy(values.begin() + field::times_played, values.begin() + field::six_matches + 1,
+            leader.statistics.begin());
+}
+
+// The period is over for this record: its statistics start again from 0.
+void reset_period(std::vector<Text>& values) {
+  std::fill(values.begin() + field::times_played, values.begin() + field::six_matches + 1, "0");
+  values[field::reserved] = "0";
+}
+
+void close_player(Program& program, const Text& data_directory, const Text& id, Leader& leader,
+                  std::int16_t& best_score) {
+  Console& console = program.console;
+  const Text path = record_path(data_directory, id);
+  std::vector<Text> values =
+      read_record(program.files, record_file, path, [&] { spin(console, "/"); });
+  const std::int16_t score = score_of(values);
+  if (score > best_score) {
+    best_score = score;
+    save_leader(leader, id, score, values);
+  }
+  spin(console, "-");
+  reset_period(values);
+  write_record(program.files, record_file, path, values, [&] { spin(console, "\\"); });
+  spin(console, "|");
+}
+
+// Scores and resets every player of the index open as file 1; returns the
+// first player with the highest score above 0.
+Leader close_players(Program& program, const Text& data_directory) {
+  Leader leader;
+  std::int16_t best_score = 0;
+  for (;;) {
+    try {
+      if (program.files.at_end(index_file)) {
+        break;
+      }
+      const Text id = program.files.read_line(index_file);
+      close_player(program, data_directory, id, leader, best_score);
+    } catch (const Error& error) {
+      // Only this player is passed over: its record is let go, unchanged,
+      // so that the next one can be opened.
+      program.files.abandon_file(record_file);
+      resume_here(program, error, ResumePoint::period_close_loop);
+    }
+  }
+  return leader;
+}
+
+// Banked Time plus the bulk time, each rounded to a 16-bit integer and
+// added as such.
+Text new_banked_time(const Text& banked_time, const Text& bulk_time) {
+  const int sum = to_int16(number_value(banked_time)) + to_int16(number_value(bulk_time));
+  if (sum < INT16_MIN || sum > INT16_MAX) {
+    raise(ErrorKind::overflow, "banked time");
+  }
+  return whole_number_text(sum);
+}
+
+// Adds the bulk time to the winner's Banked Time; returns the winner's name.
+// The new value is known before the record is touched, and the record is
+// committed before the bulletin is written, so a failing bulletin never costs
+// the winner the award.
+Text award_winner(Program& program, const Config& config, const Leader& leader) {
+  const Text path = record_path(config.data_directory, leader.id);
+  try {
+    std::vector<Text> values = read_record(program.files, winner_record_file, path);
+    values[field::banked_time] = new_banked_time(values[field::banked_time], config.bulk_time);
+    reset_period(values);
+    write_record(program.files, winner_record_file, path, values);
+    return values[field::name];
+  } catch (const Error&) {
+    end_with_message(program, "*ERROR* Could not add the bulk time to " + path + "!");
+  }
+}
+
+// Opens QUIBOL.BUL for output as `file_number`, has `write` fill it and
+// closes it; a failure ends the program with its own message.
+template <typename Writer>
+void write_bulletin(Program& program, const Text& data_directory, int file_number, Writer write) {
+  const Text path = join(data_directory, "QUIBOL.BUL");
+  try {
+    program.files.open_file(file_number, path, FileMode::output);
+    write();
+    program.files.close_file(file_number);
+  } catch (const Error&) {
+    end_with_message(program, "*ERROR* Could not write " + path + "!");
+  }
+}
+
+void show_working(Console& console) {
+  console.clear_screen();
+  console.set_colour(11, 0);
+  console.move_cursor(spinner_row, 1);
+  console.print_text("Working! ");
+  console.set_colour(14, 0);
+  spin(console, "|");
+}
+
+}  // namespace
+
+void run_period_close(Program& program) {
+  Files& files = program.files;
+
+  program.stage = Stage::close_config;
+  const Config config = read_config(files, 6);
+  const Text& data_directory = config.data_directory;
+
+  program.stage = Stage::close_setup;
+  show_working(program.console);
+  open_index(files, data_directory);
+  program.stage = Stage::close_players;
+
+  const Leader leader = close_players(program, data_directory);
+  files.close_all();
+
+  if (number_value(leader.score_text) == 0) {
+    write_bulletin(program, data_directory, no_winner_bulletin_file, [&] {
+      write_no_winner_bulletin(files, no_winner_bulletin_file, config.bulk_time);
+    });
+    done_exit(program);
+  }
+
+  const Text winner_name = award_winner(program, config, leader);
+  write_bulletin(program, data_directory, winner_bulletin_file, [&] {
+    const WinnerBulletin bulletin{config.period,     date_text(program.clock.today()),
+                                  config.bulk_time,  winner_name,
+                                  leader.score_text, leader.statistics};
+    write_winner_bulletin(files, winner_bulletin_file, bulletin);
+  });
+  end_with_message(program, "Done!");
+}
+
+}  // namespace quibol

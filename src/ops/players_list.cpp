@@ -1,0 +1,68 @@
+#include "ops/players_list.h"
+
+#include <array>
+#include <vector>
+
+#include "config/config.h"
+#include "players/player_index.h"
+#include "players/record.h"
+#include "shell/shell.h"
+
+namespace quibol {
+
+namespace {
+
+constexpr int record_file = 2;
+constexpr int list_file = 3;
+
+// Each label is 27 characters, so every value starts in column 28.
+constexpr std::array<const char*, 14> labels = {
+    "User's Name .............. ", "User's Alias ............. ", "Banked Time .............. ",
+    "Times Played ............. ", "Dollars Spent ............ ", "Dollars Won .............. ",
+    "Times Lost ............... ", "One Match ................ ", "Two Matches .............. ",
+    "Three Matches ............ ", "Four Matches ............. ", "Five Matches ............. ",
+    "Six Matches .............. ", "Bytes Banked ............. ",
+};
+
+void put_line(Files& files, const Text& text) {
+  files.write_text(list_file, text);
+  files.write_line_end(list_file);
+}
+
+// Record lines 1 to 14 under their labels; the reserved line is never shown.
+void write_block(Files& files, const std::vector<Text>& values) {
+  for (std::size_t n = 0; n < labels.size(); ++n)
+    put_line(files, join(labels[n], values[n]));
+  put_line(files, "Reserved for Future Use.");
+  put_line(files, Text(45, '='));
+  put_line(files, "");
+}
+
+}  // namespace
+
+void run_players_list(Program& program) {
+  Console& console = program.console;
+  Files& files = program.files;
+
+  console.clear_screen();
+  console.move_cursor(11, 1);
+  console.print_text("Working!");
+  console.end_line();
+
+  const Text data_directory = read_config(files, 6).data_directory;
+  open_index(files, data_directory);
+  files.open_file(list_file, join(data_directory, "PLAYERS.LST"), FileMode::output);
+  while (!files.at_end(index_file)) {
+    const Text id = files.read_line(index_file);
+    write_block(files, read_record(files, record_file, record_path(data_directory, id)));
+  }
+  files.close_all();
+
+  console.clear_screen();
+  console.move_cursor(12, 1);
+  console.print_text("You may use a File LISTer to view PLAYERS.LST");
+  console.end_line();
+  end_program(program);
+}
+
+}  // namespace quibol

@@ -1,0 +1,280 @@
+#include "period_close/installation.h"
+
+#include <cstdio>
+#include <cstdlib>
+#include <ctime>
+#include <fstream>
+#include <iterator>
+#include <stdexcept>
+
+#include <stdlib.h>
+
+#include <gtest/gtest.h>
+
+namespace quibol {
+
+namespace fs = std::filesystem;
+
+namespace {
+
+void write_bytes(const fs::path& path, const std::string& bytes) {
+  std::ofstream out(path, std::ios::binary | std::ios::trunc);
+  out << bytes;
+  if (!out)
+    ADD_FAILURE() << "cannot write " << path;
+}
+
+std::string read_bytes(const fs::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+}  // namespace
+
+std::string crlf_lines(const std::vector<std::string>& lines) {
+  std::string bytes;
+  for (const std::string& line : lines)
+    bytes += line + "\r\n";
+  return bytes;
+}
+
+std::vector<std::string> split_crlf(const std::string& bytes) {
+  std::vector<std::string> lines;
+  std::size_t start = 0;
+  while (start < bytes.size()) {
+    const std::size_t end = bytes.find("\r\n", start);
+    if (end == std::string::npos) {
+      ADD_FAILURE() << "text after the last CR LF: " << bytes.substr(start);
+      lines.push_back(bytes.substr(start));
+      break;
+    }
+    lines.push_back(bytes.substr(start, end - start));
+    start = end + 2;
+  }
+  return lines;
+}
+
+std::vector<std::string> PlayerRecord::lines() const {
+  std::vector<std::string> lines = {name, alias, banked_time};
+  lines.insert(lines.end(), statistics.begin(), statistics.end());
+  lines.push_back(bytes_banked);
+  lines.push_back(reserved);
+  return lines;
+}
+
+std::string PlayerRecord::reset_bytes() const {
+  return reset_bytes(banked_time);
+}
+
+std::string PlayerRecord::reset_bytes(const std::string& new_banked_time) const {
+  std::vector<std::string> lines = {name, alias, new_banked_time};
+  lines.insert(lines.end(), 10, "0");
+  lines.push_back(bytes_banked);
+  lines.push_back("0");
+  return crlf_lines(lines);
+}
+
+PlayerRecord scoring(const std::vector<std::string>& matches, const std::string& name) {
+  PlayerRecord record;
+  record.name = name;
+  for (std::size_t n = 0; n < matches.size(); ++n)
+    record.statistics[4 + n] = matches[n];
+  return record;
+}
+
+Installation::Installation() {
+  std::string pattern = (fs::temp_directory_path() / "quibol-close-XXXXXX").string();
+  if (mkdtemp(pattern.data()) == nullptr)
+    throw std::runtime_error("mkdtemp failed");
+  root_ = pattern;
+  fs::create_directories(root_ / "home");
+  fs::create_directories(data());
+}
+
+Installation::~Installation() {
+  std::error_code ignored;
+  // Read-only files must be writable again before the tree can go.
+  for (const auto& entry : fs::recursive_directory_iterator(root_, ignored)) {
+    fs::permissions(entry.path(), fs::perms::owner_write, fs::perm_options::add, ignored);
+  }
+  fs::remove_all(root_, ignored);
+}
+
+void Installation::write_config(const std::string& bulk_time, const std::string& period,
+                                int value_lines) {
+  std::vector<std::string> lines = {
+      data_directory,
+      "30",
+      "Y",
+      "Y",
+      bulk_time,
+      period,
+      "0",
+      "0",
+      "",
+      "' Line 1 Full path to QUIBOL DIR Ie C:\\WILDCAT\\QUIBOL\\",
+      "' Line 2 Max. amount of time to be banked.",
+      "' Line 3 To use or not to use the TimeBank either Y or N",
+      "' Line 4 To use or not to use the Winning of bulk time.",
+      "' Line 5 How much bulk time you will let a user win.",
+      "' Line 6 Weekly, Monthly or None [W/M/N] must be one or the other.",
+      "' Line 7 Reserved for Future use.",
+      "' Line 8 Reserved for Future use.",
+  };
+  lines.resize(static_cast<std::size_t>(value_lines));
+  write_bytes(root_ / "home" / "QUIBOL.CFG", crlf_lines(lines));
+}
+
+void Installation::add_players(const std::vector<Player>& players) {
+  std::vector<std::string> ids;
+  for (const Player& player : players) {
+    write_record(player.id, player.record);
+    ids.push_back(player.id);
+  }
+  write_index(ids);
+}
+
+void Installation::write_index(const std::vector<std::string>& ids) {
+  write_data_file("QUIBOL.IDX", crlf_lines(ids));
+}
+
+void Installation::write_record(const std::string& id, const PlayerRecord& record) {
+  write_data_file(id + ".DAT", crlf_lines(record.lines()));
+}
+
+void Installation::write_data_file(const std::string& name, const std::string& bytes) {
+  write_bytes(data() / name, bytes);
+}
+
+void Installation::make_read_only(const std::string& data_file_name) {
+  fs::permissions(data() / data_file_name,
+                  fs::perms::owner_write | fs::perms::group_write | fs::perms::others_write,
+                  fs::perm_options::remove);
+}
+
+std::string Installation::data_file(const std::string& name) const {
+  return read_bytes(data() / name);
+}
+
+bool Installation::has_data_file(const std::string& name) const {
+  return fs::exists(data() / name);
+}
+
+std::map<std::string, std::string> Installation::snapshot() const {
+  std::map<std::string, std::string> files;
+  for (const auto& entry : fs::recursive_directory_iterator(root_)) {
+    if (entry.is_regular_file()) {
+      files[fs::relative(entry.path(), root_).string()] = read_bytes(entry.path());
+    }
+  }
+  return files;
+}
+
+Environment Installation::environment() const {
+  return {{"QUIBOL_DRIVE_C", (root_ / "drive").string()}, {"QUIBOL_DRIVE_D", std::nullopt}};
+}
+
+std::string today_text() {
+  const std::time_t now = std::time(nullptr);
+  std::tm local{};
+  localtime_r(&now, &local);
+  char text[40];
+  std::snprintf(text, sizeof text, "%02d-%02d-%04d", local.tm_mon + 1, local.tm_mday,
+                local.tm_year + 1900);
+  return text;
+}
+
+std::string expected_winner_bulletin(const std::string& period, const std::string& date,
+                                     const std::string& bulk_time, const std::string& name,
+                                     const std::string& score, const Statistics& s) {
+  const std::string b14(14, ' ');
+  const std::string b13(13, ' ');
+  std::vector<std::string> lines;
+  if (period == "W" || period == "M") {
+    lines.push_back("@CLS@@0C@----==<=== @0D@QUIBOL @0B@Winner Of The " +
+                    std::string(period == "W" ? "Week" : "Month") + " Ending " + date +
+                    " @0C@===>==---");
+  }
+  lines.push_back("");
+  lines.push_back("@0E@" + std::string(21, ' ') + "Time Won @0F@" + bulk_time);
+  lines.push_back("");
+  lines.push_back("@0E@" + b14 + "The Winner is @0F@" + name + " @0B@with a Score of @0F@" + score);
+  lines.push_back("");
+  lines.push_back("@0E@" + b14 + "Times@0F@ 1 @0E@Number was Matched @08@" + std::string(7, '.') +
+                  " @0F@" + s[4]);
+  for (int n = 2; n <= 6; ++n) {
+    lines.push_back("@0E@" + b14 + "Times@0F@ " + std::to_string(n) +
+                    " @0E@Numbers were Matched @08@" + std::string(5, '.') + " @0F@" + s[3 + n]);
+  }
+  lines.push_back("");
+  lines.push_back("@0B@" + b14 + "Times Played @08@" + std::string(21, '.') + " @0F@" + s[0]);
+  lines.push_back("@0B@" + b14 + "Times Lost @08@" + std::string(23, '.') + " @0F@" + s[3]);
+  lines.push_back("");
+  lines.push_back("@0E@" + b13 + "^@0B@Dollars Spent @08@" + std::string(18, '.') + " @0F@" + s[1]);
+  lines.push_back("@0E@" + b13 + "^@0B@Dollars Won @08@" + std::string(20, '.') + " @0F@" + s[2]);
+  lines.push_back("");
+  lines.push_back("@0E@" + b13 + "^ @0A@= Money that might have been Lost or Won.@0B@");
+  lines.push_back("");
+  lines.push_back("@PAUSE@");
+  return crlf_lines(lines);
+}
+
+namespace {
+
+// The art of one banner row: what stands between `prefix` and `suffix`.
+std::string art_between(const std::string& line, const std::string& prefix,
+                        const std::string& suffix) {
+  const bool framed = line.size() >= prefix.size() + suffix.size() &&
+                      line.compare(0, prefix.size(), prefix) == 0 &&
+                      line.compare(line.size() - suffix.size(), suffix.size(), suffix) == 0;
+  EXPECT_TRUE(framed) << "banner line " << line << " is not " << prefix << "..." << suffix;
+  if (!framed)
+    return {};
+  const std::string art = line.substr(prefix.size(), line.size() - prefix.size() - suffix.size());
+  EXPECT_LE(art.size(), 47u) << line;
+  EXPECT_EQ(art.find_first_not_of(" \xDF"), std::string::npos) << line;
+  EXPECT_NE(art.find('\xDF'), std::string::npos) << "an empty banner row: " << line;
+  return art;
+}
+
+}  // namespace
+
+void expect_no_winner_bulletin(const std::string& bytes, const std::string& bulk_time) {
+  const std::vector<std::string> lines = split_crlf(bytes);
+  ASSERT_EQ(lines.size(), 22u) << bytes;
+  const std::string indent(16, ' ');
+  const char* colours[] = {"@04@", "@0C@", "@0D@", "@09@", "@01@"};
+
+  std::vector<std::string> first_band;
+  first_band.push_back(art_between(lines[0], "@CLS@@07@@0E@" + indent + "@04@", "@0E@"));
+  for (int row = 1; row < 5; ++row) {
+    first_band.push_back(art_between(lines[row],
+                                     "@0E@" + indent + colours[row - 1] + "   " + colours[row],
+                                     row < 4 ? "@0E@" : ""));
+  }
+  EXPECT_EQ(lines[5], "");
+  std::vector<std::string> second_band;
+  for (int row = 0; row < 5; ++row) {
+    second_band.push_back(
+        art_between(lines[6 + row], indent + colours[row], row == 4 ? "@07@" : ""));
+  }
+  EXPECT_NE(first_band, second_band) << "both bands draw the same letters";
+
+  const std::vector<std::string> fixed = {
+      "@07@" + std::string(28, ' ') + "@8E@ @07@   @8E@NO WINNER!@0F@",
+      "",
+      "@0F@@FIRST@@0E@, @SYSOP@ @0B@has set @0D@QUIBOL @0B@to allow you to win @0C@" + bulk_time +
+          "@0B@",
+      "@0B@minutes if you win! You don't have to get all 6 digits right to Win!",
+      "You must get at least @0C@1 @0E@Matche @0B@in a game to become a contestant.",
+      "The Person who gets the most 3 or more digit matches is the Winner!",
+      "You have to play to Win so give it a whirl! @0E@Here's how it works:@0E@",
+      "@0F@" + std::string(15, ' ') + "Now Easier to WIN, 1 Match can do it!",
+      "@0E@Matches       [0]   [1]   [2]   [3]   [4]   [5]   [6]",
+      "@0E@Minutes@0D@       -1     0    +1    +10   +20   +40   +60",
+      "@PAUSE@",
+  };
+  EXPECT_EQ(std::vector<std::string>(lines.begin() + 11, lines.end()), fixed);
+}
+
+}  // namespace quibol

@@ -1,0 +1,405 @@
+// The period close end to end: the real quibol /R over a temporary
+// installation, its files checked byte for byte and its screens read back
+// from a terminal emulator.
+#include <cctype>
+#include <memory>
+#include <ostream>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "period_close/installation.h"
+#include "support/pty_terminal.h"
+
+namespace quibol {
+namespace {
+
+const std::string data_path = Installation::data_directory;
+
+// A test name from a case's title.
+template <typename Case>
+std::string title_of(const ::testing::TestParamInfo<Case>& info) {
+  std::string name = info.param.title;
+  for (char& c : name) {
+    if (!std::isalnum(static_cast<unsigned char>(c)))
+      c = '_';
+  }
+  return name;
+}
+
+// Runs /R to its end in the pseudo-terminal.
+std::unique_ptr<PtyTerminal> close_period(const Installation& site) {
+  auto term = std::make_unique<PtyTerminal>(std::vector<std::string>{QUIBOL_BINARY, "/R"},
+                                            site.home(), site.environment());
+  EXPECT_EQ(term->wait_exit(), 0) << term->screen_text();
+  return term;
+}
+
+// The screen holds this one text, in light grey on black, at the start of
+// the row and nothing else.
+void expect_alone(const PtyTerminal& term, int row, const std::string& text) {
+  for (int r = 1; r <= VirtualTerminal::rows; ++r) {
+    EXPECT_EQ(term.row_text(r), r == row ? text : "") << "row " << r << "\n" << term.screen_text();
+  }
+  for (int column = 1; column <= static_cast<int>(text.size()); ++column) {
+    EXPECT_EQ(term.cell(row, column).foreground, 7) << "column " << column;
+    EXPECT_EQ(term.cell(row, column).background, 0) << "column " << column;
+  }
+}
+
+// The bulletin of today, allowing for a run that went past midnight.
+void expect_winner_bulletin(const std::string& bytes, const std::string& date_before,
+                            const std::string& period, const std::string& bulk_time,
+                            const PlayerRecord& winner, const std::string& score) {
+  const std::string date_after = today_text();
+  const std::string expected = expected_winner_bulletin(period, date_before, bulk_time, winner.name,
+                                                        score, winner.statistics);
+  if (date_after != date_before && bytes != expected) {
+    EXPECT_EQ(bytes, expected_winner_bulletin(period, date_after, bulk_time, winner.name, score,
+                                              winner.statistics));
+  } else {
+    EXPECT_EQ(bytes, expected);
+  }
+}
+
+PlayerRecord with_activity(PlayerRecord record, const std::string& name,
+                           const std::string& times_played) {
+  record.name = name;
+  record.alias = name.substr(0, 3);
+  record.statistics[0] = times_played;
+  record.statistics[1] = times_played + ".5";
+  record.statistics[2] = "2.5";
+  record.statistics[3] = "1" + times_played;
+  return record;
+}
+
+// --- Winners -------------------------------------------------------------
+
+struct WinnerCase {
+  const char* title;
+  std::vector<Player> players;
+  std::size_t winner;  // position in players
+  std::string score;
+};
+
+void PrintTo(const WinnerCase& c, std::ostream* os) {
+  *os << c.title;
+}
+
+class WinnerTest : public ::testing::TestWithParam<WinnerCase> {};
+
+TEST_P(WinnerTest, ScoresResetsAwardsAndAnnounces) {
+  const WinnerCase& c = GetParam();
+  Installation site;
+  site.write_config("30", "W");
+  site.add_players(c.players);
+  site.write_data_file("QUIBOL.BUL", std::string(5000, 'x') + "\r\n");
+  const std::string date = today_text();
+
+  const auto term = close_period(site);
+
+  expect_alone(*term, 11, "Done!");
+  const PlayerRecord& winner = c.players[c.winner].record;
+  expect_winner_bulletin(site.data_file("QUIBOL.BUL"), date, "W", "30", winner, c.score);
+  for (std::size_t n = 0; n < c.players.size(); ++n) {
+    const PlayerRecord& record = c.players[n].record;
+    EXPECT_EQ(site.data_file(c.players[n].id + ".DAT"),
+              n == c.winner ? record.reset_bytes("50") : record.reset_bytes())
+        << c.players[n].id;
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    PeriodClose, WinnerTest,
+    ::testing::Values(WinnerCase{"the last player scores most",
+                                 {{"17", with_activity(scoring({"2", "0", "3"}), "Ann Smith", "7")},
+                                  {"23", with_activity(scoring({"0", "5"}), "Bob Jones", "8")},
+                                  {"31", with_activity(scoring({"1", "1", "1", "1", "1", "1"}),
+                                                       "Cy Dee", "9")}},
+                                 2,
+                                 "6"},
+                      WinnerCase{"the first of equal scores wins",
+                                 {{"17", with_activity(scoring({"2", "0", "3"}), "Ann Smith", "7")},
+                                  {"23", with_activity(scoring({"0", "5"}), "Bob Jones", "8")}},
+                                 0,
+                                 "5"},
+                      WinnerCase{"fractions are summed before the one rounding",
+                                 {{"17", with_activity(scoring({"0.4", "0.4"}), "Ann Smith", "7")},
+                                  {"23", with_activity(scoring({"0.3"}), "Bob Jones", "8")}},
+                                 0,
+                                 "1"}),
+    title_of<WinnerCase>);
+
+// --- No winner -----------------------------------------------------------
+
+struct NoWinnerCase {
+  const char* title;
+  std::vector<Player> players;
+};
+
+void PrintTo(const NoWinnerCase& c, std::ostream* os) {
+  *os << c.title;
+}
+
+class NoWinnerTest : public ::testing::TestWithParam<NoWinnerCase> {};
+
+TEST_P(NoWinnerTest, ResetsEveryoneAndExplainsTheRules) {
+  const NoWinnerCase& c = GetParam();
+  Installation site;
+  site.write_config("45", "M");
+  site.add_players(c.players);
+
+  const auto term = close_period(site);
+
+  expect_alone(*term, 1, "Done!");
+  expect_no_winner_bulletin(site.data_file("QUIBOL.BUL"), "45");
+  for (const Player& player : c.players) {
+    EXPECT_EQ(site.data_file(player.id + ".DAT"), player.record.reset_bytes()) << player.id;
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    PeriodClose, NoWinnerTest,
+    ::testing::Values(
+        NoWinnerCase{"an empty index", {}},
+        NoWinnerCase{"every score 0", {{"17", scoring({})}, {"23", scoring({"0", "abc", ""})}}},
+        NoWinnerCase{"a negative total", {{"17", scoring({"-3", "1"})}, {"23", scoring({"0.4"})}}}),
+    title_of<NoWinnerCase>);
+
+// --- The award -----------------------------------------------------------
+
+struct AwardCase {
+  std::string banked_time;
+  std::string bulk_time;
+  std::string new_banked_time;
+  std::vector<std::string> matches = {"2"};
+  std::string score = "2";
+};
+
+void PrintTo(const AwardCase& c, std::ostream* os) {
+  *os << c.banked_time << " plus " << c.bulk_time;
+}
+
+class AwardTest : public ::testing::TestWithParam<AwardCase> {};
+
+TEST_P(AwardTest, AddsTheBulkTimeAndWritesNumbersWhole) {
+  const AwardCase& c = GetParam();
+  Installation site;
+  site.write_config(c.bulk_time, "W");
+  PlayerRecord winner = scoring(c.matches, "Dee Winner");
+  winner.banked_time = c.banked_time;
+  site.add_players({{"5", winner}});
+  const std::string date = today_text();
+
+  const auto term = close_period(site);
+
+  expect_alone(*term, 11, "Done!");
+  EXPECT_EQ(site.data_file("5.DAT"), winner.reset_bytes(c.new_banked_time));
+  expect_winner_bulletin(site.data_file("QUIBOL.BUL"), date, "W", c.bulk_time, winner, c.score);
+}
+
+INSTANTIATE_TEST_SUITE_P(PeriodClose, AwardTest,
+                         ::testing::Values(AwardCase{"20", "30", "50"}, AwardCase{"20", "", "20"},
+                                           AwardCase{"120", "30", "150"},
+                                           AwardCase{"-35", "30", "-5"},
+                                           AwardCase{"2.5", "30", "32"},
+                                           AwardCase{"32737", "30", "32767"},
+                                           AwardCase{"0", "30", "30", {"1000", "234"}, "1234"}));
+
+// --- Failures ------------------------------------------------------------
+
+struct SetupFailureCase {
+  const char* title;
+  int config_lines;  // 0: no QUIBOL.CFG
+  bool index;
+  std::string message;
+};
+
+void PrintTo(const SetupFailureCase& c, std::ostream* os) {
+  *os << c.title;
+}
+
+class SetupFailureTest : public ::testing::TestWithParam<SetupFailureCase> {};
+
+TEST_P(SetupFailureTest, EndsWithTheMessageAndChangesNothing) {
+  const SetupFailureCase& c = GetParam();
+  Installation site;
+  if (c.config_lines > 0)
+    site.write_config("30", "W", c.config_lines);
+  site.write_record("17", scoring({"4"}));
+  if (c.index)
+    site.write_index({"17"});
+  const auto before = site.snapshot();
+
+  const auto term = close_period(site);
+
+  expect_alone(*term, 11, c.message);
+  EXPECT_EQ(site.snapshot(), before);
+}
+
+const std::string no_config = "*ERROR* No QUIBOL.CFG or you need to use the /U option!";
+
+INSTANTIATE_TEST_SUITE_P(
+    PeriodClose, SetupFailureTest,
+    ::testing::Values(SetupFailureCase{"no QUIBOL.CFG", 0, true, no_config},
+                      SetupFailureCase{"five configuration lines", 5, true, no_config},
+                      SetupFailureCase{"no index", 17, false, "Unknown Error after Setup!"}),
+    title_of<SetupFailureCase>);
+
+// A player whose record fails is passed over alone: the players after it are
+// still scored and reset.
+struct SkippedPlayerCase {
+  const char* title;
+  std::string id;     // its index line
+  std::string file;   // its record file, below the data directory
+  std::string bytes;  // "" for no file
+};
+
+void PrintTo(const SkippedPlayerCase& c, std::ostream* os) {
+  *os << c.title;
+}
+
+class SkippedPlayerTest : public ::testing::TestWithParam<SkippedPlayerCase> {};
+
+TEST_P(SkippedPlayerTest, OnlyThatPlayerIsSkipped) {
+  const SkippedPlayerCase& c = GetParam();
+  Installation site;
+  site.write_config("30", "W");
+  const PlayerRecord first = with_activity(scoring({"2"}), "Ann Smith", "7");
+  const PlayerRecord last = with_activity(scoring({"3"}), "Cy Dee", "9");
+  site.write_record("17", first);
+  site.write_record("31", last);
+  if (!c.bytes.empty())
+    site.write_data_file(c.file, c.bytes);
+  site.write_index({"17", c.id, "31"});
+  const std::string date = today_text();
+
+  const auto term = close_period(site);
+
+  expect_alone(*term, 11, "Done!");
+  EXPECT_EQ(site.data_file("17.DAT"), first.reset_bytes());
+  EXPECT_EQ(site.data_file("31.DAT"), last.reset_bytes("50"));
+  expect_winner_bulletin(site.data_file("QUIBOL.BUL"), date, "W", "30", last, "3");
+  if (c.bytes.empty()) {
+    EXPECT_FALSE(site.has_data_file(c.file));
+  } else {
+    EXPECT_EQ(site.data_file(c.file), c.bytes);
+  }
+}
+
+std::string legacy_record(const std::string& one_match) {
+  std::vector<std::string> lines = scoring({one_match}).lines();
+  lines.resize(13);
+  return crlf_lines(lines);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    PeriodClose, SkippedPlayerTest,
+    ::testing::Values(SkippedPlayerCase{"a missing record", "23", "23.DAT", ""},
+                      SkippedPlayerCase{"a 13-line record", "23", "23.DAT", legacy_record("9")},
+                      SkippedPlayerCase{"match counters beyond 16 bits", "23", "23.DAT",
+                                        crlf_lines(scoring({"30000", "3000"}).lines())},
+                      SkippedPlayerCase{"an id reaching outside the data directory", "..\\OUTSIDE",
+                                        "../OUTSIDE.DAT", crlf_lines(scoring({"9"}).lines())}),
+    title_of<SkippedPlayerCase>);
+
+// A failure after the loop ends the program with its message at once.
+TEST(PeriodCloseAfterLoop, ReadOnlyBulletinKeepsTheAwardAndReports) {
+  Installation site;
+  site.write_config("30", "W");
+  const PlayerRecord winner = scoring({"4"}, "Dee Winner");
+  site.add_players({{"17", winner}});
+  site.write_data_file("QUIBOL.BUL", "old bulletin\r\n");
+  site.make_read_only("QUIBOL.BUL");
+
+  const auto term = close_period(site);
+
+  expect_alone(*term, 11, "*ERROR* Could not write " + data_path + "QUIBOL.BUL!");
+  EXPECT_EQ(site.data_file("17.DAT"), winner.reset_bytes("50"));
+  EXPECT_EQ(site.data_file("QUIBOL.BUL"), "old bulletin\r\n");
+}
+
+TEST(PeriodCloseAfterLoop, ReadOnlyBulletinWithoutAWinnerReports) {
+  Installation site;
+  site.write_config("30", "W");
+  const PlayerRecord player = scoring({});
+  site.add_players({{"17", player}});
+  site.write_data_file("QUIBOL.BUL", "old bulletin\r\n");
+  site.make_read_only("QUIBOL.BUL");
+
+  const auto term = close_period(site);
+
+  expect_alone(*term, 11, "*ERROR* Could not write " + data_path + "QUIBOL.BUL!");
+  EXPECT_EQ(site.data_file("17.DAT"), player.reset_bytes());
+  EXPECT_EQ(site.data_file("QUIBOL.BUL"), "old bulletin\r\n");
+}
+
+struct AwardFailureCase {
+  const char* title;
+  std::string banked_time;
+  std::string bulk_time;
+  bool read_only;
+};
+
+void PrintTo(const AwardFailureCase& c, std::ostream* os) {
+  *os << c.title;
+}
+
+class AwardFailureTest : public ::testing::TestWithParam<AwardFailureCase> {};
+
+TEST_P(AwardFailureTest, LeavesTheRecordAndReports) {
+  const AwardFailureCase& c = GetParam();
+  Installation site;
+  site.write_config(c.bulk_time, "W");
+  const PlayerRecord other = scoring({"1"}, "Ann Smith");
+  PlayerRecord winner = scoring({"4"}, "Dee Winner");
+  winner.banked_time = c.banked_time;
+  site.add_players({{"17", other}, {"31", winner}});
+  if (c.read_only)
+    site.make_read_only("31.DAT");
+  site.write_data_file("QUIBOL.BUL", "old bulletin\r\n");
+
+  const auto term = close_period(site);
+
+  expect_alone(*term, 11, "*ERROR* Could not add the bulk time to " + data_path + "31.DAT!");
+  EXPECT_EQ(site.data_file("17.DAT"), other.reset_bytes());
+  // A read-only record is not even reset; otherwise the loop has reset it
+  // and the award changed nothing.
+  EXPECT_EQ(site.data_file("31.DAT"),
+            c.read_only ? crlf_lines(winner.lines()) : winner.reset_bytes());
+  EXPECT_EQ(site.data_file("QUIBOL.BUL"), "old bulletin\r\n");
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    PeriodClose, AwardFailureTest,
+    ::testing::Values(AwardFailureCase{"a read-only winner record", "20", "30", true},
+                      AwardFailureCase{"a sum beyond 16 bits", "32767", "30", false},
+                      AwardFailureCase{"a bulk time beyond 16 bits", "20", "40000", false}),
+    title_of<AwardFailureCase>);
+
+// --- Through a pipe ------------------------------------------------------
+
+TEST(PeriodClosePiped, LeavesTheFinalScreenAsPlainText) {
+  Installation site;
+  site.write_config("30", "W");
+  site.add_players({{"17", scoring({"4"})}});
+
+  const PipedRun run = run_piped({QUIBOL_BINARY, "/R"}, site.home(), site.environment());
+
+  EXPECT_EQ(run.status, 0);
+  EXPECT_EQ(run.out, std::string(10, '\n') + "Done!\n");
+  EXPECT_EQ(site.data_file("17.DAT"), scoring({"4"}).reset_bytes("50"));
+}
+
+TEST(PeriodClosePiped, ReportsAFailureAsPlainText) {
+  Installation site;
+
+  const PipedRun run = run_piped({QUIBOL_BINARY, "/R"}, site.home(), site.environment());
+
+  EXPECT_EQ(run.status, 0);
+  EXPECT_EQ(run.out, std::string(10, '\n') + no_config + "\n");
+}
+
+}  // namespace
+}  // namespace quibol

@@ -1,0 +1,206 @@
+// The players list end to end: the real quibol /B over a temporary
+// installation, PLAYERS.LST byte for byte and the screens read back from a
+// terminal emulator.
+#include <cctype>
+#include <memory>
+#include <ostream>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "period_close/installation.h"
+#include "support/pty_terminal.h"
+
+namespace quibol {
+namespace {
+
+const std::string closing_text = "You may use a File LISTer to view PLAYERS.LST";
+
+std::unique_ptr<PtyTerminal> list_players(const Installation& site) {
+  auto term = std::make_unique<PtyTerminal>(std::vector<std::string>{QUIBOL_BINARY, "/B"},
+                                            site.home(), site.environment());
+  EXPECT_EQ(term->wait_exit(), 0) << term->screen_text();
+  return term;
+}
+
+// The screen holds this one text at the start of the row (none: no row) and
+// nothing else.
+void expect_screen(const PtyTerminal& term, int row, const std::string& text) {
+  for (int r = 1; r <= VirtualTerminal::rows; ++r) {
+    EXPECT_EQ(term.row_text(r), r == row ? text : "") << "row " << r << "\n" << term.screen_text();
+  }
+}
+
+// The 17 lines of one player's block, from the record's first 14 values.
+std::vector<std::string> block(const std::vector<std::string>& values) {
+  const std::vector<std::string> labels = {
+      "User's Name",  "User's Alias", "Banked Time", "Times Played", "Dollars Spent",
+      "Dollars Won",  "Times Lost",   "One Match",   "Two Matches",  "Three Matches",
+      "Four Matches", "Five Matches", "Six Matches", "Bytes Banked"};
+  std::vector<std::string> lines;
+  for (std::size_t n = 0; n < labels.size(); ++n) {
+    // The label, a blank, dots up to column 26 and a blank: the value
+    // starts in column 28.
+    const std::string label = labels[n] + " ";
+    lines.push_back(label + std::string(26 - label.size(), '.') + " " + values[n]);
+  }
+  lines.push_back("Reserved for Future Use.");
+  lines.push_back(std::string(45, '='));
+  lines.push_back("");
+  return lines;
+}
+
+std::string blocks(const std::vector<PlayerRecord>& records) {
+  std::vector<std::string> lines;
+  for (const PlayerRecord& record : records) {
+    const std::vector<std::string> b = block(record.lines());
+    lines.insert(lines.end(), b.begin(), b.end());
+  }
+  return crlf_lines(lines);
+}
+
+PlayerRecord player(const std::string& name, const std::string& bytes_banked) {
+  PlayerRecord record = scoring({"1", "2", "3", "", "5", "6"}, name);
+  record.alias = name.substr(0, 2);
+  record.bytes_banked = bytes_banked;
+  record.reserved = "never shown";
+  return record;
+}
+
+TEST(PlayersList, WritesOneBlockPerIndexLine) {
+  Installation site;
+  site.write_config();
+  const std::vector<PlayerRecord> records = {player("Ann Smith", "1500"), player("Bob Jones", ""),
+                                             player("Cy Dee", "7")};
+  site.add_players({{"17", records[0]}, {"23", records[1]}, {"31", records[2]}});
+  site.write_data_file("PLAYERS.LST", std::string(9000, 'x') + "\r\n");
+  const auto before = site.snapshot();
+
+  const auto term = list_players(site);
+
+  expect_screen(*term, 12, closing_text);
+  const std::string list = site.data_file("PLAYERS.LST");
+  EXPECT_EQ(split_crlf(list).size(), 51u);
+  EXPECT_EQ(list, blocks(records));
+  EXPECT_NE(list.find("Bytes Banked ............. 1500\r\n"), std::string::npos);
+  // Nothing but the list has changed.
+  auto after = site.snapshot();
+  after.erase("drive/WILDCAT/QUIBOL/PLAYERS.LST");
+  auto unchanged = before;
+  unchanged.erase("drive/WILDCAT/QUIBOL/PLAYERS.LST");
+  EXPECT_EQ(after, unchanged);
+}
+
+TEST(PlayersList, AnEmptyIndexGivesAnEmptyList) {
+  Installation site;
+  site.write_config();
+  site.write_index({});
+  site.write_data_file("PLAYERS.LST", "old list\r\n");
+
+  const auto term = list_players(site);
+
+  expect_screen(*term, 12, closing_text);
+  ASSERT_TRUE(site.has_data_file("PLAYERS.LST"));
+  EXPECT_EQ(site.data_file("PLAYERS.LST"), "");
+}
+
+TEST(PlayersList, ANameWithACommaIsShownWhole) {
+  Installation site;
+  site.write_config();
+  PlayerRecord record = player("Smith, John", "1500");
+  site.add_players({{"17", record}});
+
+  const auto term = list_players(site);
+
+  expect_screen(*term, 12, closing_text);
+  EXPECT_EQ(site.data_file("PLAYERS.LST"), blocks({record}));
+}
+
+// Any failure ends the listing with an empty screen; what was written stays.
+enum class Kept { old_list, first_block, nothing };
+
+struct FailureCase {
+  const char* title;
+  bool config;
+  std::vector<std::string> index;  // empty: no index
+  std::string file;                // a file of the data directory the index names
+  std::string bytes;
+  Kept kept;
+};
+
+void PrintTo(const FailureCase& c, std::ostream* os) {
+  *os << c.title;
+}
+
+class PlayersListFailure : public ::testing::TestWithParam<FailureCase> {};
+
+TEST_P(PlayersListFailure, EndsWithAnEmptyScreen) {
+  const FailureCase& c = GetParam();
+  Installation site;
+  if (c.config)
+    site.write_config();
+  const PlayerRecord first = player("Ann Smith", "1500");
+  site.write_record("17", first);
+  site.write_record("31", player("Cy Dee", "7"));
+  if (!c.file.empty())
+    site.write_data_file(c.file, c.bytes);
+  if (!c.index.empty())
+    site.write_index(c.index);
+  site.write_data_file("PLAYERS.LST", "old list\r\n");
+
+  const auto term = list_players(site);
+
+  expect_screen(*term, 0, "");
+  const std::string list = site.data_file("PLAYERS.LST");
+  switch (c.kept) {
+    case Kept::old_list:
+      EXPECT_EQ(list, "old list\r\n");
+      break;
+    case Kept::first_block:
+      EXPECT_EQ(list, blocks({first}));
+      break;
+    case Kept::nothing:
+      EXPECT_EQ(list, "");
+      break;
+  }
+}
+
+std::string legacy_record() {
+  std::vector<std::string> lines = player("Bob Jones", "0").lines();
+  lines.resize(13);
+  return crlf_lines(lines);
+}
+
+const std::vector<std::string> three = {"17", "23", "31"};
+
+INSTANTIATE_TEST_SUITE_P(
+    PlayersList, PlayersListFailure,
+    ::testing::Values(
+        FailureCase{"no_configuration", false, three, "", "", Kept::old_list},
+        FailureCase{"no_index", true, {}, "", "", Kept::old_list},
+        FailureCase{"a_missing_record", true, three, "", "", Kept::first_block},
+        FailureCase{"a_13_line_record", true, three, "23.DAT", legacy_record(), Kept::first_block},
+        FailureCase{"an_id_reaching_outside",
+                    true,
+                    {"17", "..\\OUTSIDE", "31"},
+                    "../OUTSIDE.DAT",
+                    crlf_lines(player("Eve", "1").lines()),
+                    Kept::first_block},
+        FailureCase{"the_first_record_missing", true, {"23", "17"}, "", "", Kept::nothing}),
+    [](const auto& info) { return std::string(info.param.title); });
+
+TEST(PlayersListPiped, LeavesTheClosingScreenAsPlainText) {
+  Installation site;
+  site.write_config();
+  site.add_players({{"17", player("Ann Smith", "1500")}});
+
+  const PipedRun run = run_piped({QUIBOL_BINARY, "/B"}, site.home(), site.environment());
+
+  EXPECT_EQ(run.status, 0);
+  EXPECT_EQ(run.out, std::string(11, '\n') + closing_text + "\n");
+  EXPECT_EQ(site.data_file("PLAYERS.LST"), blocks({player("Ann Smith", "1500")}));
+}
+
+}  // namespace
+}  // namespace quibol
