@@ -1,0 +1,215 @@
+#include "view/display_file.h"
+
+#include <cctype>
+#include <cerrno>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <optional>
+#include <string_view>
+
+#include "console/cp437.h"
+#include "textio/error.h"
+
+namespace quibol {
+
+namespace {
+
+constexpr unsigned char end_of_data = 26;
+
+bool ends_line(unsigned char c) {
+  return c == '\r' || c == '\n' || c == end_of_data;
+}
+
+std::optional<int> hex_digit(char c) {
+  if (c >= '0' && c <= '9')
+    return c - '0';
+  if (c >= 'A' && c <= 'F')
+    return c - 'A' + 10;
+  if (c >= 'a' && c <= 'f')
+    return c - 'a' + 10;
+  return std::nullopt;
+}
+
+bool same_name(std::string_view name, std::string_view code) {
+  if (name.size() != code.size())
+    return false;
+  for (std::size_t i = 0; i < name.size(); ++i) {
+    if (std::toupper(static_cast<unsigned char>(name[i])) != code[i])
+      return false;
+  }
+  return true;
+}
+
+enum class CodeKind { none, first, sysop, clear, pause, colour };
+
+struct Code {
+  CodeKind kind = CodeKind::none;
+  std::size_t length = 0;  // bytes, both "@" included
+  unsigned char attribute = 0;
+};
+
+// The @-code whose first "@" stands at `at`; kind none when that "@" is no
+// code and shows as it stands.
+Code code_at(const Text& content, std::size_t at) {
+  std::size_t close = at + 1;
+  while (close < content.size() && content[close] != '@' &&
+         !ends_line(static_cast<unsigned char>(content[close]))) {
+    ++close;
+  }
+  if (close >= content.size() || content[close] != '@')
+    return {};
+  const std::string_view name(content.data() + at + 1, close - at - 1);
+  Code code{CodeKind::none, name.size() + 2};
+  if (same_name(name, "FIRST")) {
+    code.kind = CodeKind::first;
+  } else if (same_name(name, "SYSOP")) {
+    code.kind = CodeKind::sysop;
+  } else if (same_name(name, "CLS")) {
+    code.kind = CodeKind::clear;
+  } else if (same_name(name, "PAUSE")) {
+    code.kind = CodeKind::pause;
+  } else if (name.size() == 2) {
+    const auto high = hex_digit(name[0]);
+    const auto low = hex_digit(name[1]);
+    if (high && low) {
+      code.kind = CodeKind::colour;
+      code.attribute = static_cast<unsigned char>(*high * 16 + *low);
+    }
+  }
+  return code;
+}
+
+// The code page 437 byte whose glyph is the character, or "?".
+char cp437_byte(char32_t code) {
+  if (code < 0x80)
+    return static_cast<char>(code);
+  for (int byte = 1; byte <= 0xFF; ++byte) {
+    if (cp437_glyph(static_cast<unsigned char>(byte)) == code)
+      return static_cast<char>(byte);
+  }
+  return '?';
+}
+
+// The length of the UTF-8 sequence at `at` and its character, or 0 when the
+// bytes there are no UTF-8.
+std::size_t decode_utf8(const std::string& text, std::size_t at, char32_t& code) {
+  const auto lead = static_cast<unsigned char>(text[at]);
+  std::size_t length = 0;
+  if (lead < 0x80) {
+    code = lead;
+    return 1;
+  }
+  if ((lead & 0xE0) == 0xC0) {
+    length = 2;
+    code = lead & 0x1F;
+  } else if ((lead & 0xF0) == 0xE0) {
+    length = 3;
+    code = lead & 0x0F;
+  } else if ((lead & 0xF8) == 0xF0) {
+    length = 4;
+    code = lead & 0x07;
+  } else {
+    return 0;
+  }
+  if (at + length > text.size())
+    return 0;
+  for (std::size_t i = 1; i < length; ++i) {
+    const auto next = static_cast<unsigned char>(text[at + i]);
+    if ((next & 0xC0) != 0x80)
+      return 0;
+    code = (code << 6) | (next & 0x3F);
+  }
+  return length;
+}
+
+}  // namespace
+
+void show_display_file(const Text& content, const CallerNames& names, DisplayScreen& screen) {
+  Text run;  // text not shown yet
+  const auto show_run = [&] {
+    if (run.empty())
+      return;
+    screen.show(run);
+    run.clear();
+  };
+  std::size_t at = 0;
+  while (at < content.size()) {
+    const auto c = static_cast<unsigned char>(content[at]);
+    if (c == end_of_data)
+      break;
+    if (c == '\r' || c == '\n') {
+      show_run();
+      screen.line_end();
+      at += (c == '\r' && at + 1 < content.size() && content[at + 1] == '\n') ? 2 : 1;
+      continue;
+    }
+    const Code code = c == '@' ? code_at(content, at) : Code{};
+    switch (code.kind) {
+      case CodeKind::none:
+        run.push_back(static_cast<char>(c));
+        ++at;
+        continue;
+      case CodeKind::first:
+        run += names.first;
+        break;
+      case CodeKind::sysop:
+        run += names.sysop;
+        break;
+      case CodeKind::clear:
+        show_run();
+        screen.clear();
+        break;
+      case CodeKind::pause:
+        show_run();
+        screen.pause();
+        break;
+      case CodeKind::colour:
+        show_run();
+        screen.set_attribute(code.attribute);
+        break;
+    }
+    at += code.length;
+  }
+  show_run();
+}
+
+Text read_display_file(const std::string& host_path) {
+  std::error_code ignored;
+  if (std::filesystem::is_directory(host_path, ignored)) {
+    raise(ErrorKind::access_denied, std::strerror(EISDIR));
+  }
+  errno = 0;
+  std::ifstream in(host_path, std::ios::binary);
+  if (!in) {
+    const int cause = errno;
+    raise(cause == ENOENT    ? ErrorKind::file_not_found
+          : cause == ENOTDIR ? ErrorKind::path_not_found
+          : cause == EACCES  ? ErrorKind::access_denied
+                             : ErrorKind::device,
+          cause != 0 ? std::strerror(cause) : "cannot be opened");
+  }
+  Text content{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+  if (in.bad())
+    raise(ErrorKind::device, "cannot be read");
+  return content;
+}
+
+Text utf8_to_cp437(const std::string& utf8) {
+  Text out;
+  std::size_t at = 0;
+  while (at < utf8.size()) {
+    char32_t code = 0;
+    if (const std::size_t length = decode_utf8(utf8, at, code)) {
+      out.push_back(cp437_byte(code));
+      at += length;
+    } else {
+      out.push_back(utf8[at]);
+      ++at;
+    }
+  }
+  return out;
+}
+
+}  // namespace quibol

@@ -1,0 +1,93 @@
+// quibol-view: shows a Wildcat @-code display file (such as QUIBOL.BUL) as a
+// caller would see it: on the 80x25 console in colour when standard output
+// is a terminal, as plain text otherwise.
+#include <csignal>
+#include <iostream>
+#include <string>
+#include <vector>
+
+#include <unistd.h>
+
+#include "console/clock.h"
+#include "console/console.h"
+#include "console/keyboard.h"
+#include "console/terminal.h"
+#include "textio/error.h"
+#include "view/display_file.h"
+#include "view/displays.h"
+#include "view/options.h"
+
+namespace {
+
+// A signal ends the view at once; the terminal is given back first.
+extern "C" void end_on_signal(int signal_number) {
+  quibol::restore_tty_output_from_signal(STDOUT_FILENO);
+  quibol::restore_tty_input_from_signal();
+  _exit(128 + signal_number);
+}
+
+void install_signal_handlers() {
+  struct sigaction action {};
+  action.sa_handler = end_on_signal;
+  sigemptyset(&action.sa_mask);
+  for (int signal_number : {SIGINT, SIGTERM, SIGHUP})
+    sigaction(signal_number, &action, nullptr);
+}
+
+int show_on_terminal(const quibol::Text& content, const quibol::CallerNames& names) {
+  using namespace quibol;
+  auto clock = make_system_clock();
+  auto keys = make_stdin_source();
+  Keyboard keyboard(*keys);
+  auto output = make_tty_output(STDOUT_FILENO);
+  install_signal_handlers();
+  Console console(*output, keyboard, *clock);
+  ConsoleDisplay display(console, keys->is_terminal());
+  try {
+    show_display_file(content, names, display);
+  } catch (const Error& error) {
+    console.finish();
+    std::cerr << "quibol-view: " << error.what() << '\n';
+    return 1;
+  }
+  console.finish();
+  return 0;
+}
+
+int show_as_text(const quibol::Text& content, const quibol::CallerNames& names) {
+  quibol::PlainDisplay display;
+  show_display_file(content, names, display);
+  std::cout << display.text() << std::flush;
+  if (!std::cout) {
+    std::cerr << "quibol-view: cannot write the text to standard output\n";
+    return 1;
+  }
+  return 0;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  using namespace quibol;
+  ViewOptions options;
+  try {
+    options = parse_view_options(std::vector<std::string>(argv + 1, argv + argc));
+  } catch (const Error& error) {
+    std::cerr << "quibol-view: " << error.detail() << " (" << view_usage << ")\n";
+    return 2;
+  }
+  if (options.help) {
+    std::cout << view_usage << '\n';
+    return 0;
+  }
+
+  Text content;
+  try {
+    content = read_display_file(options.path);
+  } catch (const Error& error) {
+    std::cerr << "quibol-view: " << options.path << ": " << error.detail() << '\n';
+    return 1;
+  }
+  return isatty(STDOUT_FILENO) == 1 ? show_on_terminal(content, options.names)
+                                    : show_as_text(content, options.names);
+}

@@ -1,0 +1,49 @@
+#include "view/options.h"
+
+#include "textio/error.h"
+
+namespace quibol {
+
+ViewOptions parse_view_options(const std::vector<std::string>& arguments) {
+  ViewOptions options;
+  std::vector<std::string> files;
+  bool options_end = false;
+  for (std::size_t i = 0; i < arguments.size(); ++i) {
+    const std::string& argument = arguments[i];
+    if (options_end || argument == "-" || argument.empty() || argument[0] != '-') {
+      files.push_back(argument);
+      continue;
+    }
+    if (argument == "--") {
+      options_end = true;
+      continue;
+    }
+    if (argument == "--help" || argument == "-h") {
+      options.help = true;
+      continue;
+    }
+    const std::string name = argument.substr(0, argument.find('='));
+    Text* target = name == "--first"   ? &options.names.first
+                   : name == "--sysop" ? &options.names.sysop
+                                       : nullptr;
+    if (!target)
+      raise(ErrorKind::illegal_argument, "unknown option " + argument);
+    if (name.size() < argument.size()) {
+      *target = utf8_to_cp437(argument.substr(name.size() + 1));
+    } else if (i + 1 < arguments.size()) {
+      *target = utf8_to_cp437(arguments[++i]);
+    } else {
+      raise(ErrorKind::illegal_argument, argument + " needs a name");
+    }
+  }
+  if (options.help)
+    return options;
+  if (files.empty())
+    raise(ErrorKind::illegal_argument, "no display file named");
+  if (files.size() > 1)
+    raise(ErrorKind::illegal_argument, "more than one display file named");
+  options.path = files.front();
+  return options;
+}
+
+}  // namespace quibol

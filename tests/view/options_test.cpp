@@ -1,0 +1,64 @@
+#include "view/options.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "textio/error.h"
+
+namespace quibol {
+namespace {
+
+struct OptionsCase {
+  std::vector<std::string> arguments;
+  std::string path;
+  std::string first;
+  std::string sysop;
+};
+
+TEST(ViewOptions, TakeTheFileAndTheNames) {
+  const std::vector<OptionsCase> cases = {
+      {{"QUIBOL.BUL"}, "QUIBOL.BUL", "Caller", "Sysop"},
+      {{"--first", "Ann", "--sysop", "Bob Smith", "b.bul"}, "b.bul", "Ann", "Bob Smith"},
+      {{"b.bul", "--sysop=Walt"}, "b.bul", "Caller", "Walt"},
+      {{"--first=", "b.bul"}, "b.bul", "", "Sysop"},
+      {{"--first", "Jos\xC3\xA9", "b.bul"}, "b.bul", "Jos\x82", "Sysop"},
+      {{"--", "--odd name"}, "--odd name", "Caller", "Sysop"},
+  };
+  for (const OptionsCase& c : cases) {
+    const ViewOptions options = parse_view_options(c.arguments);
+    EXPECT_EQ(options.path, c.path);
+    EXPECT_EQ(options.names.first, c.first);
+    EXPECT_EQ(options.names.sysop, c.sysop);
+    EXPECT_FALSE(options.help);
+  }
+}
+
+TEST(ViewOptions, HelpNeedsNoFile) {
+  EXPECT_TRUE(parse_view_options({"--help"}).help);
+  EXPECT_TRUE(parse_view_options({"-h", "x.bul"}).help);
+}
+
+TEST(ViewOptions, RefuseWhatIsNotAViewCommandLine) {
+  const std::vector<std::vector<std::string>> cases = {
+      {},
+      {"a.bul", "b.bul"},
+      {"--first"},
+      {"a.bul", "--sysop"},
+      {"--colour", "a.bul"},
+      {"-x", "a.bul"},
+  };
+  for (const auto& arguments : cases) {
+    try {
+      parse_view_options(arguments);
+      ADD_FAILURE() << "accepted " << testing::PrintToString(arguments);
+    } catch (const Error& error) {
+      EXPECT_EQ(error.kind(), ErrorKind::illegal_argument);
+      EXPECT_FALSE(error.detail().empty());
+    }
+  }
+}
+
+}  // namespace
+}  // namespace quibol

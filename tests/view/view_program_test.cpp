@@ -1,0 +1,257 @@
+// quibol-view as a sysop runs it: into a pipe, and in a terminal read back
+// cell by cell.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include <stdlib.h>
+
+#include "support/pty_terminal.h"
+#include "view/bulletins.h"
+
+namespace quibol {
+namespace {
+
+namespace fs = std::filesystem;
+
+const std::string viewer = QUIBOL_VIEW_BINARY;
+
+// PC colours as the terminal shows them: the eight ANSI colours and their
+// bright forms.
+constexpr int dark_grey = 8, light_red = 9, light_green = 10, yellow = 11, light_cyan = 14,
+              white = 15, light_grey = 7, blue = 4;
+
+class DisplayFiles : public testing::Test {
+ protected:
+  void SetUp() override {
+    std::string pattern = (fs::temp_directory_path() / "quibol-view-XXXXXX").string();
+    ASSERT_NE(mkdtemp(pattern.data()), nullptr);
+    dir_ = pattern;
+  }
+  void TearDown() override { fs::remove_all(dir_); }
+
+  std::string file(const std::string& name, const std::string& bytes) {
+    const fs::path path = dir_ / name;
+    std::ofstream(path, std::ios::binary) << bytes;
+    return path.string();
+  }
+
+  fs::path dir_;
+};
+
+using ViewAsText = DisplayFiles;
+
+TEST_F(ViewAsText, WinnerBulletinComesOutAsItsRows) {
+  const PipedRun run = run_piped({viewer, file("QUIBOL.BUL", winner_bulletin())});
+  ASSERT_EQ(run.status, 0) << run.err;
+  EXPECT_EQ(run.err, "");
+  const std::string b14(14, ' ');
+  const std::string b13(13, ' ');
+  EXPECT_EQ(run.out,
+            "----==<=== QUIBOL Winner Of The Week Ending 12-22-2026 ===>==---\n"
+            "\n" +
+                std::string(21, ' ') + "Time Won 30\n\n" + b14 +
+                "The Winner is Ray Castellano with a Score of 18\n\n" + b14 +
+                "Times 1 Number was Matched ....... 9\n" + b14 +
+                "Times 2 Numbers were Matched ..... 6\n" + b14 +
+                "Times 3 Numbers were Matched ..... 2\n" + b14 +
+                "Times 4 Numbers were Matched ..... 1\n" + b14 +
+                "Times 5 Numbers were Matched ..... 0\n" + b14 +
+                "Times 6 Numbers were Matched ..... 0\n\n" + b14 + "Times Played " +
+                std::string(21, '.') + " 31\n" + b14 + "Times Lost " + std::string(23, '.') +
+                " 13\n\n" + b13 + "^Dollars Spent " + std::string(18, '.') + " 31\n" + b13 +
+                "^Dollars Won " + std::string(20, '.') + " 141\n\n" + b13 +
+                "^ = Money that might have been Lost or Won.\n\n\n");
+}
+
+TEST_F(ViewAsText, NoWinnerBulletinShowsBlocksAndNames) {
+  const PipedRun run = run_piped(
+      {viewer, "--first", "Ann", "--sysop", "Walt", file("QUIBOL.BUL", no_winner_bulletin())});
+  ASSERT_EQ(run.status, 0) << run.err;
+  const std::string art = "\u2580\u2580\u2580\u2580 \u2580\u2580\u2580\u2580";
+  EXPECT_EQ(run.out.substr(0, run.out.find('\n') + 1), std::string(16, ' ') + art + "\n");
+  EXPECT_NE(run.out.find("\n" + std::string(28, ' ') + "    NO WINNER!\n"), std::string::npos)
+      << run.out;
+  EXPECT_NE(run.out.find("\nAnn, Walt has set QUIBOL to allow you to win 30\n"), std::string::npos)
+      << run.out;
+  EXPECT_EQ(run.out.find('@'), std::string::npos) << run.out;
+}
+
+TEST_F(ViewAsText, DoesNotWaitAtPause) {
+  const PipedRun run = run_piped({viewer, file("P.BUL", "one\r\n@PAUSE@\r\ntwo\r\n")});
+  EXPECT_EQ(run.status, 0);
+  EXPECT_EQ(run.out, "one\n\ntwo\n");
+}
+
+TEST_F(ViewAsText, FailsWithOneLineForAFileItCannotRead) {
+  const std::vector<std::vector<std::string>> command_lines = {
+      {viewer, (dir_ / "MISSING.BUL").string()},
+      {viewer, dir_.string()},
+  };
+  for (const auto& argv : command_lines) {
+    const PipedRun run = run_piped(argv);
+    EXPECT_NE(run.status, 0) << argv[1];
+    EXPECT_EQ(run.out, "");
+    ASSERT_FALSE(run.err.empty()) << argv[1];
+    EXPECT_EQ(run.err.rfind("quibol-view: ", 0), 0u) << run.err;
+    EXPECT_NE(run.err.find(argv[1]), std::string::npos) << run.err;
+    EXPECT_EQ(run.err.find('\n'), run.err.size() - 1) << run.err;
+  }
+}
+
+TEST_F(ViewAsText, FailsWithOneLineForAWrongCommandLine) {
+  const std::vector<std::vector<std::string>> command_lines = {
+      {viewer},
+      {viewer, "a.bul", "b.bul"},
+      {viewer, "--first"},
+      {viewer, "--what", "a.bul"},
+  };
+  for (const auto& argv : command_lines) {
+    const PipedRun run = run_piped(argv);
+    EXPECT_NE(run.status, 0);
+    EXPECT_EQ(run.out, "");
+    EXPECT_EQ(run.err.rfind("quibol-view: ", 0), 0u) << run.err;
+    EXPECT_EQ(run.err.find('\n'), run.err.size() - 1) << run.err;
+  }
+}
+
+TEST_F(ViewAsText, HelpShowsTheUsage) {
+  const PipedRun run = run_piped({viewer, "--help"});
+  EXPECT_EQ(run.status, 0);
+  EXPECT_EQ(run.out.rfind("usage: quibol-view", 0), 0u) << run.out;
+}
+
+using ViewInTerminal = DisplayFiles;
+
+// quibol-view in the terminal with its standard input elsewhere, as a
+// script runs it: nothing to wait for at @PAUSE@.
+PtyTerminal run_without_keys(const std::vector<std::string>& viewer_arguments) {
+  std::vector<std::string> argv = {"/bin/sh", "-c", "exec \"$0\" \"$@\" </dev/null", viewer};
+  argv.insert(argv.end(), viewer_arguments.begin(), viewer_arguments.end());
+  return PtyTerminal(argv);
+}
+
+void expect_colour(const PtyTerminal& term, int row, int first, int last, int foreground,
+                   bool blink = false) {
+  for (int column = first; column <= last; ++column) {
+    const TerminalCell cell = term.cell(row, column);
+    EXPECT_EQ(cell.foreground, foreground) << "row " << row << " column " << column;
+    EXPECT_EQ(cell.background, 0) << "row " << row << " column " << column;
+    EXPECT_EQ(cell.blink, blink) << "row " << row << " column " << column;
+  }
+}
+
+TEST_F(ViewInTerminal, WinnerBulletinInItsColours) {
+  PtyTerminal term({viewer, file("QUIBOL.BUL", winner_bulletin())});
+  ASSERT_TRUE(term.wait_for_raw_mode());
+  ASSERT_TRUE(term.wait_for_text(5, 15, "The Winner is Ray Castellano")) << term.screen_text();
+  term.send("\r");
+  EXPECT_EQ(term.wait_exit(), 0);
+
+  EXPECT_EQ(term.row_text(1), "----==<=== QUIBOL Winner Of The Week Ending 12-22-2026 ===>==---");
+  expect_colour(term, 1, 1, 10, light_red);
+  expect_colour(term, 1, 12, 17, 13);
+  expect_colour(term, 1, 19, 55, light_cyan);
+  // Time Won: yellow label, white value.
+  expect_colour(term, 3, 22, 29, yellow);
+  expect_colour(term, 3, 31, 32, white);
+  // The winner's name in white, the score text in light cyan, the score in white.
+  expect_colour(term, 5, 15, 28, yellow);
+  expect_colour(term, 5, 29, 42, white);
+  expect_colour(term, 5, 44, 59, light_cyan);
+  expect_colour(term, 5, 60, 61, white);
+  // A match line: yellow label, white count, dark grey dots, white value.
+  EXPECT_TRUE(term.terminal().text_at(8, 15, "Times 2 Numbers were Matched ..... 6"));
+  expect_colour(term, 8, 15, 19, yellow);
+  expect_colour(term, 8, 21, 21, white);
+  expect_colour(term, 8, 23, 42, yellow);
+  expect_colour(term, 8, 44, 48, dark_grey);
+  expect_colour(term, 8, 50, 50, white);
+  // Times Played: light cyan label.
+  expect_colour(term, 14, 15, 26, light_cyan);
+  expect_colour(term, 14, 28, 48, dark_grey);
+  expect_colour(term, 14, 50, 51, white);
+  // The dollars: yellow caret, light cyan label, values from column 48.
+  expect_colour(term, 18, 14, 14, yellow);
+  expect_colour(term, 18, 15, 25, light_cyan);
+  expect_colour(term, 18, 27, 46, dark_grey);
+  expect_colour(term, 18, 48, 50, white);
+  expect_colour(term, 20, 16, 56, light_green);
+  EXPECT_EQ(term.row_text(21), "");
+  EXPECT_EQ(term.row_text(22), "");
+}
+
+TEST_F(ViewInTerminal, NoWinnerBannerBlinksInYellow) {
+  PtyTerminal term = run_without_keys({file("QUIBOL.BUL", no_winner_bulletin())});
+  ASSERT_EQ(term.wait_exit(), 0) << term.screen_text();
+  ASSERT_TRUE(term.terminal().text_at(12, 33, "NO WINNER!")) << term.screen_text();
+  expect_colour(term, 12, 29, 29, yellow, true);
+  expect_colour(term, 12, 30, 32, light_grey, false);
+  expect_colour(term, 12, 33, 42, yellow, true);
+  // The banner's bands: red on row 1, blue on row 5, upper half blocks.
+  EXPECT_TRUE(term.terminal().text_at(1, 17, "\u2580\u2580\u2580\u2580 "));
+  expect_colour(term, 1, 17, 20, 1);
+  expect_colour(term, 5, 20, 23, blue);
+}
+
+TEST_F(ViewInTerminal, NamesAreSubstituted) {
+  PtyTerminal term = run_without_keys(
+      {"--first", "Ann", "--sysop", "Walt Briggs", file("QUIBOL.BUL", no_winner_bulletin())});
+  ASSERT_EQ(term.wait_exit(), 0) << term.screen_text();
+  EXPECT_EQ(term.row_text(14), "Ann, Walt Briggs has set QUIBOL to allow you to win 30");
+  expect_colour(term, 14, 1, 3, white);
+  expect_colour(term, 14, 4, 16, yellow);
+}
+
+TEST_F(ViewInTerminal, DefaultNames) {
+  PtyTerminal term = run_without_keys({file("N.BUL", "@FIRST@ and @SYSOP@\r\n")});
+  ASSERT_EQ(term.wait_exit(), 0) << term.screen_text();
+  EXPECT_EQ(term.row_text(1), "Caller and Sysop");
+}
+
+TEST_F(ViewInTerminal, ClearEmptiesTheScreen) {
+  PtyTerminal term =
+      run_without_keys({file("C.BUL", "first screen\r\nmore of it\r\n@1F@@CLS@second\r\n")});
+  ASSERT_EQ(term.wait_exit(), 0) << term.screen_text();
+  EXPECT_EQ(term.row_text(1), "second");
+  EXPECT_EQ(term.row_text(2), "");
+  EXPECT_FALSE(term.screen_contains("first")) << term.screen_text();
+  // The clear paints in the colour of the moment: white on blue.
+  for (const auto& [row, column] : {std::pair{2, 1}, {12, 40}, {25, 80}}) {
+    EXPECT_EQ(term.cell(row, column).background, blue) << row << "," << column;
+  }
+  EXPECT_EQ(term.cell(1, 1).foreground, white);
+}
+
+TEST_F(ViewInTerminal, PauseWaitsForAKey) {
+  PtyTerminal term({viewer, file("P.BUL", "before the pause\r\n@PAUSE@after the key\r\n")});
+  ASSERT_TRUE(term.wait_for_raw_mode());
+  // What comes before the pause is shown while the viewer waits.
+  ASSERT_TRUE(term.wait_for_text(1, 1, "before the pause")) << term.screen_text();
+  EXPECT_FALSE(term.screen_contains("after the key")) << term.screen_text();
+  term.send("x");
+  ASSERT_TRUE(term.wait_for_text(2, 1, "after the key")) << term.screen_text();
+  EXPECT_EQ(term.wait_exit(), 0);
+}
+
+TEST_F(ViewInTerminal, CodePageGlyphs) {
+  PtyTerminal term = run_without_keys({file("G.BUL", "\xC9\xCD\xBB \x01 \xDB\xB1 \xE1\r\n")});
+  ASSERT_EQ(term.wait_exit(), 0) << term.screen_text();
+  EXPECT_EQ(term.row_text(1), "\u2554\u2550\u2557 \u263A \u2588\u2592 \u00DF");
+}
+
+TEST_F(ViewInTerminal, ALongFileScrollsAsOnTheCallersScreen) {
+  std::string content;
+  for (int n = 1; n <= 40; ++n)
+    content += "line " + std::to_string(n) + "\r\n";
+  PtyTerminal term = run_without_keys({file("L.BUL", content)});
+  ASSERT_EQ(term.wait_exit(), 0) << term.screen_text();
+  EXPECT_EQ(term.row_text(1), "line 17");
+  EXPECT_EQ(term.row_text(24), "line 40");
+}
+
+}  // namespace
+}  // namespace quibol
