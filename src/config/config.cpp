@@ -47,7 +47,7 @@ Config read_config(Files& files, int line_count) {
 }
 
 void write_config(Files& files, const Config& config) {
-  files.open_file(config_file, config_file_name, FileMode::output);
+  files.open_file(config_file, config_file_name, FileMode::replace);
   for (Text Config::*value : value_lines) {
     files.write_text(config_file, config.*value);
     files.write_line_end(config_file);

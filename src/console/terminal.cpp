@@ -143,9 +143,10 @@ std::string plain_screen_text(const Screen& screen) {
 
 std::string render_update(const Screen* before, const Screen& after) {
   std::string out;
-  // Where the terminal's cursor stands; empty when unknown, as after a
+  // Where the terminal's cursor stands; row 0 when unknown, as after a
   // glyph in column 80, which leaves it waiting to wrap.
-  std::optional<std::pair<int, int>> at;
+  constexpr std::pair unknown{0, 0};
+  std::pair at = unknown;
   if (before)
     at = std::pair{before->cursor_row(), before->cursor_column()};
   std::optional<unsigned char> attributes;
@@ -161,9 +162,7 @@ std::string render_update(const Screen* before, const Screen& after) {
         append_attributes(out, cell.attr);
       attributes = cell.attr;
       out += cp437_utf8(cell.ch);
-      at.reset();
-      if (column < screen_columns)
-        at = std::pair{row, column + 1};
+      at = column < screen_columns ? std::pair{row, column + 1} : unknown;
     }
   }
 

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <optional>
 #include <vector>
 
 #include "config/config.h"
@@ -95,11 +96,10 @@ Leader close_players(Program& program, const Text& data_directory) {
   std::int16_t best_score = 0;
   for (;;) {
     try {
-      if (program.files.at_end(index_file)) {
+      const std::optional<Text> id = next_player_id(program.files);
+      if (!id)
         break;
-      }
-      const Text id = program.files.read_line(index_file);
-      close_player(program, data_directory, id, leader, best_score);
+      close_player(program, data_directory, *id, leader, best_score);
     } catch (const Error& error) {
       // Only this player is passed over: its record is let go, unchanged,
       // so that the next one can be opened.

@@ -1,5 +1,7 @@
 #include "ops/upgrade.h"
 
+#include <optional>
+
 #include "config/config.h"
 #include "players/listing.h"
 #include "players/player_index.h"
@@ -152,9 +154,10 @@ void run_upgrade(Program& program) {
 void convert_records(Program& program, const Text& data_directory) {
   for (;;) {
     try {
-      if (program.files.at_end(index_file))
+      const std::optional<Text> id = next_player_id(program.files);
+      if (!id)
         done_exit(program);
-      convert_record(program, data_directory, program.files.read_line(index_file));
+      convert_record(program, data_directory, *id);
     } catch (const Error& error) {
       // Only this record is passed over: closing it frees its file number for
       // the next one and drops a replacement that was half written.

@@ -1,5 +1,7 @@
 #include "players/player_index.h"
 
+#include "textio/error.h"
+
 namespace quibol {
 
 Text index_path(const Text& data_directory) {
@@ -8,6 +10,16 @@ Text index_path(const Text& data_directory) {
 
 void open_index(Files& files, const Text& data_directory) {
   files.open_file(index_file, index_path(data_directory), FileMode::input);
+}
+
+std::optional<Text> next_player_id(Files& files) {
+  try {
+    if (files.at_end(index_file))
+      return std::nullopt;
+    return files.read_line(index_file);
+  } catch (const Error&) {
+    return std::nullopt;
+  }
 }
 
 }  // namespace quibol

@@ -6,15 +6,12 @@
 
 #include <unistd.h>
 
-#include "config/install.h"
 #include "console/clock.h"
 #include "console/console.h"
 #include "console/keyboard.h"
 #include "console/terminal.h"
-#include "ops/period_close.h"
-#include "ops/players_list.h"
-#include "ops/upgrade.h"
 #include "shell/shell.h"
+#include "shell/switches.h"
 #include "textio/dos_path.h"
 #include "textio/files.h"
 #include "textio/host.h"
@@ -59,11 +56,5 @@ int main(int argc, char** argv) {
   Files files(*fs, DosPaths(*fs));
   Program program{console, files, *fs, *clock};
 
-  const std::vector<Switch> switches = {
-      {"/R", run_period_close},
-      {"/U", run_upgrade},
-      {"/N", run_install},
-      {"/B", run_players_list},
-  };
-  return run_quibol(program, arguments, switches);
+  return run_quibol(program, arguments, program_switches());
 }

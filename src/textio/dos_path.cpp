@@ -45,16 +45,19 @@ std::string joined(const std::string& directory, const std::string& name) {
 // uses the name as given.
 std::optional<std::string> spelling_in(FileSystem& fs, const std::string& directory,
                                        const std::string& name) {
+  // The exact name is asked for first: a data directory holds a record for
+  // every player, and reading all of it for each record opened would make a
+  // pass over the players grow with their square.
   std::vector<DirEntry> entries;
   try {
+    if (fs.type_of(joined(directory, name)) != EntryType::none)
+      return name;
     entries = fs.list(directory.empty() ? "." : directory);
   } catch (const Error&) {
     return std::nullopt;
   }
   std::optional<std::string> found;
   for (const DirEntry& entry : entries) {
-    if (entry.name == name)
-      return name;
     if (same_without_case(entry.name, name) && (!found || entry.name < *found)) {
       found = entry.name;
     }

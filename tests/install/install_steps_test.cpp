@@ -6,6 +6,7 @@
 
 #include <array>
 #include <filesystem>
+#include <fstream>
 #include <memory>
 #include <optional>
 #include <string>
@@ -166,6 +167,8 @@ Fault failing(FaultOp op, const std::string& path_part = {}, int nth = 1, bool l
   return Fault(op, nth, path_part, lasting);
 }
 
+const std::string config_temporary = "~QUIBOL1.$$$";
+
 struct WriteCase {
   const char* name;
   std::optional<Fault> fault;
@@ -192,7 +195,8 @@ TEST_P(WritingFails, EndsAtTheFirstFailureNamingTheFile) {
     expect_screen(wizard.final_screen(), {{11, 1, c.message, 7}});
   }
   EXPECT_EQ(wizard.fs.count(FaultOp::make_directory), 1);
-  EXPECT_EQ(wizard.fs.count(FaultOp::open, "QUIBOL.CFG"), c.config_opens)
+  // The configuration is written to its temporary file, then renamed.
+  EXPECT_EQ(wizard.fs.count(FaultOp::open, config_temporary), c.config_opens)
       << wizard.fs.journal_text();
   EXPECT_EQ(wizard.fs.count(FaultOp::open, "WINNER.DAT"), c.winner_opens)
       << wizard.fs.journal_text();
@@ -207,11 +211,11 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(
         WriteCase{"DirectoryAlreadyThere", std::nullopt, true, "", 1, 1},
         WriteCase{"DirectoryRefused", failing(FaultOp::make_directory), true, "", 1, 1},
-        WriteCase{"ConfigNotOpened", failing(FaultOp::open, "QUIBOL.CFG"), false, config_message, 1,
-                  0},
-        WriteCase{"ConfigShortWrite", failing(FaultOp::write, "QUIBOL.CFG", 5), false,
+        WriteCase{"ConfigNotOpened", failing(FaultOp::open, config_temporary), false,
                   config_message, 1, 0},
-        WriteCase{"ConfigDiskStaysFull", failing(FaultOp::write, "QUIBOL.CFG", 1, true), false,
+        WriteCase{"ConfigShortWrite", failing(FaultOp::write, config_temporary, 5), false,
+                  config_message, 1, 0},
+        WriteCase{"ConfigDiskStaysFull", failing(FaultOp::write, config_temporary, 1, true), false,
                   config_message, 1, 0},
         WriteCase{"WinnerNotOpened", failing(FaultOp::open, "WINNER.DAT"), false, winner_message, 1,
                   1},
@@ -221,12 +225,16 @@ INSTANTIATE_TEST_SUITE_P(
                   1}),
     [](const ::testing::TestParamInfo<WriteCase>& info) { return std::string(info.param.name); });
 
-TEST_F(WizardInProcess, ConfigurationWrittenAsFarAsItGotBeforeTheFailure) {
+TEST_F(WizardInProcess, AFailedConfigurationLeavesTheOldOneWhole) {
+  const std::string old_config = "D:\\OLD\\QUIBOL\\\r\n45\r\nY\r\n";
+  { std::ofstream(home() / "QUIBOL.CFG", std::ios::binary) << old_config; }
   Wizard wizard("Y\r\rY\rW", drive_c());
   // Writes 1 and 2 are line 1 and its line end.
-  wizard.fs.add_fault(failing(FaultOp::write, "QUIBOL.CFG", 3, true));
+  wizard.fs.add_fault(failing(FaultOp::write, config_temporary, 3, true));
   EXPECT_EQ(wizard.run(), 0);
-  EXPECT_EQ(read_file(home() / "QUIBOL.CFG"), "C:\\WILDCAT\\QUIBOL\\\r\n3");
+  expect_screen(wizard.final_screen(), {{11, 1, config_message, 7}});
+  EXPECT_EQ(read_file(home() / "QUIBOL.CFG"), old_config);
+  EXPECT_FALSE(fs::exists(home() / config_temporary));
 }
 
 }  // namespace

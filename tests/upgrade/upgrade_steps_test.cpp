@@ -31,6 +31,10 @@ constexpr unsigned char light_cyan_on_black = 0x0B;
 constexpr unsigned char yellow_on_black = 0x0E;
 constexpr unsigned char white_on_black = 0x0F;
 
+// The configuration's rewrite begins by opening it for writing, untouched,
+// before its new lines go to a temporary file.
+const std::string config_rewrite_starts = "update QUIBOL.CFG";
+
 struct Moment {
   std::string event;
   Screen screen;
@@ -138,7 +142,7 @@ class UpgradeStepsTest : public ::testing::Test {
 TEST_F(UpgradeStepsTest, AnswerNStandsTwiceAndNothingMoreIsAsked) {
   site.write_old_config();
   upgrade("n");
-  const Screen& asked = probe.at("write QUIBOL.CFG");
+  const Screen& asked = probe.at(config_rewrite_starts);
   expect_rows(asked, {{6, "                   * HOT KEYS are used for [Y/N] answers *"},
                       {8, "Sysop, Version 1.9+ allows you to give added time to a Weekly/Monthly"},
                       {9, "Winner. You may choose not to use this option by entering N below."},
@@ -153,7 +157,7 @@ TEST_F(UpgradeStepsTest, AnswerNStandsTwiceAndNothingMoreIsAsked) {
 TEST_F(UpgradeStepsTest, ThePeriodKeyIsNotShown) {
   site.write_old_config();
   upgrade("y\rm");
-  const Screen& asked = probe.at("write QUIBOL.CFG");
+  const Screen& asked = probe.at(config_rewrite_starts);
   expect_rows(asked, {{8, "Will you be running a Weekly or Monthly game? [W/M]"}});
   EXPECT_EQ(asked.cursor_row(), 8);
   EXPECT_EQ(asked.cursor_column(), 53);

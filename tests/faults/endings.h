@@ -1,0 +1,24 @@
+// The texts the operations end on, as the fault tests expect them.
+#pragma once
+
+#include <string>
+
+namespace quibol::endings {
+
+// /R
+inline const std::string no_config = "*ERROR* No QUIBOL.CFG or you need to use the /U option!";
+inline const std::string after_setup = "Unknown Error after Setup!";
+inline const std::string award_failed =
+    "*ERROR* Could not add the bulk time to C:\\WILDCAT\\QUIBOL\\23.DAT!";
+inline const std::string bulletin_failed = "*ERROR* Could not write C:\\WILDCAT\\QUIBOL\\QUIBOL.BUL!";
+// /U
+inline const std::string config_missing = "QUIBOL.CFG was not found!";
+inline const std::string listing_missing = "QUIBOL.TMP was not found!";
+// /N
+inline const std::string config_unwritten = "*ERROR* Could not write QUIBOL.CFG!";
+inline const std::string status_unwritten =
+    "*ERROR* Could not write C:\\WILDCAT\\QUIBOL\\WINNER.DAT!";
+// /B
+inline const std::string list_written = "You may use a File LISTer to view PLAYERS.LST";
+
+}  // namespace quibol::endings

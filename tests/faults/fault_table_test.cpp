@@ -1,0 +1,491 @@
+// Failing file operations at each step of /R, /U, /N and /B, injected through
+// the file system seam: every run ends on the screen its stage gives, and no
+// file is left other than as the step allows: a record is its old content or
+// its new one, whole, and no temporary file remains.
+#include <algorithm>
+#include <cctype>
+#include <filesystem>
+#include <map>
+#include <set>
+#include <string>
+#include <tuple>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "faults/endings.h"
+#include "faults/in_process.h"
+#include "faults/installation_tree.h"
+#include "faults/sites.h"
+#include "support/fault_fs.h"
+
+namespace quibol {
+namespace {
+
+// A record is written as 15 values, each a text and a line end; the
+// configuration as 17 lines. Both go through a temporary file first.
+constexpr int record_writes = 30;
+constexpr int config_writes = 34;
+
+using Snapshot = std::map<std::string, std::string>;
+
+// A site before and after a run without faults.
+struct CleanRun {
+  Snapshot before;
+  Snapshot after;
+  InProcessRun run;
+};
+
+const CleanRun& clean_run(Site site) {
+  static std::map<Site, CleanRun> runs;
+  auto found = runs.find(site);
+  if (found == runs.end()) {
+    InstallationTree tree;
+    build(site, tree);
+    CleanRun clean;
+    clean.before = tree.snapshot();
+    clean.run = run_in_process(tree, run_of(site).switch_text, run_of(site).keys, {});
+    clean.after = tree.snapshot();
+    found = runs.emplace(site, clean).first;
+  }
+  return found->second;
+}
+
+std::string fault_text(const std::vector<Fault>& faults) {
+  std::string text;
+  for (const Fault& fault : faults) {
+    text += std::string(fault_op_name(fault.op)) + " #" + std::to_string(fault.nth);
+    if (!fault.path_part.empty()) text += " of " + fault.path_part;
+    if (fault.lasting) text += " and after";
+    text += "; ";
+  }
+  return text;
+}
+
+// The screen holds `message` at the start of `row` and nothing else; row 0
+// is the empty screen.
+bool screen_is(const InProcessRun& run, int row, const std::string& message) {
+  for (int r = 1; r <= 25; ++r) {
+    if (run.rows[r - 1] != (r == row ? message : "")) return false;
+  }
+  return true;
+}
+
+// --- The table ----------------------------------------------------------
+
+enum class State {
+  old,    // as before the run (absent if it was absent)
+  fresh,  // as after a run without faults
+  absent,
+  any,    // whatever a failed write left, or nothing
+  holds,  // present, holding the text
+  bytes,  // exactly the bytes
+};
+
+struct FileRule {
+  std::string name;
+  State state;
+  std::string text = {};
+};
+
+struct FaultCase {
+  const char* title;
+  Site site;
+  std::vector<Fault> faults;
+  int row;  // of the message; 0 for an empty screen
+  std::string message;
+  State others;  // every file the rules do not name
+  std::vector<FileRule> files = {};
+};
+
+using namespace endings;
+
+std::vector<FaultCase> fault_cases() {
+  const std::string reset_23 = crlf(reset_player_lines(23));
+  const std::string winner_17 = crlf(reset_player_lines(17, bulk_time));
+  return {
+      // /R: configuration and index (stages 7 and 3): nothing changes.
+      {"close_config_open", Site::period_close, {{FaultOp::open, 1, "QUIBOL.CFG"}}, 11,
+       no_config, State::old},
+      {"close_config_read", Site::period_close, {{FaultOp::read, 1, "QUIBOL.CFG"}}, 11,
+       no_config, State::old},
+      {"close_index_open", Site::period_close, {{FaultOp::open, 1, "QUIBOL.IDX"}}, 11,
+       after_setup, State::old},
+      // /R: the loop (stage 4): only the failing player is passed over.
+      {"close_record_open",
+       Site::period_close,
+       {{FaultOp::open, 1, "/23.DAT"}},
+       11,
+       "Done!",
+       State::fresh,
+       {{"23.DAT", State::old}, {"17.DAT", State::bytes, winner_17},
+        {"QUIBOL.BUL", State::holds, "Player 17"}}},
+      {"close_record_not_writable", Site::period_close, {{FaultOp::open, 2, "/42.DAT"}}, 11,
+       "Done!", State::fresh, {{"42.DAT", State::old}}},
+      {"close_permission_bits", Site::period_close, {{FaultOp::set_permissions, 3}}, 11, "Done!",
+       State::fresh, {{"42.DAT", State::old}}},
+      {"close_replacement_open", Site::period_close, {{FaultOp::open, 3, "$$$"}}, 11, "Done!",
+       State::fresh, {{"42.DAT", State::old}}},
+      {"close_replacement_write", Site::period_close,
+       {{FaultOp::write, 2 * record_writes + 7, "$$$"}}, 11, "Done!", State::fresh,
+       {{"42.DAT", State::old}}},
+      {"close_disk_stays_full", Site::period_close,
+       {{FaultOp::write, 2 * record_writes + 7, {}, true}}, 11, award_failed, State::fresh,
+       {{"42.DAT", State::old}, {"23.DAT", State::bytes, reset_23}, {"QUIBOL.BUL", State::absent}}},
+      {"close_replacement_sync", Site::period_close, {{FaultOp::sync, 3}}, 11, "Done!",
+       State::fresh, {{"42.DAT", State::old}}},
+      {"close_record_rename", Site::period_close, {{FaultOp::rename, 1, "/42.DAT"}}, 11, "Done!",
+       State::fresh, {{"42.DAT", State::old}}},
+      // The winner's own reset fails: the award resets the record anyway.
+      {"close_winner_rename", Site::period_close, {{FaultOp::rename, 1, "/23.DAT"}}, 11, "Done!",
+       State::fresh},
+      // /R: the award and the bulletin end with their own messages.
+      {"close_award_open", Site::period_close, {{FaultOp::open, 3, "/23.DAT"}}, 11, award_failed,
+       State::fresh, {{"23.DAT", State::bytes, reset_23}, {"QUIBOL.BUL", State::absent}}},
+      {"close_award_replacement", Site::period_close, {{FaultOp::open, 4, "$$$"}}, 11,
+       award_failed, State::fresh,
+       {{"23.DAT", State::bytes, reset_23}, {"QUIBOL.BUL", State::absent}}},
+      {"close_award_write", Site::period_close, {{FaultOp::write, 3 * record_writes + 5, "$$$"}},
+       11, award_failed, State::fresh,
+       {{"23.DAT", State::bytes, reset_23}, {"QUIBOL.BUL", State::absent}}},
+      {"close_award_rename", Site::period_close, {{FaultOp::rename, 2, "/23.DAT"}}, 11,
+       award_failed, State::fresh,
+       {{"23.DAT", State::bytes, reset_23}, {"QUIBOL.BUL", State::absent}}},
+      {"close_bulletin_open", Site::period_close, {{FaultOp::open, 1, "QUIBOL.BUL"}}, 11,
+       bulletin_failed, State::fresh, {{"QUIBOL.BUL", State::absent}}},
+      {"close_bulletin_write", Site::period_close, {{FaultOp::write, 3, "QUIBOL.BUL"}}, 11,
+       bulletin_failed, State::fresh, {{"QUIBOL.BUL", State::any}}},
+      {"close_no_winner_bulletin_open", Site::no_winner, {{FaultOp::open, 1, "QUIBOL.BUL"}}, 11,
+       bulletin_failed, State::old},
+      {"close_no_winner_bulletin_write", Site::no_winner, {{FaultOp::write, 2, "QUIBOL.BUL"}},
+       11, bulletin_failed, State::old, {{"QUIBOL.BUL", State::any}}},
+
+      // /U, stage 1: reading the configuration, deleting the old index, the
+      // rewrite, the listing command and the winner-status file.
+      {"upgrade_config_open", Site::upgrade, {{FaultOp::open, 1, "QUIBOL.CFG"}}, 11,
+       config_missing, State::old},
+      {"upgrade_delete_command", Site::upgrade, {{FaultOp::run_program, 1}}, 11, config_missing,
+       State::old},
+      {"upgrade_config_rewrite_open", Site::upgrade, {{FaultOp::open, 2, "QUIBOL.CFG"}}, 11,
+       config_missing, State::old, {{"QUIBOL.IDX", State::absent}}},
+      {"upgrade_config_rewrite_write", Site::upgrade, {{FaultOp::write, 5, "$$$"}}, 11,
+       config_missing, State::old, {{"QUIBOL.IDX", State::absent}}},
+      {"upgrade_listing_command", Site::upgrade, {{FaultOp::run_program, 2}}, 11, config_missing,
+       State::old, {{"QUIBOL.CFG", State::fresh}, {"QUIBOL.IDX", State::absent}}},
+      {"upgrade_winner_status_open",
+       Site::upgrade,
+       {{FaultOp::open, 1, "WINNER.DAT"}},
+       11,
+       config_missing,
+       State::old,
+       {{"QUIBOL.CFG", State::fresh}, {"QUIBOL.IDX", State::absent}, {"QUIBOL.TMP", State::any}}},
+      // /U, stage 2: the index build and the listing's deletion.
+      {"upgrade_listing_open",
+       Site::upgrade,
+       {{FaultOp::open, 1, "QUIBOL.TMP"}},
+       11,
+       listing_missing,
+       State::old,
+       {{"QUIBOL.CFG", State::fresh},
+        {"WINNER.DAT", State::fresh},
+        {"QUIBOL.IDX", State::absent},
+        {"QUIBOL.TMP", State::any}}},
+      {"upgrade_index_open",
+       Site::upgrade,
+       {{FaultOp::open, 1, "QUIBOL.IDX"}},
+       11,
+       listing_missing,
+       State::old,
+       {{"QUIBOL.CFG", State::fresh},
+        {"WINNER.DAT", State::fresh},
+        {"QUIBOL.IDX", State::absent},
+        {"QUIBOL.TMP", State::any}}},
+      {"upgrade_index_write",
+       Site::upgrade,
+       {{FaultOp::write, 1, "QUIBOL.IDX"}},
+       11,
+       listing_missing,
+       State::old,
+       {{"QUIBOL.CFG", State::fresh},
+        {"WINNER.DAT", State::fresh},
+        {"QUIBOL.IDX", State::any},
+        {"QUIBOL.TMP", State::any}}},
+      {"upgrade_listing_delete",
+       Site::upgrade,
+       {{FaultOp::remove, 1, "QUIBOL.TMP"}},
+       11,
+       listing_missing,
+       State::old,
+       {{"QUIBOL.CFG", State::fresh},
+        {"WINNER.DAT", State::fresh},
+        {"QUIBOL.IDX", State::fresh},
+        {"QUIBOL.TMP", State::any}}},
+      {"upgrade_new_index_open",
+       Site::upgrade,
+       {{FaultOp::open, 2, "QUIBOL.IDX"}},
+       11,
+       listing_missing,
+       State::old,
+       {{"QUIBOL.CFG", State::fresh}, {"WINNER.DAT", State::fresh}, {"QUIBOL.IDX", State::fresh}}},
+      // /U, stage 5: only the failing record stays in the old layout.
+      {"upgrade_record_open", Site::upgrade, {{FaultOp::open, 1, "/23.DAT"}}, 1, "Done!",
+       State::fresh, {{"23.DAT", State::old}}},
+      {"upgrade_replacement_open", Site::upgrade, {{FaultOp::open, 3, "$$$"}}, 1, "Done!",
+       State::fresh, {{"23.DAT", State::old}}},
+      {"upgrade_replacement_write", Site::upgrade, {{FaultOp::write, config_writes + record_writes + 9, "$$$"}},
+       1, "Done!", State::fresh, {{"23.DAT", State::old}}},
+      {"upgrade_replacement_sync", Site::upgrade, {{FaultOp::sync, 3}}, 1, "Done!", State::fresh,
+       {{"23.DAT", State::old}}},
+      {"upgrade_record_rename", Site::upgrade, {{FaultOp::rename, 1, "/23.DAT"}}, 1, "Done!",
+       State::fresh, {{"23.DAT", State::old}}},
+
+      // /N: the directory creation passes over silently; the files end with
+      // a message naming the one that could not be written.
+      {"install_directory", Site::install, {{FaultOp::make_directory, 1}}, 11, status_unwritten,
+       State::old, {{"QUIBOL.CFG", State::fresh}}},
+      {"install_config_open", Site::install, {{FaultOp::open, 1, "$$$"}}, 11,
+       config_unwritten, State::old},
+      {"install_config_write", Site::install, {{FaultOp::write, 4, "$$$"}}, 11,
+       config_unwritten, State::old},
+      {"install_status_open", Site::install, {{FaultOp::open, 1, "WINNER.DAT"}}, 11,
+       status_unwritten, State::old, {{"QUIBOL.CFG", State::fresh}}},
+      {"install_status_write", Site::install, {{FaultOp::write, 2, "WINNER.DAT"}}, 11,
+       status_unwritten, State::old, {{"QUIBOL.CFG", State::fresh}, {"WINNER.DAT", State::any}}},
+
+      // /B, stage 0: an empty screen; no record changes.
+      {"list_config_open", Site::players_list, {{FaultOp::open, 1, "QUIBOL.CFG"}}, 0, "",
+       State::old},
+      {"list_index_open", Site::players_list, {{FaultOp::open, 1, "QUIBOL.IDX"}}, 0, "",
+       State::old},
+      {"list_output_open", Site::players_list, {{FaultOp::open, 1, "PLAYERS.LST"}}, 0, "",
+       State::old},
+      {"list_record_open", Site::players_list, {{FaultOp::open, 1, "/23.DAT"}}, 0, "", State::old,
+       {{"PLAYERS.LST", State::holds, "Player 17"}}},
+      {"list_output_write", Site::players_list, {{FaultOp::write, 20, "PLAYERS.LST"}}, 0, "",
+       State::old, {{"PLAYERS.LST", State::any}}},
+  };
+}
+
+// What the file should hold; false for a file that should be absent.
+class Expectation {
+ public:
+  Expectation(const FaultCase& c, const CleanRun& clean) : case_(c), clean_(clean) {}
+
+  void check(const Snapshot& actual) const {
+    std::set<std::string> keys;
+    for (const auto* snapshot : {&clean_.before, &clean_.after, &actual}) {
+      for (const auto& [key, bytes] : *snapshot) keys.insert(key);
+    }
+    for (const FileRule& rule : case_.files) keys.insert(key_of(rule.name));
+    for (const std::string& key : keys) check_file(key, actual);
+  }
+
+ private:
+  const FileRule* rule_for(const std::string& key) const {
+    for (const FileRule& rule : case_.files) {
+      if (key_of(rule.name) == key) return &rule;
+    }
+    return nullptr;
+  }
+
+  static const std::string* in(const Snapshot& snapshot, const std::string& key) {
+    const auto found = snapshot.find(key);
+    return found == snapshot.end() ? nullptr : &found->second;
+  }
+
+  void check_file(const std::string& key, const Snapshot& actual) const {
+    const FileRule* rule = rule_for(key);
+    const State state = rule ? rule->state : case_.others;
+    const std::string* bytes = in(actual, key);
+    switch (state) {
+      case State::old:
+      case State::fresh: {
+        const std::string* expected = in(state == State::old ? clean_.before : clean_.after, key);
+        if (!expected) {
+          EXPECT_EQ(bytes, nullptr) << key << " should not be there";
+        } else {
+          ASSERT_NE(bytes, nullptr) << key << " is missing";
+          EXPECT_EQ(*bytes, *expected)
+              << key << " is not its " << (state == State::old ? "old" : "new") << " content";
+        }
+        break;
+      }
+      case State::absent:
+        EXPECT_EQ(bytes, nullptr) << key << " should not be there";
+        break;
+      case State::any:
+        break;
+      case State::holds:
+        ASSERT_NE(bytes, nullptr) << key << " is missing";
+        EXPECT_NE(bytes->find(rule->text), std::string::npos) << key << " lacks " << rule->text;
+        break;
+      case State::bytes:
+        ASSERT_NE(bytes, nullptr) << key << " is missing";
+        EXPECT_EQ(*bytes, rule->text) << key;
+        break;
+    }
+  }
+
+  const FaultCase& case_;
+  const CleanRun& clean_;
+};
+
+void PrintTo(const FaultCase& c, std::ostream* os) { *os << c.title; }
+
+class FaultTable : public ::testing::TestWithParam<FaultCase> {};
+
+TEST_P(FaultTable, EndsOnItsScreenWithNothingLost) {
+  const FaultCase& c = GetParam();
+  const CleanRun& clean = clean_run(c.site);
+  InstallationTree tree;
+  build(c.site, tree);
+  const InProcessRun run = run_in_process(tree, run_of(c.site).switch_text, run_of(c.site).keys,
+                                          c.faults);
+  SCOPED_TRACE(fault_text(c.faults));
+  EXPECT_FALSE(run.runaway) << "the run never ended";
+  EXPECT_EQ(run.status, 0);
+  EXPECT_TRUE(run.files_closed);
+  EXPECT_NE(run.journal.find("FAILED"), std::string::npos) << "the fault never struck\n"
+                                                           << run.journal;
+  EXPECT_TRUE(screen_is(run, c.row, c.message)) << screen_text(run) << run.journal;
+  Expectation(c, clean).check(tree.snapshot());
+}
+
+INSTANTIATE_TEST_SUITE_P(Steps, FaultTable, ::testing::ValuesIn(fault_cases()),
+                         [](const auto& info) { return std::string(info.param.title); });
+
+// --- Every call in turn ---------------------------------------------------
+
+// The screens an operation may end on, whatever failed.
+std::vector<std::pair<int, std::string>> endings(Site site) {
+  switch (site) {
+    case Site::period_close:
+    case Site::no_winner: {
+      std::vector<std::pair<int, std::string>> ends = {
+          {11, "Done!"}, {1, "Done!"}, {11, no_config}, {11, after_setup}, {11, bulletin_failed}};
+      // Whoever is passed over, any player may end up the winner.
+      for (int seed : player_seeds) {
+        ends.push_back({11, "*ERROR* Could not add the bulk time to " +
+                                std::string(data_directory_path) + record_name(seed) + "!"});
+      }
+      return ends;
+    }
+    case Site::upgrade:
+      return {{1, "Done!"}, {11, config_missing}, {11, listing_missing}};
+    case Site::install:
+      return {{12, "Done!"}, {11, config_unwritten}, {11, status_unwritten}};
+    case Site::players_list:
+      return {{12, list_written}, {0, ""}};
+  }
+  return {};
+}
+
+// The contents a record may be left with: its old one, or one that the
+// operation writes for it.
+std::vector<std::string> allowed_records(Site site, int seed, const CleanRun& clean) {
+  const std::string old_bytes = clean.before.at(key_of(record_name(seed)));
+  switch (site) {
+    case Site::period_close:
+      return {old_bytes, crlf(reset_player_lines(seed)),
+              crlf(reset_player_lines(seed, bulk_time))};
+    case Site::upgrade:
+      return {old_bytes, clean.after.at(key_of(record_name(seed)))};
+    default:
+      return {old_bytes};
+  }
+}
+
+using SweepParam = std::tuple<Site, FaultOp>;
+
+class EveryCall : public ::testing::TestWithParam<SweepParam> {};
+
+TEST_P(EveryCall, FailingEachCallInTurnLosesNothing) {
+  const auto [site, op] = GetParam();
+  const CleanRun& clean = clean_run(site);
+  int calls = 0;
+  {
+    InstallationTree tree;
+    build(site, tree);
+    calls = count_calls(tree, run_of(site).switch_text, run_of(site).keys, op);
+  }
+  for (bool lasting : {false, true}) {
+    for (int nth = 1; nth <= calls; ++nth) {
+      const Fault fault{op, nth, {}, lasting};
+      SCOPED_TRACE(fault_text({fault}));
+      InstallationTree tree;
+      build(site, tree);
+      const InProcessRun run =
+          run_in_process(tree, run_of(site).switch_text, run_of(site).keys, {fault});
+      EXPECT_FALSE(run.runaway) << "the run never ended";
+      EXPECT_EQ(run.status, 0);
+      EXPECT_TRUE(run.files_closed);
+      const auto ends = endings(site);
+      EXPECT_TRUE(std::any_of(ends.begin(), ends.end(),
+                              [&](const auto& end) { return screen_is(run, end.first, end.second); }))
+          << screen_text(run) << run.journal;
+
+      const Snapshot actual = tree.snapshot();
+      for (const auto& [key, bytes] : actual) {
+        const std::string name = std::filesystem::path(key).filename().string();
+        EXPECT_FALSE(is_temporary_name(name)) << key << " was left behind";
+      }
+      if (site == Site::period_close || site == Site::upgrade || site == Site::players_list) {
+        for (int seed : player_seeds) {
+          const auto allowed = allowed_records(site, seed, clean);
+          const auto found = actual.find(key_of(record_name(seed)));
+          ASSERT_NE(found, actual.end()) << record_name(seed) << " is lost";
+          EXPECT_NE(std::find(allowed.begin(), allowed.end(), found->second), allowed.end())
+              << record_name(seed) << " is torn:\n"
+              << found->second;
+        }
+      }
+      // The configuration is its old content or its new one, never a part.
+      const auto config = actual.find("home/QUIBOL.CFG");
+      const auto old_config = clean.before.find("home/QUIBOL.CFG");
+      const auto new_config = clean.after.find("home/QUIBOL.CFG");
+      if (config == actual.end()) {
+        EXPECT_EQ(old_config, clean.before.end()) << "QUIBOL.CFG is lost";
+      } else {
+        EXPECT_TRUE((old_config != clean.before.end() && config->second == old_config->second) ||
+                    (new_config != clean.after.end() && config->second == new_config->second))
+            << "QUIBOL.CFG is torn:\n"
+            << config->second;
+      }
+      if (HasFailure()) return;
+    }
+  }
+}
+
+std::string sweep_name(const ::testing::TestParamInfo<SweepParam>& info) {
+  static const char* const sites[] = {"close", "close_no_winner", "upgrade", "install", "list"};
+  return std::string(sites[static_cast<int>(std::get<0>(info.param))]) + "_" +
+         fault_op_name(std::get<1>(info.param));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Calls, EveryCall,
+    ::testing::Combine(::testing::Values(Site::period_close, Site::no_winner, Site::upgrade,
+                                         Site::install, Site::players_list),
+                       ::testing::Values(FaultOp::open, FaultOp::read, FaultOp::write,
+                                         FaultOp::sync, FaultOp::truncate, FaultOp::rename,
+                                         FaultOp::remove, FaultOp::make_directory,
+                                         FaultOp::set_permissions, FaultOp::run_program)),
+    sweep_name);
+
+TEST(FaultTableSites, CleanRunsEndOnTheirDoneScreens) {
+  EXPECT_TRUE(screen_is(clean_run(Site::period_close).run, 11, "Done!"));
+  EXPECT_TRUE(screen_is(clean_run(Site::no_winner).run, 1, "Done!"));
+  EXPECT_TRUE(screen_is(clean_run(Site::upgrade).run, 1, "Done!"));
+  EXPECT_TRUE(screen_is(clean_run(Site::install).run, 12, "Done!"));
+  EXPECT_TRUE(screen_is(clean_run(Site::players_list).run, 12, list_written));
+  // The fixtures are what the table assumes: 23 wins, and every record changes.
+  const CleanRun& close = clean_run(Site::period_close);
+  EXPECT_EQ(close.after.at(key_of("23.DAT")), crlf(reset_player_lines(23, bulk_time)));
+  for (int seed : {17, 42})
+    EXPECT_EQ(close.after.at(key_of(record_name(seed))), crlf(reset_player_lines(seed)));
+  EXPECT_GT(score_of_seed(23), score_of_seed(17));
+  EXPECT_GT(score_of_seed(17), score_of_seed(42));
+}
+
+}  // namespace
+}  // namespace quibol

@@ -1,0 +1,107 @@
+#include "faults/in_process.h"
+
+#include <cstdlib>
+#include <filesystem>
+#include <optional>
+
+#include "shell/shell.h"
+#include "shell/switches.h"
+#include "support/fake_console.h"
+#include "textio/dos_path.h"
+#include "textio/files.h"
+#include "textio/host.h"
+
+namespace quibol {
+
+namespace {
+
+// Far more calls than any of the test installations needs.
+constexpr std::size_t runaway_calls = 200000;
+
+// Sets a variable for the life of the object and puts the old value back.
+class ScopedVariable {
+ public:
+  ScopedVariable(const char* name, const std::string& value) : name_(name) {
+    if (const char* old = std::getenv(name)) old_ = old;
+    ::setenv(name, value.c_str(), 1);
+  }
+  ~ScopedVariable() {
+    if (old_)
+      ::setenv(name_, old_->c_str(), 1);
+    else
+      ::unsetenv(name_);
+  }
+  ScopedVariable(const ScopedVariable&) = delete;
+  ScopedVariable& operator=(const ScopedVariable&) = delete;
+
+ private:
+  const char* name_;
+  std::optional<std::string> old_;
+};
+
+class ScopedDirectory {
+ public:
+  explicit ScopedDirectory(const std::filesystem::path& directory)
+      : old_(std::filesystem::current_path()) {
+    std::filesystem::current_path(directory);
+  }
+  ~ScopedDirectory() { std::filesystem::current_path(old_); }
+  ScopedDirectory(const ScopedDirectory&) = delete;
+  ScopedDirectory& operator=(const ScopedDirectory&) = delete;
+
+ private:
+  std::filesystem::path old_;
+};
+
+InProcessRun run(const InstallationTree& tree, const std::string& switch_text,
+                 const std::string& keys, const std::vector<Fault>& faults,
+                 std::optional<FaultOp> counted, int* count) {
+  const ScopedDirectory home(tree.home());
+  const ScopedVariable drive("QUIBOL_DRIVE_C", tree.drive().string());
+  const ScopedVariable comspec("COMSPEC", QUIBOL_CMD_BINARY);
+
+  const auto host = make_host_file_system();
+  FaultFileSystem fs(*host);
+  for (const Fault& fault : faults) fs.add_fault(fault);
+  FakeConsole fake(keys);
+  Files files(fs, DosPaths(fs));
+  Program program(fake.console, files, fs, fake.clock);
+
+  InProcessRun result;
+  fs.limit_calls(runaway_calls);
+  try {
+    result.status = run_quibol(program, {switch_text}, program_switches());
+  } catch (const RunawayCalls&) {
+    result.runaway = true;
+  }
+  for (int row = 1; row <= screen_rows; ++row)
+    result.rows[row - 1] = trimmed_row(fake.console.screen(), row);
+  result.files_closed = true;
+  for (int number = 1; number <= max_file_number; ++number)
+    result.files_closed = result.files_closed && !files.is_open(number);
+  result.journal = fs.journal_text();
+  if (counted) *count = fs.count(*counted);
+  return result;
+}
+
+}  // namespace
+
+InProcessRun run_in_process(const InstallationTree& tree, const std::string& switch_text,
+                            const std::string& keys, const std::vector<Fault>& faults) {
+  return run(tree, switch_text, keys, faults, std::nullopt, nullptr);
+}
+
+int count_calls(const InstallationTree& tree, const std::string& switch_text,
+                const std::string& keys, FaultOp op) {
+  int count = 0;
+  run(tree, switch_text, keys, {}, op, &count);
+  return count;
+}
+
+std::string screen_text(const InProcessRun& run) {
+  std::string text;
+  for (const std::string& row : run.rows) text += row + "\n";
+  return text;
+}
+
+}  // namespace quibol
