@@ -39,6 +39,47 @@ TEST_F(QuibolCmdTest, DeletesTheOldIndexAsQuibolAsks) {
   EXPECT_EQ(again.err, "");
 }
 
+// The guard decides alone whether the command after it runs; a guard that
+// does not hold is no failure.
+struct GuardCase {
+  const char* what;
+  const char* command;
+  bool deletes;
+};
+void PrintTo(const GuardCase& guard, std::ostream* out) {
+  *out << guard.what;
+}
+
+class GuardTest : public QuibolCmdTest, public ::testing::WithParamInterface<GuardCase> {};
+
+TEST_P(GuardTest, RunsTheCommandOnlyWhenTheGuardHolds) {
+  tree.write("WILDCAT/QUIBOL/quibol.idx", "17\r\n");
+  tree.write("WILDCAT/QUIBOL/17.DAT", "17\r\n");
+  const PipedRun result = run(GetParam().command);
+  EXPECT_EQ(result.status, 0) << result.err;
+  EXPECT_EQ(result.out, "");
+  EXPECT_EQ(result.err, "");
+  EXPECT_EQ(tree.exists("WILDCAT/QUIBOL/17.DAT"), !GetParam().deletes);
+  EXPECT_TRUE(tree.exists("WILDCAT/QUIBOL/quibol.idx"));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Guards, GuardTest,
+    ::testing::Values(
+        GuardCase{"exists",
+                  "IF EXIST C:\\WILDCAT\\QUIBOL\\QUIBOL.IDX DEL C:\\WILDCAT\\QUIBOL\\17.DAT", true},
+        GuardCase{"missing",
+                  "IF EXIST C:\\WILDCAT\\QUIBOL\\NONE.IDX DEL C:\\WILDCAT\\QUIBOL\\17.DAT", false},
+        GuardCase{"not_exists_missing",
+                  "IF NOT EXIST C:\\WILDCAT\\QUIBOL\\NONE.IDX ERASE C:\\WILDCAT\\QUIBOL\\17.DAT",
+                  true},
+        GuardCase{"not_exists_present",
+                  "if not exist c:\\wildcat\\quibol\\quibol.idx del c:\\wildcat\\quibol\\17.dat",
+                  false},
+        GuardCase{"directory_is_no_file",
+                  "IF EXIST C:\\WILDCAT\\QUIBOL DEL C:\\WILDCAT\\QUIBOL\\17.DAT", false}),
+    [](const auto& info) { return std::string(info.param.what); });
+
 TEST_F(QuibolCmdTest, RefusesWhatItDoesNotKnowWithoutAShell) {
   tree.write("WILDCAT/QUIBOL/17.DAT", "17\r\n");
   const std::string before = tree.snapshot();

@@ -120,7 +120,11 @@ TEST_P(PeriodLetter, StandsRightAfterTheQuestionInWhite) {
 
 INSTANTIATE_TEST_SUITE_P(Keys, PeriodLetter,
                          ::testing::Values(std::pair<std::string, std::string>{"w", "W"},
-                                           std::pair<std::string, std::string>{"M", "M"}));
+                                           std::pair<std::string, std::string>{"M", "M"},
+                                           // Keys that answer nothing leave no mark.
+                                           std::pair<std::string, std::string>{
+                                               "\r\x1bOPx9 \x1b[By\x1b[Aw", "W"},
+                                           std::pair<std::string, std::string>{"N\x1bOP\rm", "M"}));
 
 TEST_F(WizardInProcess, NoAtTheFeatureQuestionLeavesTheScreenAsItWas) {
   Wizard wizard("Y\r\rN", drive_c());

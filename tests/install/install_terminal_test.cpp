@@ -84,6 +84,11 @@ void expect_prompt_cursor(const PtyTerminal& term, int row, int column) {
   EXPECT_EQ(term.cursor_column(), column);
 }
 
+const std::string earlier_index = "17\r\n2345\r\n";
+const std::string earlier_record =
+    "JOHN DOE\r\nJD\r\n12\r\n3\r\n4\r\n5\r\n6\r\n1\r\n0\r\n0\r\n0\r\n"
+    "0\r\n0\r\n7\r\n0\r\n";
+
 class Installation : public TempHome {
  protected:
   void SetUp() override {
@@ -110,6 +115,18 @@ class Installation : public TempHome {
 
   PipedRun run_with_keys(const std::string& keys) const {
     return run_piped({QUIBOL_BINARY, "/N"}, home().string(), environment(), keys);
+  }
+
+  // An installation with players, its settings not the defaults and longer
+  // than the default file, so that any write over them shows.
+  void install_earlier() const {
+    fs::create_directories(data_directory());
+    write_file(data_directory() / "QUIBOL.IDX", earlier_index);
+    write_file(data_directory() / "17.DAT", earlier_record);
+    write_file(data_directory() / "WINNER.DAT", "JOHN DOE\r\n45\r\nW\r\nand more\r\n");
+    write_file(
+        home() / "QUIBOL.CFG",
+        config_file({"C:\\OLD\\PLACE\\QUIBOL\\", "60", "Y", "Y", "90", "M"}) + "trailing\r\n");
   }
 
   void expect_default_installation() const {
@@ -159,7 +176,8 @@ void expect_done(PtyTerminal& term) {
 TEST_F(Installation, DefaultAnswersShowEveryScreenAndWriteTheFiles) {
   auto term = start();
 
-  ASSERT_TRUE(term->wait_for_text(8, 1, home_question)) << term->screen_text();
+  // "[Y/N] " is the last of the screen to be drawn.
+  ASSERT_TRUE(term->wait_for_text(8, 56, "[Y/N]")) << term->screen_text();
   expect_screen(*term, question_screen());
   term->send("Y");
 
@@ -197,6 +215,18 @@ TEST_F(Installation, RefusalBeepsAndWritesNothing) {
   auto term = start();
   // Keys that are not an answer are dropped without a sign on the screen.
   ASSERT_NO_FATAL_FAILURE(answer_home_question(*term, "x\r\x1bOP5 n"));
+  ASSERT_TRUE(term->wait_for_text(9, 1, refusal)) << term->screen_text();
+  EXPECT_EQ(term->wait_exit(), 0);
+  expect_screen(*term, refusal_screen());
+  EXPECT_EQ(term->bell_count(), 1);
+  EXPECT_EQ(everything(), before);
+}
+
+TEST_F(Installation, RefusalOverAnInstallationLeavesItAsItWas) {
+  ASSERT_NO_FATAL_FAILURE(install_earlier());
+  const auto before = everything();
+  auto term = start();
+  ASSERT_NO_FATAL_FAILURE(answer_home_question(*term, "N"));
   ASSERT_TRUE(term->wait_for_text(9, 1, refusal)) << term->screen_text();
   EXPECT_EQ(term->wait_exit(), 0);
   expect_screen(*term, refusal_screen());
@@ -242,6 +272,9 @@ TEST_F(Installation, KeyTypedDuringThePauseAnswersTheFirstQuestion) {
   ASSERT_TRUE(term->wait_for_text(12, 1, home_prompt)) << term->screen_text();
 }
 
+// Time enough for the files to be written or refused.
+constexpr std::chrono::milliseconds quick_ending{2500};
+
 TEST_F(Installation, MissingHomeDirectoryNamesWinnerDatAndEnds) {
   auto term = start();
   ASSERT_NO_FATAL_FAILURE(answer_home_question(*term, "Y"));
@@ -249,8 +282,9 @@ TEST_F(Installation, MissingHomeDirectoryNamesWinnerDatAndEnds) {
   ASSERT_NO_FATAL_FAILURE(answer_bank_time(*term, ""));
   ASSERT_NO_FATAL_FAILURE(answer_feature(*term, "N"));
   const std::string message = "*ERROR* Could not write C:\\NOWHERE\\QUIBOL\\WINNER.DAT!";
-  ASSERT_TRUE(term->wait_for_text(11, 1, message)) << term->screen_text();
-  EXPECT_EQ(term->wait_exit(), 0);
+  // The first failure ends the run: it does not go round writing again.
+  ASSERT_TRUE(term->wait_for_text(11, 1, message, quick_ending)) << term->screen_text();
+  EXPECT_EQ(term->wait_exit(quick_ending), 0);
   expect_screen(*term, {{11, 1, message, 7}});
   EXPECT_FALSE(fs::exists(drive_c() / "NOWHERE"));
   // The configuration in the home directory was written before.
@@ -272,6 +306,90 @@ TEST_F(Installation, PipedDefaultAnswersWriteTheSameFilesAndShowDone) {
   expect_default_installation();
 }
 
+struct PipedRefusal {
+  const char* name;
+  std::string keys;
+};
+
+class RefusalThroughAPipe : public Installation,
+                            public ::testing::WithParamInterface<PipedRefusal> {};
+
+TEST_P(RefusalThroughAPipe, ShowsTheRefusalAndLeavesTheInstallationAsItWas) {
+  ASSERT_NO_FATAL_FAILURE(install_earlier());
+  const auto before = everything();
+  const PipedRun run = run_with_keys(GetParam().keys);
+  ASSERT_EQ(run.status, 0) << run.err;
+  // No bell on a pipe; the final screen has the question and the refusal.
+  EXPECT_EQ(run.out, std::string(7, '\n') + home_question + "[Y/N]\n" + refusal + "\n");
+  EXPECT_EQ(everything(), before);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Keys, RefusalThroughAPipe,
+    ::testing::Values(PipedRefusal{"UpperCase", "N"}, PipedRefusal{"LowerCase", "n"},
+                      PipedRefusal{"AfterKeysThatAreNoAnswer", "x\r\x1bOP5 \x1b[AN"},
+                      // Answers meant for later questions are never read.
+                      PipedRefusal{"WithMoreAnswersBehind", "N\r\rY\rW"}),
+    [](const ::testing::TestParamInfo<PipedRefusal>& info) {
+      return std::string(info.param.name);
+    });
+
+struct HotKeyCase {
+  const char* name;
+  std::string keys;
+  std::array<std::string, 6> values;
+};
+
+class HotKeysThroughAPipe : public Installation,
+                            public ::testing::WithParamInterface<HotKeyCase> {};
+
+TEST_P(HotKeysThroughAPipe, TakeLowerCaseAndPassOverOtherKeys) {
+  const HotKeyCase& c = GetParam();
+  const PipedRun run = run_with_keys(c.keys);
+  ASSERT_EQ(run.status, 0) << run.err;
+  EXPECT_EQ(run.out, done_text);
+  EXPECT_EQ(read_file(home() / "QUIBOL.CFG"), config_file(c.values));
+  EXPECT_EQ(read_file(data_directory() / "WINNER.DAT"), winner_status);
+}
+
+const std::array<std::string, 6> weekly = {"C:\\WILDCAT\\QUIBOL\\", "30", "Y", "Y", "30", "W"};
+
+INSTANTIATE_TEST_SUITE_P(
+    Keys, HotKeysThroughAPipe,
+    ::testing::Values(HotKeyCase{"LowerCaseWeekly", "y\r\ry\rw", weekly},
+                      HotKeyCase{"LowerCaseMonthly",
+                                 "y\r\ry\rm",
+                                 {"C:\\WILDCAT\\QUIBOL\\", "30", "Y", "Y", "30", "M"}},
+                      HotKeyCase{"LowerCaseNoFeature",
+                                 "y\r\rn",
+                                 {"C:\\WILDCAT\\QUIBOL\\", "30", "Y", "N", "", "N"}},
+                      // Enter, F1, Up, Down, letters and digits before every hot key.
+                      HotKeyCase{"OtherKeysAtEveryQuestion",
+                                 "\r\x1bOPxY\r\r\x1b[A7\rqY\r\x1b[Bz\x1bOP\r9W", weekly},
+                      HotKeyCase{"OtherKeysBeforeNoFeature",
+                                 "Y\r\rW\x1bOP\rM0N",
+                                 {"C:\\WILDCAT\\QUIBOL\\", "30", "Y", "N", "", "N"}}),
+    [](const ::testing::TestParamInfo<HotKeyCase>& info) { return std::string(info.param.name); });
+
+class MissingHomeThroughAPipe : public Installation,
+                                public ::testing::WithParamInterface<std::string> {};
+
+TEST_P(MissingHomeThroughAPipe, NamesWinnerDatAndEnds) {
+  // The 2-second pause, then the answers and one failed write.
+  const PipedRun run = run_piped({QUIBOL_BINARY, "/N"}, home().string(), environment(),
+                                 "YC:\\NOWHERE\\\r\r" + GetParam(), std::chrono::seconds(5));
+  ASSERT_EQ(run.status, 0) << run.err;
+  EXPECT_EQ(run.out,
+            std::string(10, '\n') + "*ERROR* Could not write C:\\NOWHERE\\QUIBOL\\WINNER.DAT!\n");
+  EXPECT_FALSE(fs::exists(drive_c() / "NOWHERE"));
+  EXPECT_TRUE(fs::exists(home() / "QUIBOL.CFG"));
+}
+
+INSTANTIATE_TEST_SUITE_P(FeatureAnswers, MissingHomeThroughAPipe, ::testing::Values("N", "Y\rW"),
+                         [](const ::testing::TestParamInfo<std::string>& info) {
+                           return info.param == "N" ? "WithoutBulkTime" : "WithBulkTime";
+                         });
+
 class PipeEndingEarly : public Installation, public ::testing::WithParamInterface<std::string> {};
 
 TEST_P(PipeEndingEarly, EndsWithAnEmptyScreenAndWritesNothing) {
@@ -284,7 +402,9 @@ TEST_P(PipeEndingEarly, EndsWithAnEmptyScreenAndWritesNothing) {
 
 INSTANTIATE_TEST_SUITE_P(EveryAnswerMissing, PipeEndingEarly,
                          ::testing::Values("", "Y", "Y\r", "Y\r\r", "Y\r\rY", "Y\r\rY\r",
-                                           "Y\r\rY\r45"));
+                                           "Y\r\rY\r45",
+                                           // Keys that answer nothing are no answer.
+                                           "Y\r\rq\x1bOP\r", "Y\r\rY\r\rx\x1bOP\r9"));
 
 struct BankCase {
   std::string answer;
@@ -346,24 +466,14 @@ TEST_F(Installation, HomePathWithoutFinalBackslashRunsOnIntoTheDirectoryName) {
 }
 
 TEST_F(Installation, SecondRunReplacesTheSettingsAndKeepsThePlayers) {
-  fs::create_directories(data_directory());
-  const std::string index = "17\r\n2345\r\n";
-  const std::string record =
-      "JOHN DOE\r\nJD\r\n12\r\n3\r\n4\r\n5\r\n6\r\n1\r\n0\r\n0\r\n0\r\n"
-      "0\r\n0\r\n7\r\n0\r\n";
-  write_file(data_directory() / "QUIBOL.IDX", index);
-  write_file(data_directory() / "17.DAT", record);
-  write_file(data_directory() / "WINNER.DAT", "JOHN DOE\r\n45\r\nW\r\nand more\r\n");
-  // Longer than the new file, so a file that is not emptied first shows.
-  write_file(home() / "QUIBOL.CFG",
-             config_file({"C:\\OLD\\PLACE\\QUIBOL\\", "60", "Y", "Y", "90", "M"}) + "trailing\r\n");
+  ASSERT_NO_FATAL_FAILURE(install_earlier());
 
   const PipedRun run = run_with_keys(default_keys);
   ASSERT_EQ(run.status, 0) << run.err;
   EXPECT_EQ(run.out, done_text);
   expect_default_installation();
-  EXPECT_EQ(read_file(data_directory() / "QUIBOL.IDX"), index);
-  EXPECT_EQ(read_file(data_directory() / "17.DAT"), record);
+  EXPECT_EQ(read_file(data_directory() / "QUIBOL.IDX"), earlier_index);
+  EXPECT_EQ(read_file(data_directory() / "17.DAT"), earlier_record);
 }
 
 TEST_F(Installation, ConfigurationThatCannotBeWrittenIsNamedAndEnds) {

@@ -174,6 +174,17 @@ Environment Installation::environment() const {
   return {{"QUIBOL_DRIVE_C", (root_ / "drive").string()}, {"QUIBOL_DRIVE_D", std::nullopt}};
 }
 
+PipedRun run_logged(const std::string& binary, const Installation& site,
+                    const std::string& switch_text) {
+  const fs::path log = fs::path(site.home()).parent_path() / "EVENT.LOG";
+  PipedRun run =
+      run_piped({"/bin/sh", "-c", "exec \"$0\" \"$1\" > \"$2\"", binary, switch_text, log.string()},
+                site.home(), site.environment());
+  EXPECT_EQ(run.out, "") << "the shell wrote to its own standard output";
+  run.out = read_bytes(log);
+  return run;
+}
+
 std::string today_text() {
   const std::time_t now = std::time(nullptr);
   std::tm local{};

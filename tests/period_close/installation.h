@@ -83,6 +83,12 @@ class Installation {
   std::filesystem::path root_;
 };
 
+// Runs the program as an event batch does, with the switch, standard input
+// a pipe that is closed at once and standard output the log file: returns
+// the status, with out holding the log and err what went to standard error.
+PipedRun run_logged(const std::string& binary, const Installation& site,
+                    const std::string& switch_text);
+
 // Today's date on the local calendar, MM-DD-YYYY.
 std::string today_text();
 

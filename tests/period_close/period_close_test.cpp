@@ -2,10 +2,17 @@
 // installation, its files checked byte for byte and its screens read back
 // from a terminal emulator.
 #include <cctype>
+#include <chrono>
+#include <filesystem>
 #include <memory>
 #include <ostream>
 #include <string>
+#include <thread>
 #include <vector>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <gtest/gtest.h>
 
@@ -71,6 +78,11 @@ PlayerRecord with_activity(PlayerRecord record, const std::string& name,
   record.statistics[1] = times_played + ".5";
   record.statistics[2] = "2.5";
   record.statistics[3] = "1" + times_played;
+  // Values of its own in the lines that are kept or reset, so that a record
+  // written back with another player's values, or with its reserved line
+  // kept, shows.
+  record.bytes_banked = times_played + "00";
+  record.reserved = "r" + times_played;
   return record;
 }
 
@@ -128,7 +140,14 @@ INSTANTIATE_TEST_SUITE_P(
                                  {{"17", with_activity(scoring({"0.4", "0.4"}), "Ann Smith", "7")},
                                   {"23", with_activity(scoring({"0.3"}), "Bob Jones", "8")}},
                                  0,
-                                 "1"}),
+                                 "1"},
+                      // A reading that split the name at its comma would take
+                      // every later value from the line before its own.
+                      WinnerCase{"a name holding a comma",
+                                 {{"17", with_activity(scoring({"0", "2"}), "Ann Smith", "7")},
+                                  {"23", with_activity(scoring({"4"}), "Jones, Bob", "8")}},
+                                 1,
+                                 "4"}),
     title_of<WinnerCase>);
 
 // --- No winner -----------------------------------------------------------
@@ -254,6 +273,7 @@ struct SkippedPlayerCase {
   std::string id;     // its index line
   std::string file;   // its record file, below the data directory
   std::string bytes;  // "" for no file
+  bool read_only = false;
 };
 
 void PrintTo(const SkippedPlayerCase& c, std::ostream* os) {
@@ -272,6 +292,8 @@ TEST_P(SkippedPlayerTest, OnlyThatPlayerIsSkipped) {
   site.write_record("31", last);
   if (!c.bytes.empty())
     site.write_data_file(c.file, c.bytes);
+  if (c.read_only)
+    site.make_read_only(c.file);
   site.write_index({"17", c.id, "31"});
   const std::string date = today_text();
 
@@ -296,12 +318,26 @@ std::string legacy_record(const std::string& one_match) {
 
 INSTANTIATE_TEST_SUITE_P(
     PeriodClose, SkippedPlayerTest,
-    ::testing::Values(SkippedPlayerCase{"a missing record", "23", "23.DAT", ""},
-                      SkippedPlayerCase{"a 13-line record", "23", "23.DAT", legacy_record("9")},
-                      SkippedPlayerCase{"match counters beyond 16 bits", "23", "23.DAT",
-                                        crlf_lines(scoring({"30000", "3000"}).lines())},
-                      SkippedPlayerCase{"an id reaching outside the data directory", "..\\OUTSIDE",
-                                        "../OUTSIDE.DAT", crlf_lines(scoring({"9"}).lines())}),
+    ::testing::Values(
+        SkippedPlayerCase{"a missing record", "23", "23.DAT", ""},
+        SkippedPlayerCase{"a 13-line record", "23", "23.DAT", legacy_record("9")},
+        SkippedPlayerCase{"match counters beyond 16 bits", "23", "23.DAT",
+                          crlf_lines(scoring({"30000", "3000"}).lines())},
+        SkippedPlayerCase{"an id reaching outside the data directory", "..\\OUTSIDE",
+                          "../OUTSIDE.DAT", crlf_lines(scoring({"9"}).lines())},
+        // Scored, but its rewrite fails: the record is let go so
+        // that the next one can still be read and rewritten.
+        SkippedPlayerCase{"a read-only record", "23", "23.DAT", crlf_lines(scoring({"1"}).lines()),
+                          true},
+        // Each of these ids would name the file beside it, which
+        // would win with its score of 9.
+        SkippedPlayerCase{"an id with a slash", "../OUTSIDE", "../OUTSIDE.DAT",
+                          crlf_lines(scoring({"9"}).lines())},
+        SkippedPlayerCase{"an id with a colon", "C:23", "C:23.DAT",
+                          crlf_lines(scoring({"9"}).lines())},
+        SkippedPlayerCase{"an empty id", "", ".DAT", crlf_lines(scoring({"9"}).lines())},
+        SkippedPlayerCase{"a lone dot as id", ".", "..DAT", crlf_lines(scoring({"9"}).lines())},
+        SkippedPlayerCase{"two dots as id", "..", "...DAT", crlf_lines(scoring({"9"}).lines())}),
     title_of<SkippedPlayerCase>);
 
 // A failure after the loop ends the program with its message at once.
@@ -377,6 +413,153 @@ INSTANTIATE_TEST_SUITE_P(
                       AwardFailureCase{"a sum beyond 16 bits", "32767", "30", false},
                       AwardFailureCase{"a bulk time beyond 16 bits", "20", "40000", false}),
     title_of<AwardFailureCase>);
+
+// --- How a run ends ------------------------------------------------------
+
+struct EndingCase {
+  const char* title;
+  void (*arrange)(Installation& site);
+  int row;  // where the final text stands
+  std::string text;
+};
+
+void PrintTo(const EndingCase& c, std::ostream* os) {
+  *os << c.title;
+}
+
+void one_winner(Installation& site) {
+  site.write_config("30", "W");
+  site.add_players({{"17", scoring({"4"}, "Dee Winner")}});
+}
+
+const std::string bulletin_failure = "*ERROR* Could not write " + data_path + "QUIBOL.BUL!";
+
+// The failures after the loop. Each ends the run at once with its message:
+// going back to the end-of-index test of the finished loop would repeat it
+// without end.
+const std::vector<EndingCase> after_loop_failures = {
+    {"a read-only bulletin with a winner",
+     [](Installation& site) {
+       one_winner(site);
+       site.write_data_file("QUIBOL.BUL", "old bulletin\r\n");
+       site.make_read_only("QUIBOL.BUL");
+     },
+     11, bulletin_failure},
+    {"a read-only bulletin without a winner",
+     [](Installation& site) {
+       site.write_config("30", "W");
+       site.add_players({{"17", scoring({})}});
+       site.write_data_file("QUIBOL.BUL", "old bulletin\r\n");
+       site.make_read_only("QUIBOL.BUL");
+     },
+     11, bulletin_failure},
+    {"a read-only winner record",
+     [](Installation& site) {
+       one_winner(site);
+       site.make_read_only("17.DAT");
+     },
+     11, "*ERROR* Could not add the bulk time to " + data_path + "17.DAT!"},
+};
+
+class AfterLoopFailureTest : public ::testing::TestWithParam<EndingCase> {};
+
+TEST_P(AfterLoopFailureTest, EndsWithinASecond) {
+  const EndingCase& c = GetParam();
+  Installation site;
+  c.arrange(site);
+
+  PtyTerminal term({QUIBOL_BINARY, "/R"}, site.home(), site.environment());
+
+  EXPECT_EQ(term.wait_exit(std::chrono::seconds(1)), 0) << term.screen_text();
+  expect_alone(term, c.row, c.text);
+}
+
+INSTANTIATE_TEST_SUITE_P(PeriodClose, AfterLoopFailureTest,
+                         ::testing::ValuesIn(after_loop_failures), title_of<EndingCase>);
+
+// An event batch logs the run: standard output is a file, and the final
+// screen lands there as plain text.
+std::vector<EndingCase> logged_endings() {
+  std::vector<EndingCase> cases = {
+      {"a winner", one_winner, 11, "Done!"},
+      {"no winner",
+       [](Installation& site) {
+         site.write_config("30", "W");
+         site.write_index({});
+       },
+       1, "Done!"},
+      {"no QUIBOL.CFG", [](Installation&) {}, 11, no_config},
+      {"no index", [](Installation& site) { site.write_config("30", "W"); }, 11,
+       "Unknown Error after Setup!"},
+  };
+  cases.insert(cases.end(), after_loop_failures.begin(), after_loop_failures.end());
+  return cases;
+}
+
+class LoggedPeriodCloseTest : public ::testing::TestWithParam<EndingCase> {};
+
+TEST_P(LoggedPeriodCloseTest, LeavesTheFinalScreenAsPlainText) {
+  const EndingCase& c = GetParam();
+  Installation site;
+  c.arrange(site);
+
+  const PipedRun run = run_logged(QUIBOL_BINARY, site, "/R");
+
+  EXPECT_EQ(run.status, 0) << run.err;
+  EXPECT_EQ(run.out, std::string(static_cast<std::size_t>(c.row - 1), '\n') + c.text + "\n");
+}
+
+INSTANTIATE_TEST_SUITE_P(PeriodClose, LoggedPeriodCloseTest, ::testing::ValuesIn(logged_endings()),
+                         title_of<EndingCase>);
+
+// --- The progress screen -------------------------------------------------
+
+// Opens the named pipe for writing once the program has opened it for
+// reading; -1 when it does not within the timeout.
+int open_fifo_writer(const std::filesystem::path& path) {
+  const auto deadline = std::chrono::steady_clock::now() + default_timeout;
+  while (std::chrono::steady_clock::now() < deadline) {
+    const int fd = ::open(path.c_str(), O_WRONLY | O_NONBLOCK | O_CLOEXEC);
+    if (fd >= 0)
+      return fd;
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  }
+  return -1;
+}
+
+// The index comes through a named pipe, so the run waits at it with its
+// progress screen in view until the index is handed over.
+TEST(PeriodCloseProgress, ShowsWorkingAndTheSpinnerInTheTerminal) {
+  Installation site;
+  site.write_config("30", "W");
+  const PlayerRecord player = scoring({"4"});
+  site.write_record("17", player);
+  const std::filesystem::path index = site.data() / "QUIBOL.IDX";
+  ASSERT_EQ(::mkfifo(index.c_str(), 0644), 0);
+
+  PtyTerminal term({QUIBOL_BINARY, "/R"}, site.home(), site.environment());
+
+  ASSERT_TRUE(term.wait_for_text(11, 1, "Working! |")) << term.screen_text();
+  for (int row = 1; row <= VirtualTerminal::rows; ++row) {
+    EXPECT_EQ(term.row_text(row), row == 11 ? "Working! |" : "") << "row " << row;
+  }
+  for (int column = 1; column <= 9; ++column) {
+    EXPECT_EQ(term.cell(11, column).foreground, 14) << "PC 11 light cyan, column " << column;
+    EXPECT_EQ(term.cell(11, column).background, 0) << "column " << column;
+  }
+  EXPECT_EQ(term.cell(11, 10).foreground, 11) << "PC 14 yellow";
+  EXPECT_EQ(term.cell(11, 10).background, 0);
+
+  const int writer = open_fifo_writer(index);
+  ASSERT_GE(writer, 0);
+  const std::string ids = crlf_lines({"17"});
+  EXPECT_EQ(::write(writer, ids.data(), ids.size()), static_cast<ssize_t>(ids.size()));
+  ::close(writer);
+
+  EXPECT_EQ(term.wait_exit(), 0) << term.screen_text();
+  expect_alone(term, 11, "Done!");
+  EXPECT_EQ(site.data_file("17.DAT"), player.reset_bytes("50"));
+}
 
 // --- Through a pipe ------------------------------------------------------
 

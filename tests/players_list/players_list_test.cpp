@@ -187,8 +187,73 @@ INSTANTIATE_TEST_SUITE_P(
                     "../OUTSIDE.DAT",
                     crlf_lines(player("Eve", "1").lines()),
                     Kept::first_block},
-        FailureCase{"the_first_record_missing", true, {"23", "17"}, "", "", Kept::nothing}),
+        FailureCase{"the_first_record_missing", true, {"23", "17"}, "", "", Kept::nothing},
+        // Each of these ids would name the file beside it.
+        FailureCase{"an_id_with_a_slash",
+                    true,
+                    {"17", "../OUTSIDE", "31"},
+                    "../OUTSIDE.DAT",
+                    crlf_lines(player("Eve", "1").lines()),
+                    Kept::first_block},
+        FailureCase{"an_id_with_a_colon",
+                    true,
+                    {"17", "C:23", "31"},
+                    "C:23.DAT",
+                    crlf_lines(player("Eve", "1").lines()),
+                    Kept::first_block},
+        FailureCase{"an_empty_id",
+                    true,
+                    {"17", "", "31"},
+                    ".DAT",
+                    crlf_lines(player("Eve", "1").lines()),
+                    Kept::first_block},
+        FailureCase{"a_lone_dot_as_id",
+                    true,
+                    {"17", ".", "31"},
+                    "..DAT",
+                    crlf_lines(player("Eve", "1").lines()),
+                    Kept::first_block},
+        FailureCase{"two_dots_as_id",
+                    true,
+                    {"17", "..", "31"},
+                    "...DAT",
+                    crlf_lines(player("Eve", "1").lines()),
+                    Kept::first_block}),
     [](const auto& info) { return std::string(info.param.title); });
+
+// An event batch logs the run: standard output is a file, and the final
+// screen lands there as plain text; an empty final screen leaves it empty.
+struct LoggedCase {
+  const char* title;
+  bool config;
+  std::string log;
+};
+
+void PrintTo(const LoggedCase& c, std::ostream* os) {
+  *os << c.title;
+}
+
+class LoggedPlayersList : public ::testing::TestWithParam<LoggedCase> {};
+
+TEST_P(LoggedPlayersList, LeavesTheFinalScreenAsPlainText) {
+  const LoggedCase& c = GetParam();
+  Installation site;
+  if (c.config)
+    site.write_config();
+  site.add_players({{"17", player("Ann Smith", "1500")}});
+
+  const PipedRun run = run_logged(QUIBOL_BINARY, site, "/B");
+
+  EXPECT_EQ(run.status, 0) << run.err;
+  EXPECT_EQ(run.out, c.log);
+  EXPECT_EQ(site.has_data_file("PLAYERS.LST"), c.config);
+}
+
+INSTANTIATE_TEST_SUITE_P(PlayersList, LoggedPlayersList,
+                         ::testing::Values(LoggedCase{"listed", true,
+                                                      std::string(11, '\n') + closing_text + "\n"},
+                                           LoggedCase{"no_configuration", false, ""}),
+                         [](const auto& info) { return std::string(info.param.title); });
 
 TEST(PlayersListPiped, LeavesTheClosingScreenAsPlainText) {
   Installation site;

@@ -135,10 +135,83 @@ TEST_F(UpgradeRunTest, UpgradesAVersion14InstallationInTheTerminal) {
   term.send("m");
   ASSERT_TRUE(term.wait_for_text(1, 1, "Done!")) << term.screen_text();
   EXPECT_EQ(term.wait_exit(), 0);
+  EXPECT_EQ(term.row_text(1), "Done!");
   expect_cells(term, 1, 1, "Done!", light_grey, black);
   expect_only_rows(term, {1});
   expect_upgraded_site(upgraded_config("Y", "45", "M"));
 }
+
+TEST_F(UpgradeRunTest, AnswerNInTheTerminalGoesStraightToTheIndex) {
+  make_version_14_site();
+  PtyTerminal term({QUIBOL_BINARY, "/U"}, site.home(), environment());
+  ASSERT_TRUE(term.wait_for_raw_mode());
+  ASSERT_TRUE(term.wait_for_text(10, 1, "Do you want to use this option? [Y\\N]"))
+      << term.screen_text();
+
+  term.send("n");
+  // The listing's pause holds the first progress screen in view.
+  const std::string building = "Building Index! Please Wait... ";
+  ASSERT_TRUE(term.wait_for_text(11, 1, building)) << term.screen_text();
+  expect_cells(term, 11, 1, building, light_cyan, black);
+  expect_only_rows(term, {11});
+
+  ASSERT_TRUE(term.wait_for_text(1, 1, "Done!")) << term.screen_text();
+  EXPECT_EQ(term.wait_exit(), 0);
+  EXPECT_EQ(term.row_text(1), "Done!");
+  expect_only_rows(term, {1});
+  EXPECT_EQ(term.raw_output().find("Extra time"), std::string::npos);
+  EXPECT_EQ(term.raw_output().find("Weekly or Monthly"), std::string::npos);
+  expect_upgraded_site(upgraded_config("N", "0", "N"));
+}
+
+// Every ending of the upgrade before its conversion, as the terminal shows it:
+// one message at row 11, column 1, in 7 on 0 on a cleared screen, and exit 0.
+struct EndingCase {
+  const char* what;
+  std::string config_directory;  // empty: no QUIBOL.CFG
+  std::optional<std::string> comspec;
+  bool asks;  // the first question comes before the ending
+  std::string message;
+};
+void PrintTo(const EndingCase& ending, std::ostream* out) {
+  *out << ending.what;
+}
+
+class EndingTest : public UpgradeRunTest, public ::testing::WithParamInterface<EndingCase> {};
+
+TEST_P(EndingTest, ShowsItsMessageAloneAtRowEleven) {
+  const EndingCase& ending = GetParam();
+  make_version_14_site();
+  if (ending.config_directory.empty()) {
+    std::filesystem::remove(site.tree.host("WILDCAT/QUIBOL.CFG"));
+  } else {
+    site.write_old_config(ending.config_directory);
+  }
+  PtyTerminal term({QUIBOL_BINARY, "/U"}, site.home(), environment(ending.comspec));
+  if (ending.asks) {
+    ASSERT_TRUE(term.wait_for_raw_mode());
+    ASSERT_TRUE(term.wait_for_text(10, 1, "Do you want to use this option?")) << term.screen_text();
+    term.send("n");
+  }
+  ASSERT_TRUE(term.wait_for_text(11, 1, ending.message)) << term.screen_text();
+  EXPECT_EQ(term.wait_exit(), 0);
+  EXPECT_EQ(term.row_text(11), ending.message);
+  expect_cells(term, 11, 1, ending.message, light_grey, black);
+  expect_only_rows(term, {11});
+}
+
+// 46 characters: the delete command would be cut at 124.
+const std::string too_long_directory = "C:\\WILDCAT\\" + std::string(46 - 12, 'Q') + "\\";
+
+INSTANTIATE_TEST_SUITE_P(
+    Endings, EndingTest,
+    ::testing::Values(
+        EndingCase{"no_config", "", QUIBOL_CMD_BINARY, false, "QUIBOL.CFG was not found!"},
+        EndingCase{"no_comspec", data_directory, std::nullopt, false, "QUIBOL.CFG was not found!"},
+        EndingCase{"no_listing", data_directory, "/bin/true", true, "QUIBOL.TMP was not found!"},
+        EndingCase{"path_too_long", too_long_directory, QUIBOL_CMD_BINARY, false,
+                   "*ERROR* QUIBOL DIR path is too long!"}),
+    [](const auto& info) { return std::string(info.param.what); });
 
 TEST_F(UpgradeRunTest, WithoutBulkTimeAsksNothingMore) {
   make_version_14_site();
@@ -246,6 +319,39 @@ TEST_P(DataPathLengthTest, RefusesAPathTooLongForTheCommands) {
 INSTANTIATE_TEST_SUITE_P(Lengths, DataPathLengthTest,
                          ::testing::Values(PathCase{45, true}, PathCase{46, false}),
                          [](const auto& info) { return std::to_string(info.param.length); });
+
+// An old index that the delete command left in place keeps its lines ahead of
+// the new ones. Lines that would lead out of the data directory are passed
+// over like missing records, and the entries after them are still converted.
+TEST_F(UpgradeRunTest, AnIndexLineLeadingOutOfTheDataDirectoryReachesNothing) {
+  site.write_old_config();
+  site.write_record("17", legacy_record("Seventeen"));
+  const std::vector<std::string> old_index = {"..\\OUTSIDE", "../OUTSIDE",     "",          ".",
+                                              "..",          "..\\QUIBOL\\17", "C:OUTSIDE", "17"};
+  site.tree.write(Installation::data("QUIBOL.IDX"), dos_lines(old_index));
+  site.tree.write("WILDCAT/OUTSIDE.DAT", dos_lines(legacy_record("Outside")));
+  site.tree.write("OUTSIDE.DAT", dos_lines(legacy_record("Root")));
+  // Lists through quibol-cmd but leaves the old index alone.
+  const std::string keeps_index = site.tree.host("keeps-index");
+  site.tree.write("keeps-index", "#!/bin/sh\ncase \"$2\" in IF*) exit 0 ;; esac\nexec '" +
+                                     std::string(QUIBOL_CMD_BINARY) + "' \"$@\"\n");
+  ASSERT_EQ(chmod(keeps_index.c_str(), 0755), 0);
+
+  const PipedRun run = upgrade("n", environment(keeps_index));
+  EXPECT_EQ(run.status, 0);
+  EXPECT_EQ(run.out, "Done!\n");
+  std::vector<std::string> index = old_index;
+  index.push_back("17");
+  EXPECT_EQ(site.tree.read(Installation::data("QUIBOL.IDX")), dos_lines(index));
+  EXPECT_EQ(site.record("17"), dos_lines(upgraded_record(legacy_record("Seventeen"))));
+  EXPECT_EQ(site.tree.names(), (std::vector<std::string>{"OUTSIDE.DAT", "WILDCAT", "keeps-index"}));
+  EXPECT_EQ(site.tree.names("WILDCAT"),
+            (std::vector<std::string>{"OUTSIDE.DAT", "QUIBOL", "QUIBOL.CFG"}));
+  EXPECT_EQ(site.tree.read("WILDCAT/OUTSIDE.DAT"), dos_lines(legacy_record("Outside")));
+  EXPECT_EQ(site.tree.read("OUTSIDE.DAT"), dos_lines(legacy_record("Root")));
+  EXPECT_EQ(site.tree.names("WILDCAT/QUIBOL"),
+            (std::vector<std::string>{"17.DAT", "QUIBOL.IDX", "WINNER.DAT"}));
+}
 
 TEST_F(UpgradeRunTest, ConvertsOnlyWhatItCanAndKeepsEveryOtherRecord) {
   site.write_old_config();

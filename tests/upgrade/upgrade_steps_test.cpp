@@ -4,6 +4,7 @@
 #include "ops/upgrade.h"
 
 #include <stdlib.h>
+#include <sys/stat.h>
 
 #include <algorithm>
 #include <filesystem>
@@ -304,6 +305,77 @@ INSTANTIATE_TEST_SUITE_P(
                     {{"17", seventeen}},
                     {{"17", upgraded_record(seventeen)}}},
         ConvertCase{"empty_index", {}, {}, {}}),
+    [](const auto& info) { return std::string(info.param.what); });
+
+// Keeps the record mark at row 11, column 33 each time the conversion turns it.
+class RecordMarks : public TerminalOutput {
+ public:
+  void present(const Screen&) override {}
+  void progress(const Screen& screen) override {
+    marks += static_cast<char>(screen.cell(11, 33).ch);
+  }
+  void bell() override {}
+  void invalidate() override {}
+  void finish(const Screen&) override {}
+  std::string marks;
+};
+
+// The marks one index entry turns: "/" after its seventh value is read, "-"
+// once it is read and closed, "\" after its seventh line is written and "|"
+// once it is replaced. An entry passed over stops where its failure came.
+struct MarksCase {
+  const char* what;
+  std::string id;
+  std::vector<std::string> lines;  // none: no record file
+  bool read_only;
+  std::string marks;
+};
+void PrintTo(const MarksCase& entry, std::ostream* out) {
+  *out << entry.what;
+}
+
+class ConversionMarksTest : public UpgradeStepsTest,
+                            public ::testing::WithParamInterface<MarksCase> {
+ protected:
+  RecordMarks recorder;
+  ScriptedBytes no_keys;
+  Keyboard keyboard{no_keys};
+  FakeClock clock;
+  Console console{recorder, keyboard, clock};
+  Program marked{console, files, probe, clock};
+};
+
+TEST_P(ConversionMarksTest, TurnsTheMarkBetweenTheSteps) {
+  const MarksCase& entry = GetParam();
+  // Reached through an unsafe id, it would turn every mark.
+  site.tree.write("WILDCAT/OUTSIDE.DAT", dos_lines(seventeen));
+  if (!entry.lines.empty())
+    site.write_record(entry.id, entry.lines);
+  if (entry.read_only) {
+    ASSERT_EQ(chmod(site.tree.host(Installation::data(entry.id + ".DAT")).c_str(), 0444), 0);
+  }
+  site.tree.write(Installation::data("QUIBOL.IDX"), dos_lines({entry.id}));
+  open_index(files, data_directory);
+  marked.stage = Stage::upgrade_records;
+  EXPECT_THROW(convert_records(marked, data_directory), ProgramEnded);
+  EXPECT_EQ(recorder.marks, entry.marks);
+  EXPECT_EQ(trimmed_row(console.screen(), 1), "Done!");
+}
+
+std::vector<std::string> first_lines(const std::vector<std::string>& lines, std::size_t count) {
+  return {lines.begin(), lines.begin() + static_cast<long>(count)};
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Entries, ConversionMarksTest,
+    ::testing::Values(MarksCase{"legacy", "17", seventeen, false, "/-\\|"},
+                      MarksCase{"comma_in_name", "17", with_comma, false, "/-\\|"},
+                      MarksCase{"current_layout_kept", "17", current_record("4096"), false, "/-|"},
+                      MarksCase{"read_only", "17", seventeen, true, "/-"},
+                      MarksCase{"ten_lines", "17", first_lines(seventeen, 10), false, "/"},
+                      MarksCase{"five_lines", "17", first_lines(seventeen, 5), false, ""},
+                      MarksCase{"missing", "17", {}, false, ""},
+                      MarksCase{"unsafe_id", "..\\OUTSIDE", {}, false, ""}),
     [](const auto& info) { return std::string(info.param.what); });
 
 TEST_F(UpgradeStepsTest, AFullDiskPassesOverOnlyTheRecordBeingWritten) {
