@@ -34,6 +34,9 @@ class Console {
   void pause_seconds(double seconds);
   // The progress mark: cursor, the character, line end.
   void show_mark(int row, int column, const std::string& mark);
+  // Shows the screen as it stands at once: for a screen that long work
+  // follows without a wait.
+  void show_now() { output_.present(screen_); }
 
   // Brings the terminal up to date before something outside the program
   // (a child process) runs, and redraws it all afterwards.

@@ -58,15 +58,16 @@ class TtyOutput : public TerminalOutput {
   explicit TtyOutput(int fd) : fd_(fd) {}
 
   void present(const Screen& screen) override {
-    write_all(fd_, render_update(shown_ ? &*shown_ : nullptr, screen));
-    shown_ = screen;
-    last_refresh_ = SteadyClock::now();
+    draw(screen);
+    last_progress_.reset();
   }
 
   void progress(const Screen& screen) override {
-    if (shown_ && SteadyClock::now() - last_refresh_ < progress_interval)
+    const SteadyClock::time_point now = SteadyClock::now();
+    if (shown_ && last_progress_ && now - *last_progress_ < progress_interval)
       return;
-    present(screen);
+    draw(screen);
+    last_progress_ = now;
   }
 
   void bell() override { write_all(fd_, "\a"); }
@@ -86,9 +87,14 @@ class TtyOutput : public TerminalOutput {
   // could not be seen anyway.
   static constexpr std::chrono::milliseconds progress_interval{40};
 
+  void draw(const Screen& screen) {
+    write_all(fd_, render_update(shown_ ? &*shown_ : nullptr, screen));
+    shown_ = screen;
+  }
+
   int fd_;
   std::optional<Screen> shown_;  // what the terminal shows; empty when unknown
-  SteadyClock::time_point last_refresh_;
+  std::optional<SteadyClock::time_point> last_progress_;  // none since the last present
 };
 
 class PlainOutput : public TerminalOutput {

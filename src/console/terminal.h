@@ -14,8 +14,9 @@ class TerminalOutput {
   // Shows the screen as it stands; called whenever the program is about to
   // wait (for a key, a pause, a beep or a child process).
   virtual void present(const Screen& screen) = 0;
-  // Shows progress: like present, but may skip a refresh when the last one
-  // was only moments ago, so a fast loop does not flood the terminal.
+  // Shows progress: like present, but may skip a refresh when the last
+  // progress refresh was only moments ago, so a fast loop does not flood
+  // the terminal. The first progress after any other refresh is shown.
   virtual void progress(const Screen& screen) = 0;
   // The speaker beep.
   virtual void bell() = 0;

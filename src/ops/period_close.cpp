@@ -68,8 +68,9 @@ void save_leader(Leader& leader, const Text& id, std::int16_t score,
 
 // The period is over for this record: its statistics start again from 0.
 void reset_period(std::vector<Text>& values) {
-  std::fill(values.begin() + field::times_played, values.begin() + field::six_matches + 1, "0");
-  values[field::reserved] = "0";
+  const Text zero(1, '0');
+  std::fill(values.begin() + field::times_played, values.begin() + field::six_matches + 1, zero);
+  values[field::reserved] = zero;
 }
 
 void close_player(Program& program, const Text& data_directory, const Text& id, Leader& leader,

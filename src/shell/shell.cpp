@@ -41,6 +41,9 @@ void show_banner(Console& console) {
   console.end_line();
   console.print_text(banner_notice);
   console.end_line();
+  // An operation may work a long while before its first wait: the sysop
+  // sees at once that the program runs.
+  console.show_now();
 }
 
 // A single argument selects a switch; no argument or several never do.

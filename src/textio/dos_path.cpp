@@ -1,5 +1,6 @@
 #include "textio/dos_path.h"
 
+#include <algorithm>
 #include <vector>
 
 #include "textio/error.h"
@@ -45,24 +46,18 @@ std::string joined(const std::string& directory, const std::string& name) {
 // uses the name as given.
 std::optional<std::string> spelling_in(FileSystem& fs, const std::string& directory,
                                        const std::string& name) {
-  // The exact name is asked for first: a data directory holds a record for
-  // every player, and reading all of it for each record opened would make a
-  // pass over the players grow with their square.
-  std::vector<DirEntry> entries;
+  std::vector<std::string> names;
   try {
     if (fs.type_of(joined(directory, name)) != EntryType::none)
       return name;
-    entries = fs.list(directory.empty() ? "." : directory);
+    names = fs.names_in(directory.empty() ? "." : directory,
+                        [&](const std::string& entry) { return same_without_case(entry, name); });
   } catch (const Error&) {
     return std::nullopt;
   }
-  std::optional<std::string> found;
-  for (const DirEntry& entry : entries) {
-    if (same_without_case(entry.name, name) && (!found || entry.name < *found)) {
-      found = entry.name;
-    }
-  }
-  return found;
+  if (names.empty())
+    return std::nullopt;
+  return *std::min_element(names.begin(), names.end());
 }
 
 // One part of a name against one part of a pattern: "*" takes the rest,
@@ -107,8 +102,7 @@ std::string DosPaths::to_host(const std::string& dos_path) const {
     host = "/";
   }
 
-  // Once a component is missing, nothing below it can exist to be matched.
-  bool matching = true;
+  std::vector<std::string> components;
   while (i < dos_path.size()) {
     if (is_separator(dos_path[i])) {
       ++i;
@@ -117,19 +111,41 @@ std::string DosPaths::to_host(const std::string& dos_path) const {
     std::size_t end = i;
     while (end < dos_path.size() && !is_separator(dos_path[end]))
       ++end;
-    const std::string component = dos_path.substr(i, end - i);
+    components.push_back(dos_path.substr(i, end - i));
     i = end;
+  }
 
-    std::string name = component;
-    if (matching && component != "." && component != "..") {
-      const std::optional<std::string> spelling = spelling_in(fs_, host, component);
-      if (spelling) {
-        name = *spelling;
-      } else {
-        matching = false;
+  // A data directory holds a record for every player, and most paths are
+  // named as they are spelt: the path as given is looked for first, so that
+  // a pass over the players costs one look for each and never a reading of
+  // the directory.
+  std::string exact = host;
+  for (const std::string& component : components)
+    exact = joined(exact, component);
+  bool spelt_as_given = false;
+  try {
+    spelt_as_given = !components.empty() && fs_.type_of(exact) != EntryType::none;
+  } catch (const Error&) {
+    // Looked for part by part below.
+  }
+
+  if (spelt_as_given) {
+    host = exact;
+  } else {
+    // Once a component is missing, nothing below it can exist to be matched.
+    bool matching = true;
+    for (const std::string& component : components) {
+      std::string name = component;
+      if (matching && component != "." && component != "..") {
+        const std::optional<std::string> spelling = spelling_in(fs_, host, component);
+        if (spelling) {
+          name = *spelling;
+        } else {
+          matching = false;
+        }
       }
+      host = joined(host, name);
     }
-    host = joined(host, name);
   }
   if (host.empty())
     return ".";

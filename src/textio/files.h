@@ -89,7 +89,7 @@ class Files {
 
   FileSystem& fs_;
   DosPaths paths_;
-  std::array<std::unique_ptr<Open>, max_file_number + 1> open_{};
+  std::array<std::unique_ptr<Open>, max_file_number + 1> open_;
 };
 
 }  // namespace quibol

@@ -145,6 +145,16 @@ class PosixFile : public HostFile {
   std::string path_;
 };
 
+DIR* open_directory(const std::string& directory) {
+  DIR* dir = ::opendir(directory.c_str());
+  if (dir == nullptr) {
+    const int error = errno;
+    raise(error == ENOENT ? ErrorKind::path_not_found : kind_of(error, directory),
+          "list " + directory + ": " + std::strerror(error));
+  }
+  return dir;
+}
+
 class PosixFileSystem : public FileSystem {
  public:
   std::unique_ptr<HostFile> open(const std::string& path, OpenHow how) override {
@@ -193,12 +203,7 @@ class PosixFileSystem : public FileSystem {
   }
 
   std::vector<DirEntry> list(const std::string& directory) override {
-    DIR* dir = ::opendir(directory.c_str());
-    if (dir == nullptr) {
-      const int error = errno;
-      raise(error == ENOENT ? ErrorKind::path_not_found : kind_of(error, directory),
-            "list " + directory + ": " + std::strerror(error));
-    }
+    DIR* dir = open_directory(directory);
     std::vector<DirEntry> entries;
     errno = 0;
     while (const dirent* entry = ::readdir(dir)) {
@@ -224,6 +229,25 @@ class PosixFileSystem : public FileSystem {
     if (error != 0)
       raise_errno(error, directory, "list");
     return entries;
+  }
+
+  std::vector<std::string> names_in(
+      const std::string& directory,
+      const std::function<bool(const std::string&)>& wanted) override {
+    DIR* dir = open_directory(directory);
+    std::vector<std::string> names;
+    errno = 0;
+    while (const dirent* entry = ::readdir(dir)) {
+      const std::string name = entry->d_name;
+      if (name != "." && name != ".." && wanted(name))
+        names.push_back(name);
+      errno = 0;
+    }
+    const int error = errno;
+    ::closedir(dir);
+    if (error != 0)
+      raise_errno(error, directory, "list");
+    return names;
   }
 
   void remove_file(const std::string& path) override {

@@ -7,6 +7,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -54,6 +55,11 @@ class FileSystem {
   virtual EntryType type_of(const std::string& path) = 0;
   // The entries of a directory, "." and ".." left out, in no particular order.
   virtual std::vector<DirEntry> list(const std::string& directory) = 0;
+  // The names in a directory that `wanted` takes, "." and ".." left out, in
+  // no particular order. Only names are read, one at a time, so a directory
+  // of any size costs no more than the names kept.
+  virtual std::vector<std::string> names_in(
+      const std::string& directory, const std::function<bool(const std::string&)>& wanted) = 0;
   virtual void remove_file(const std::string& path) = 0;
   virtual void make_directory(const std::string& path) = 0;
   // Replaces `to` atomically.

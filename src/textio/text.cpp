@@ -174,16 +174,21 @@ Text number_text(double number) {
     if (count <= whole_digits) {
       text += digits + std::string(static_cast<std::size_t>(whole_digits - count), '0');
     } else {
-      text += digits.substr(0, static_cast<std::size_t>(whole_digits)) + "." +
-              digits.substr(static_cast<std::size_t>(whole_digits));
+      text.append(digits, 0, static_cast<std::size_t>(whole_digits));
+      text += '.';
+      text.append(digits, static_cast<std::size_t>(whole_digits));
     }
   } else if (exponent < 0 && count - exponent - 1 <= shown_digits) {
-    text += "." + std::string(static_cast<std::size_t>(-exponent - 1), '0') + digits;
+    text += '.';
+    text.append(static_cast<std::size_t>(-exponent - 1), '0');
+    text += digits;
   } else {
     // Too many places for plain digits: BASIC's scaled form, 1.234568E+07.
     text += digits[0];
-    if (count > 1)
-      text += "." + digits.substr(1);
+    if (count > 1) {
+      text += '.';
+      text.append(digits, 1);
+    }
     char power[16];
     std::snprintf(power, sizeof power, "E%c%02d", exponent < 0 ? '-' : '+', std::abs(exponent));
     text += power;

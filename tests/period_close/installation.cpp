@@ -1,13 +1,17 @@
 #include "period_close/installation.h"
 
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <ctime>
 #include <fstream>
 #include <iterator>
 #include <stdexcept>
+#include <thread>
 
+#include <fcntl.h>
 #include <stdlib.h>
+#include <unistd.h>
 
 #include <gtest/gtest.h>
 
@@ -183,6 +187,17 @@ PipedRun run_logged(const std::string& binary, const Installation& site,
   EXPECT_EQ(run.out, "") << "the shell wrote to its own standard output";
   run.out = read_bytes(log);
   return run;
+}
+
+int open_fifo_writer(const std::filesystem::path& path) {
+  const auto deadline = std::chrono::steady_clock::now() + default_timeout;
+  while (std::chrono::steady_clock::now() < deadline) {
+    const int fd = ::open(path.c_str(), O_WRONLY | O_NONBLOCK | O_CLOEXEC);
+    if (fd >= 0)
+      return fd;
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  }
+  return -1;
 }
 
 std::string today_text() {

@@ -89,6 +89,10 @@ class Installation {
 PipedRun run_logged(const std::string& binary, const Installation& site,
                     const std::string& switch_text);
 
+// Opens the named pipe for writing once the program has opened it for
+// reading; -1 when it does not within the timeout.
+int open_fifo_writer(const std::filesystem::path& path);
+
 // Today's date on the local calendar, MM-DD-YYYY.
 std::string today_text();
 

@@ -514,19 +514,6 @@ INSTANTIATE_TEST_SUITE_P(PeriodClose, LoggedPeriodCloseTest, ::testing::ValuesIn
 
 // --- The progress screen -------------------------------------------------
 
-// Opens the named pipe for writing once the program has opened it for
-// reading; -1 when it does not within the timeout.
-int open_fifo_writer(const std::filesystem::path& path) {
-  const auto deadline = std::chrono::steady_clock::now() + default_timeout;
-  while (std::chrono::steady_clock::now() < deadline) {
-    const int fd = ::open(path.c_str(), O_WRONLY | O_NONBLOCK | O_CLOEXEC);
-    if (fd >= 0)
-      return fd;
-    std::this_thread::sleep_for(std::chrono::milliseconds(5));
-  }
-  return -1;
-}
-
 // The index comes through a named pipe, so the run waits at it with its
 // progress screen in view until the index is handed over.
 TEST(PeriodCloseProgress, ShowsWorkingAndTheSpinnerInTheTerminal) {

@@ -2,10 +2,14 @@
 // installation, PLAYERS.LST byte for byte and the screens read back from a
 // terminal emulator.
 #include <cctype>
+#include <filesystem>
 #include <memory>
 #include <ostream>
 #include <string>
 #include <vector>
+
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <gtest/gtest.h>
 
@@ -90,6 +94,37 @@ TEST(PlayersList, WritesOneBlockPerIndexLine) {
   auto unchanged = before;
   unchanged.erase("drive/WILDCAT/QUIBOL/PLAYERS.LST");
   EXPECT_EQ(after, unchanged);
+}
+
+// The list shows nothing of its own until it is written: the banner must be
+// in view from the start, or a large board looks like a program that hangs.
+// The index comes through a named pipe, so the run waits at it.
+TEST(PlayersList, ShowsTheBannerWhileItWorks) {
+  Installation site;
+  site.write_config();
+  const PlayerRecord record = player("Ann Smith", "1500");
+  site.write_data_file("17.DAT", crlf_lines(record.lines()));
+  const std::filesystem::path index = site.data() / "QUIBOL.IDX";
+  ASSERT_EQ(::mkfifo(index.c_str(), 0644), 0);
+
+  PtyTerminal term({QUIBOL_BINARY, "/B"}, site.home(), site.environment());
+
+  ASSERT_TRUE(term.wait_for_text(10, 30, "QUIBOL.EXE v2.0")) << term.screen_text();
+  for (int row = 1; row <= VirtualTerminal::rows; ++row) {
+    if (row != 10 && row != 11) {
+      EXPECT_EQ(term.row_text(row), "") << "row " << row;
+    }
+  }
+
+  const int writer = open_fifo_writer(index);
+  ASSERT_GE(writer, 0);
+  const std::string ids = crlf_lines({"17"});
+  EXPECT_EQ(::write(writer, ids.data(), ids.size()), static_cast<ssize_t>(ids.size()));
+  ::close(writer);
+
+  EXPECT_EQ(term.wait_exit(), 0) << term.screen_text();
+  expect_screen(term, 12, closing_text);
+  EXPECT_EQ(site.data_file("PLAYERS.LST"), blocks({record}));
 }
 
 TEST(PlayersList, AnEmptyIndexGivesAnEmptyList) {

@@ -45,7 +45,8 @@ class FaultFile : public HostFile {
 
   std::size_t write(const char* data, std::size_t n) override {
     // A write of no bytes cannot fall short; it is not counted either.
-    if (n == 0 || !fs_.failure(FaultOp::write, path_)) return base_->write(data, n);
+    if (n == 0 || !fs_.failure(FaultOp::write, path_))
+      return base_->write(data, n);
     // A full disk takes what still fits and no more.
     return n < 2 ? 0 : base_->write(data, n / 2);
   }
@@ -97,13 +98,21 @@ const char* fault_op_name(FaultOp op) {
   return "?";
 }
 
-void FaultFileSystem::add_fault(const Fault& fault) { faults_.push_back({fault}); }
+void FaultFileSystem::add_fault(const Fault& fault) {
+  faults_.push_back({fault});
+}
 
-void FaultFileSystem::clear_faults() { faults_.clear(); }
+void FaultFileSystem::clear_faults() {
+  faults_.clear();
+}
 
-const std::vector<FaultCall>& FaultFileSystem::journal() const { return journal_; }
+const std::vector<FaultCall>& FaultFileSystem::journal() const {
+  return journal_;
+}
 
-void FaultFileSystem::clear_journal() { journal_.clear(); }
+void FaultFileSystem::clear_journal() {
+  journal_.clear();
+}
 
 int FaultFileSystem::count(FaultOp op, const std::string& path_part) const {
   return static_cast<int>(std::count_if(journal_.begin(), journal_.end(), [&](const auto& call) {
@@ -120,8 +129,10 @@ std::string FaultFileSystem::journal_text() const {
   std::ostringstream text;
   for (const FaultCall& call : journal_) {
     text << fault_op_name(call.op) << ' ' << call.path;
-    if (!call.other_path.empty()) text << " -> " << call.other_path;
-    if (call.failed) text << "  FAILED";
+    if (!call.other_path.empty())
+      text << " -> " << call.other_path;
+    if (call.failed)
+      text << "  FAILED";
     text << '\n';
   }
   return text.str();
@@ -129,11 +140,13 @@ std::string FaultFileSystem::journal_text() const {
 
 std::optional<ErrorKind> FaultFileSystem::failure(FaultOp op, const std::string& path,
                                                   const std::string& other_path) {
-  if (journal_.size() >= limit_) throw RunawayCalls();
+  if (journal_.size() >= limit_)
+    throw RunawayCalls();
   FaultCall call{op, path, other_path};
   std::optional<ErrorKind> kind;
   for (Armed& armed : faults_) {
-    if (armed.fault.op != op || !names(call, armed.fault.path_part)) continue;
+    if (armed.fault.op != op || !names(call, armed.fault.path_part))
+      continue;
     ++armed.seen;
     if (armed.seen == armed.fault.nth || (armed.fault.lasting && armed.seen > armed.fault.nth))
       kind = armed.fault.kind.value_or(usual_kind(op));
@@ -153,10 +166,17 @@ std::unique_ptr<HostFile> FaultFileSystem::open(const std::string& path, OpenHow
   return std::make_unique<FaultFile>(*this, path, base_.open(path, how));
 }
 
-EntryType FaultFileSystem::type_of(const std::string& path) { return base_.type_of(path); }
+EntryType FaultFileSystem::type_of(const std::string& path) {
+  return base_.type_of(path);
+}
 
 std::vector<DirEntry> FaultFileSystem::list(const std::string& directory) {
   return base_.list(directory);
+}
+
+std::vector<std::string> FaultFileSystem::names_in(
+    const std::string& directory, const std::function<bool(const std::string&)>& wanted) {
+  return base_.names_in(directory, wanted);
 }
 
 void FaultFileSystem::remove_file(const std::string& path) {
@@ -174,7 +194,9 @@ void FaultFileSystem::rename(const std::string& from, const std::string& to) {
   base_.rename(from, to);
 }
 
-unsigned FaultFileSystem::permissions(const std::string& path) { return base_.permissions(path); }
+unsigned FaultFileSystem::permissions(const std::string& path) {
+  return base_.permissions(path);
+}
 
 void FaultFileSystem::set_permissions(const std::string& path, unsigned bits) {
   check(FaultOp::set_permissions, path);

@@ -95,6 +95,8 @@ class FaultFileSystem : public FileSystem {
   std::unique_ptr<HostFile> open(const std::string& path, OpenHow how) override;
   EntryType type_of(const std::string& path) override;
   std::vector<DirEntry> list(const std::string& directory) override;
+  std::vector<std::string> names_in(const std::string& directory,
+                                    const std::function<bool(const std::string&)>& wanted) override;
   void remove_file(const std::string& path) override;
   void make_directory(const std::string& path) override;
   void rename(const std::string& from, const std::string& to) override;

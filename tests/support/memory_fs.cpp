@@ -279,6 +279,16 @@ std::vector<DirEntry> MemoryFileSystem::list(const std::string& directory) {
   return entries;
 }
 
+std::vector<std::string> MemoryFileSystem::names_in(
+    const std::string& directory, const std::function<bool(const std::string&)>& wanted) {
+  std::vector<std::string> names;
+  for (const DirEntry& entry : list(directory)) {
+    if (wanted(entry.name))
+      names.push_back(entry.name);
+  }
+  return names;
+}
+
 void MemoryFileSystem::remove_file(const std::string& path) {
   const std::string at = resolved(path);
   const NodePtr node = find(at);

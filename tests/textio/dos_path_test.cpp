@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
@@ -108,6 +109,41 @@ TEST(DosPaths, EachDriveLetterHasItsOwnVariable) {
   EXPECT_EQ(paths.to_host("Z:\\srv"), "/srv");
   // Only a letter and a colon make a drive.
   EXPECT_EQ(paths.to_host("1:\\srv"), "1:/srv");
+}
+
+// Counts how often a directory is read.
+class CountingFileSystem : public MemoryFileSystem {
+ public:
+  std::vector<std::string> names_in(
+      const std::string& directory,
+      const std::function<bool(const std::string&)>& wanted) override {
+    ++directory_reads;
+    return MemoryFileSystem::names_in(directory, wanted);
+  }
+  std::vector<DirEntry> list(const std::string& directory) override {
+    ++directory_reads;
+    return MemoryFileSystem::list(directory);
+  }
+  int directory_reads = 0;
+};
+
+// A pass over the players opens every record: a record named as it is spelt
+// must not cost a reading of the data directory, or the pass grows with the
+// square of the players.
+TEST(DosPaths, APathSpeltAsGivenReadsNoDirectory) {
+  CountingFileSystem fs;
+  for (int id = 1; id <= 50; ++id)
+    fs.add_file("/bbs/WILDCAT/QUIBOL/" + std::to_string(id) + ".DAT");
+  fs.set_environment("QUIBOL_DRIVE_C", "/bbs");
+  const DosPaths paths(fs);
+
+  EXPECT_EQ(paths.to_host("C:\\WILDCAT\\QUIBOL\\17.DAT"), "/bbs/WILDCAT/QUIBOL/17.DAT");
+  EXPECT_EQ(paths.to_host("C:\\WILDCAT\\QUIBOL\\"), "/bbs/WILDCAT/QUIBOL/");
+  EXPECT_EQ(fs.directory_reads, 0);
+
+  // Another spelling is still found, by reading the directories.
+  EXPECT_EQ(paths.to_host("C:\\wildcat\\quibol\\17.dat"), "/bbs/WILDCAT/QUIBOL/17.DAT");
+  EXPECT_GT(fs.directory_reads, 0);
 }
 
 struct SplitCase {
