@@ -17,8 +17,8 @@
 namespace quibol {
 namespace {
 
-using install_expect::config_file;
 using install_expect::default_config;
+using quibol::config_file;
 using Values = std::array<std::string, 6>;
 
 Values values_of(const Config& config) {

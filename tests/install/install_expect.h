@@ -6,27 +6,9 @@
 #include <string>
 #include <vector>
 
-namespace quibol::install_expect {
+#include "support/config_file.h"
 
-// QUIBOL.CFG as written for the six values: every line ended by CR LF.
-inline std::string config_file(const std::array<std::string, 6>& values) {
-  std::string file;
-  for (const std::string& value : values)
-    file += value + "\r\n";
-  file +=
-      "0\r\n"
-      "0\r\n"
-      "\r\n"
-      "' Line 1 Full path to QUIBOL DIR Ie C:\\WILDCAT\\QUIBOL\\\r\n"
-      "' Line 2 Max. amount of time to be banked.\r\n"
-      "' Line 3 To use or not to use the TimeBank either Y or N\r\n"
-      "' Line 4 To use or not to use the Winning of bulk time.\r\n"
-      "' Line 5 How much bulk time you will let a user win.\r\n"
-      "' Line 6 Weekly, Monthly or None [W/M/N] must be one or the other.\r\n"
-      "' Line 7 Reserved for Future use.\r\n"
-      "' Line 8 Reserved for Future use.\r\n";
-  return file;
-}
+namespace quibol::install_expect {
 
 // The configuration of Y, Enter, Enter, Y, Enter, W.
 inline std::string default_config() {

@@ -1,4 +1,5 @@
 #include "period_close/installation.h"
+#include "support/config_file.h"
 
 #include <chrono>
 #include <cstdio>
@@ -106,25 +107,8 @@ Installation::~Installation() {
 
 void Installation::write_config(const std::string& bulk_time, const std::string& period,
                                 int value_lines) {
-  std::vector<std::string> lines = {
-      data_directory,
-      "30",
-      "Y",
-      "Y",
-      bulk_time,
-      period,
-      "0",
-      "0",
-      "",
-      "' Line 1 Full path to QUIBOL DIR Ie C:\\WILDCAT\\QUIBOL\\",
-      "' Line 2 Max. amount of time to be banked.",
-      "' Line 3 To use or not to use the TimeBank either Y or N",
-      "' Line 4 To use or not to use the Winning of bulk time.",
-      "' Line 5 How much bulk time you will let a user win.",
-      "' Line 6 Weekly, Monthly or None [W/M/N] must be one or the other.",
-      "' Line 7 Reserved for Future use.",
-      "' Line 8 Reserved for Future use.",
-  };
+  std::vector<std::string> lines =
+      config_file_lines({data_directory, "30", "Y", "Y", bulk_time, period});
   lines.resize(static_cast<std::size_t>(value_lines));
   write_bytes(root_ / "home" / "QUIBOL.CFG", crlf_lines(lines));
 }

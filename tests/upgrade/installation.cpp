@@ -1,4 +1,5 @@
 #include "upgrade/installation.h"
+#include "support/config_file.h"
 
 namespace quibol {
 
@@ -15,25 +16,7 @@ std::vector<std::string> upgraded_record(const std::vector<std::string>& legacy)
 
 std::string upgraded_config(const std::string& bulk_flag, const std::string& bulk_time,
                             const std::string& period, const std::string& directory) {
-  return dos_lines({
-      directory,
-      "30",
-      "Y",
-      bulk_flag,
-      bulk_time,
-      period,
-      "0",
-      "0",
-      "",
-      "' Line 1 Full path to QUIBOL DIR Ie C:\\WILDCAT\\QUIBOL\\",
-      "' Line 2 Max. amount of time to be banked.",
-      "' Line 3 To use or not to use the TimeBank either Y or N",
-      "' Line 4 To use or not to use the Winning of bulk time.",
-      "' Line 5 How much bulk time you will let a user win.",
-      "' Line 6 Weekly, Monthly or None [W/M/N] must be one or the other.",
-      "' Line 7 Reserved for Future use.",
-      "' Line 8 Reserved for Future use.",
-  });
+  return dos_lines(config_file_lines({directory, "30", "Y", bulk_flag, bulk_time, period}));
 }
 
 Installation::Installation() {
