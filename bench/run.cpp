@@ -1,0 +1,436 @@
+// quibol-bench-run: measures quibol /R and /B against their I/O floors.
+//
+//   quibol-bench-run [--players 1000,10000] [--runs 5] [--work DIR] [--out FILE]
+//                    [--quibol PATH] [--floors-only]
+//
+// For each player count, in one run and alternating:
+//   /R      quibol /R, floor close (fsync), floor close-nosync; each on a
+//           freshly generated installation (generated and synced to disk
+//           outside the timed part); every record is checked afterwards;
+//   /B      quibol /B and floor list on one installation; quibol's
+//           PLAYERS.LST must equal the floor's byte for byte;
+//   screen  quibol /B on a pseudo-terminal: time to its first output byte.
+// Then quibol /? on a pseudo-terminal (first byte and whole run) and with
+// its output to /dev/null. Every program is started by the static launcher,
+// whose wait4 gives the peak memory. Prints a Markdown report.
+#include <fcntl.h>
+#include <sys/utsname.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <fstream>
+#include <functional>
+#include <map>
+#include <sstream>
+#include <stdexcept>
+#include <string>
+#include <system_error>
+#include <thread>
+#include <vector>
+
+#include "installation.h"
+
+namespace quibol::bench {
+
+namespace {
+
+namespace fs = std::filesystem;
+
+constexpr std::uint64_t seed = 1;
+
+struct Options {
+  std::vector<int> players = {1000, 10000};
+  int runs = 5;
+  fs::path work = fs::temp_directory_path() / "quibol-bench";
+  fs::path quibol = QUIBOL_BINARY;
+  fs::path out;
+  bool floors_only = false;
+};
+
+struct Sample {
+  double wall_ms = 0;
+  double first_output_ms = -1;
+  long max_rss_kb = 0;
+  double user_ms = 0;
+  double system_ms = 0;
+};
+
+double median(std::vector<double> values) {
+  if (values.empty())
+    return 0;
+  std::sort(values.begin(), values.end());
+  const std::size_t middle = values.size() / 2;
+  return values.size() % 2 ? values[middle] : (values[middle - 1] + values[middle]) / 2;
+}
+
+template <typename Field>
+double median_of(const std::vector<Sample>& samples, Field field) {
+  std::vector<double> values;
+  for (const Sample& sample : samples)
+    values.push_back(static_cast<double>(sample.*field));
+  return median(values);
+}
+
+long max_rss(const std::vector<Sample>& samples) {
+  long peak = 0;
+  for (const Sample& sample : samples)
+    peak = std::max(peak, sample.max_rss_kb);
+  return peak;
+}
+
+std::string fixed(double value, int decimals) {
+  char text[64];
+  std::snprintf(text, sizeof text, "%.*f", decimals, value);
+  return text;
+}
+
+// Runs the launcher and reads its one line of results.
+Sample launch(const fs::path& directory, const std::vector<std::string>& command, bool on_terminal,
+              const fs::path& drive) {
+  std::vector<std::string> arguments = {QUIBOL_BENCH_LAUNCH};
+  if (on_terminal)
+    arguments.push_back("--pty");
+  arguments.push_back(directory.string());
+  arguments.insert(arguments.end(), command.begin(), command.end());
+  std::vector<char*> argv;
+  for (std::string& argument : arguments)
+    argv.push_back(argument.data());
+  argv.push_back(nullptr);
+
+  int pipe_ends[2];
+  if (pipe(pipe_ends) != 0)
+    throw std::system_error(errno, std::generic_category(), "pipe");
+  const pid_t child = fork();
+  if (child < 0)
+    throw std::system_error(errno, std::generic_category(), "fork");
+  if (child == 0) {
+    dup2(pipe_ends[1], STDOUT_FILENO);
+    close(pipe_ends[0]);
+    close(pipe_ends[1]);
+    setenv("QUIBOL_DRIVE_C", drive.c_str(), 1);
+    execv(argv[0], argv.data());
+    _exit(127);
+  }
+  close(pipe_ends[1]);
+  std::string report;
+  char buffer[512];
+  for (ssize_t n; (n = read(pipe_ends[0], buffer, sizeof buffer)) != 0;) {
+    if (n < 0 && errno == EINTR)
+      continue;
+    if (n < 0)
+      break;
+    report.append(buffer, static_cast<std::size_t>(n));
+  }
+  close(pipe_ends[0]);
+  int status = 0;
+  waitpid(child, &status, 0);
+
+  int exit_code = -1;
+  long long wall = 0, first = 0, bytes = 0, user = 0, system = 0;
+  long rss = 0;
+  if (std::sscanf(report.c_str(),
+                  "exit=%d wall_ns=%lld first_output_ns=%lld output_bytes=%lld max_rss_kb=%ld "
+                  "user_us=%lld system_us=%lld",
+                  &exit_code, &wall, &first, &bytes, &rss, &user, &system) != 7)
+    throw std::runtime_error("the launcher failed for " + command.front());
+  if (exit_code != 0)
+    throw std::runtime_error(command.front() + " ended with status " + std::to_string(exit_code));
+  return Sample{wall / 1e6, first < 0 ? -1 : first / 1e6, rss, user / 1e3, system / 1e3};
+}
+
+std::string read_file(const fs::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  if (!in)
+    throw std::runtime_error("cannot read " + path.string());
+  std::ostringstream bytes;
+  bytes << in.rdbuf();
+  return bytes.str();
+}
+
+// Writes out everything the installation's file system holds, so that the
+// timed part does not pay for the generator's writes.
+void sync_to_disk(const fs::path& path) {
+  const int fd = open(path.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (fd < 0 || syncfs(fd) != 0)
+    throw std::system_error(errno, std::generic_category(), "syncfs");
+  close(fd);
+}
+
+Layout fresh_installation(const fs::path& root, int players) {
+  const Layout layout{root};
+  fs::remove_all(root);
+  generate_installation(layout, players, seed);
+  sync_to_disk(root);
+  return layout;
+}
+
+// Every record after a period close: name, alias and Banked Time kept (the
+// winner's may have grown), ten "0", Bytes Banked kept, "0".
+void check_closed(const Layout& layout, int players, bool with_bulletin) {
+  int changed_bank = 0;
+  for (const std::string& id : player_ids(players, seed)) {
+    Record expected = player_record(id, seed);
+    for (int n = 3; n < 13; ++n)
+      expected[n] = "0";
+    expected[14] = "0";
+    const std::string bytes = read_file(layout.data() / (id + ".DAT"));
+    if (bytes == crlf_lines(expected))
+      continue;
+    expected[2] = std::to_string(std::stoi(expected[2]) + 30);
+    if (bytes != crlf_lines(expected) || ++changed_bank > 1)
+      throw std::runtime_error("record " + id + " was not reset as a period close resets it");
+  }
+  if (with_bulletin && (changed_bank != 1 || !fs::exists(layout.data() / "QUIBOL.BUL")))
+    throw std::runtime_error("the period close wrote no award or no bulletin");
+  for (const fs::directory_entry& entry : fs::directory_iterator(layout.data())) {
+    if (entry.path().extension() != ".DAT" && entry.path().filename() != "QUIBOL.IDX" &&
+        entry.path().filename() != "QUIBOL.BUL")
+      throw std::runtime_error("left behind: " + entry.path().string());
+  }
+}
+
+struct Measured {
+  int players = 0;
+  std::map<std::string, std::vector<Sample>> samples;
+};
+
+void note(const std::string& what, const Sample& sample) {
+  std::fprintf(stderr, "  %-22s %10.1f ms  user %8.1f  sys %8.1f  rss %6ld KB", what.c_str(),
+               sample.wall_ms, sample.user_ms, sample.system_ms, sample.max_rss_kb);
+  if (sample.first_output_ms >= 0)
+    std::fprintf(stderr, "  first byte %.2f ms", sample.first_output_ms);
+  std::fputc('\n', stderr);
+}
+
+Measured measure(const Options& options, int players) {
+  Measured result{players, {}};
+  const fs::path close_root = options.work / "close";
+  const std::string quibol = options.quibol.string();
+
+  struct Variant {
+    std::string name;
+    std::vector<std::string> command;
+    bool is_quibol;
+  };
+  std::vector<Variant> close_variants = {
+      {"quibol /R", {quibol, "/R"}, true},
+      {"floor close", {QUIBOL_BENCH_FLOOR, "close"}, false},
+      {"floor close-nosync", {QUIBOL_BENCH_FLOOR, "close-nosync"}, false},
+  };
+  if (options.floors_only)
+    close_variants.erase(close_variants.begin());
+
+  std::fprintf(stderr, "%d players\n", players);
+  for (int run = 0; run < options.runs; ++run) {
+    for (const Variant& variant : close_variants) {
+      const Layout layout = fresh_installation(close_root, players);
+      const Sample sample = launch(layout.home(), variant.command, false, layout.drive());
+      check_closed(layout, players, variant.is_quibol);
+      note(variant.name, sample);
+      result.samples[variant.name].push_back(sample);
+    }
+  }
+
+  const Layout list = fresh_installation(options.work / "list", players);
+  const fs::path list_file = list.data() / "PLAYERS.LST";
+  launch(list.home(), {QUIBOL_BENCH_FLOOR, "list"}, false, list.drive());
+  const std::string expected_list = read_file(list_file);
+  for (int run = 0; run < options.runs; ++run) {
+    if (!options.floors_only) {
+      const Sample sample = launch(list.home(), {quibol, "/B"}, false, list.drive());
+      if (read_file(list_file) != expected_list)
+        throw std::runtime_error("quibol /B wrote another PLAYERS.LST than the floor");
+      note("quibol /B", sample);
+      result.samples["quibol /B"].push_back(sample);
+    }
+    const Sample sample = launch(list.home(), {QUIBOL_BENCH_FLOOR, "list"}, false, list.drive());
+    note("floor list", sample);
+    result.samples["floor list"].push_back(sample);
+  }
+  if (!options.floors_only) {
+    for (int run = 0; run < options.runs; ++run) {
+      const Sample sample = launch(list.home(), {quibol, "/B"}, true, list.drive());
+      note("quibol /B on a terminal", sample);
+      result.samples["quibol /B pty"].push_back(sample);
+    }
+  }
+  fs::remove_all(close_root);
+  fs::remove_all(options.work / "list");
+  return result;
+}
+
+std::string first_line_of(const fs::path& path, const std::string& key) {
+  std::ifstream in(path);
+  for (std::string line; std::getline(in, line);)
+    if (line.rfind(key, 0) == 0)
+      return line.substr(line.find(':') + 1);
+  return "";
+}
+
+// The device and file system of the longest mount point that holds `path`.
+std::string file_system_of(const fs::path& path) {
+  const std::string target = fs::canonical(path).string();
+  std::ifstream mounts("/proc/self/mounts");
+  std::string best_point, best;
+  for (std::string device, point, type, rest; mounts >> device >> point >> type;) {
+    std::getline(mounts, rest);
+    const bool holds =
+        target.rfind(point, 0) == 0 &&
+        (point == "/" || target.size() == point.size() || target[point.size()] == '/');
+    if (holds && point.size() >= best_point.size()) {
+      best_point = point;
+      best = type + " on " + device + " (mounted at " + point + ")";
+    }
+  }
+  return best;
+}
+
+std::string report(const Options& options, const std::vector<Measured>& results,
+                   const std::vector<Sample>& help_pty, const std::vector<Sample>& help_null) {
+  std::ostringstream out;
+  utsname host{};
+  uname(&host);
+  out << "Machine: " << std::thread::hardware_concurrency() << " CPUs,"
+      << first_line_of("/proc/cpuinfo", "model name") << ", Linux " << host.release << "; "
+      << file_system_of(options.work) << "\n\n";
+  out << "Medians of " << options.runs << " runs, wall time in ms.\n\n";
+  auto ratio = [](double a, double b) { return b > 0 ? fixed(a / b, 2) : std::string("-"); };
+  if (!options.floors_only) {
+    out << "| Players | /R | floor close (fsync) | ratio | floor close (no fsync) | ratio | /B | "
+           "floor list | ratio | peak RSS /R | peak RSS /B | first screen /B |\n"
+        << "|---:|---:|---:|---:|---:|---:|---:|---:|---:|---:|---:|---:|\n";
+  } else {
+    out << "| Players | floor close (fsync) | floor close (no fsync) | floor list |\n"
+        << "|---:|---:|---:|---:|\n";
+  }
+  for (const Measured& m : results) {
+    auto wall = [&](const char* name) { return median_of(m.samples.at(name), &Sample::wall_ms); };
+    const double close_sync = wall("floor close");
+    const double close_nosync = wall("floor close-nosync");
+    const double list = wall("floor list");
+    if (options.floors_only) {
+      out << "| " << m.players << " | " << fixed(close_sync, 1) << " | " << fixed(close_nosync, 1)
+          << " | " << fixed(list, 1) << " |\n";
+      continue;
+    }
+    const double close = wall("quibol /R");
+    const double players_list = wall("quibol /B");
+    out << "| " << m.players << " | " << fixed(close, 1) << " | " << fixed(close_sync, 1) << " | "
+        << ratio(close, close_sync) << " | " << fixed(close_nosync, 1) << " | "
+        << ratio(close, close_nosync) << " | " << fixed(players_list, 1) << " | " << fixed(list, 1)
+        << " | " << ratio(players_list, list) << " | " << max_rss(m.samples.at("quibol /R"))
+        << " KB | " << max_rss(m.samples.at("quibol /B")) << " KB | "
+        << fixed(median_of(m.samples.at("quibol /B pty"), &Sample::first_output_ms), 2)
+        << " ms |\n";
+  }
+  out << "\nCPU time (medians, ms user + system) and peak RSS of every program:\n\n"
+      << "| Players | program | wall | user | system | peak RSS "
+         "|\n|---:|---|---:|---:|---:|---:|\n";
+  for (const Measured& m : results) {
+    for (const auto& [name, samples] : m.samples) {
+      out << "| " << m.players << " | " << name << " | "
+          << fixed(median_of(samples, &Sample::wall_ms), 1) << " | "
+          << fixed(median_of(samples, &Sample::user_ms), 1) << " | "
+          << fixed(median_of(samples, &Sample::system_ms), 1) << " | " << max_rss(samples)
+          << " KB |\n";
+    }
+  }
+  if (!help_pty.empty()) {
+    out << "\nquibol /? on a terminal: first byte after "
+        << fixed(median_of(help_pty, &Sample::first_output_ms), 2) << " ms, whole run "
+        << fixed(median_of(help_pty, &Sample::wall_ms), 2) << " ms; with its output to /dev/null "
+        << fixed(median_of(help_null, &Sample::wall_ms), 2) << " ms; peak RSS " << max_rss(help_pty)
+        << " KB.\n";
+  }
+  return out.str();
+}
+
+std::vector<int> parse_counts(const std::string& text) {
+  std::vector<int> counts;
+  std::stringstream list(text);
+  for (std::string item; std::getline(list, item, ',');)
+    counts.push_back(std::stoi(item));
+  return counts;
+}
+
+Options parse(int argc, char** argv) {
+  Options options;
+  for (int n = 1; n < argc; ++n) {
+    const std::string option = argv[n];
+    auto value = [&]() -> std::string {
+      if (n + 1 >= argc)
+        throw std::runtime_error(option + " needs a value");
+      return argv[++n];
+    };
+    if (option == "--players") {
+      options.players = parse_counts(value());
+    } else if (option == "--runs") {
+      options.runs = std::stoi(value());
+    } else if (option == "--work") {
+      // The programs run in the home directory inside it and are given
+      // the drive as a path: it must not depend on where they stand.
+      options.work = fs::absolute(value());
+    } else if (option == "--out") {
+      options.out = value();
+    } else if (option == "--quibol") {
+      options.quibol = value();
+    } else if (option == "--floors-only") {
+      options.floors_only = true;
+    } else {
+      throw std::runtime_error("unknown option " + option);
+    }
+  }
+  if (options.runs < 1)
+    throw std::runtime_error("--runs must be at least 1");
+  return options;
+}
+
+int run(int argc, char** argv) {
+  const Options options = parse(argc, argv);
+  fs::create_directories(options.work);
+
+  // One untimed round on a small installation brings every program into the
+  // page cache.
+  const Layout warm = fresh_installation(options.work / "warm", 10);
+  launch(warm.home(), {QUIBOL_BENCH_FLOOR, "close"}, false, warm.drive());
+  if (!options.floors_only)
+    launch(warm.home(), {options.quibol.string(), "/R"}, false, warm.drive());
+
+  std::vector<Sample> help_pty, help_null;
+  if (!options.floors_only) {
+    for (int run = 0; run < options.runs; ++run) {
+      help_pty.push_back(launch(warm.home(), {options.quibol.string(), "/?"}, true, warm.drive()));
+      help_null.push_back(
+          launch(warm.home(), {options.quibol.string(), "/?"}, false, warm.drive()));
+      note("quibol /? on a terminal", help_pty.back());
+    }
+  }
+  fs::remove_all(options.work / "warm");
+
+  std::vector<Measured> results;
+  for (int players : options.players)
+    results.push_back(measure(options, players));
+
+  const std::string text = report(options, results, help_pty, help_null);
+  std::fputs(text.c_str(), stdout);
+  if (!options.out.empty())
+    std::ofstream(options.out) << text;
+  return 0;
+}
+
+}  // namespace
+
+}  // namespace quibol::bench
+
+int main(int argc, char** argv) {
+  try {
+    return quibol::bench::run(argc, argv);
+  } catch (const std::exception& error) {
+    std::fprintf(stderr, "quibol-bench-run: %s\n", error.what());
+    return 1;
+  }
+}
