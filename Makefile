@@ -1,10 +1,10 @@
-# The newcomer's commands. Everything real lives in CMake.
+# The newcomer's commands. Everything real lives in CMake and scripts/.
 BUILD ?= build
 BUILD_TYPE ?= RelWithDebInfo
 SANITIZE ?= OFF
 JOBS ?= $(shell nproc)
 
-.PHONY: all deps configure test clean
+.PHONY: all deps configure test demo bench fuzz clean
 
 all: configure
 	cmake --build $(BUILD) -j $(JOBS)
@@ -18,5 +18,18 @@ configure: deps
 test: all
 	ctest --test-dir $(BUILD) --output-on-failure -j $(JOBS)
 
+# Closes a week on the bundled demo board and shows the bulletin.
+demo:
+	@scripts/demo $(BUILD)
+
+# The long benchmark; writes its report to standard output.
+bench: deps
+	@scripts/bench
+
+# A minute of fuzzing for each target.
+fuzz:
+	@scripts/ensure-deps fuzz
+	@fuzz/run.sh 60
+
 clean:
-	rm -rf $(BUILD) build-asan
+	rm -rf $(BUILD) build-asan build-bench build-fuzz
