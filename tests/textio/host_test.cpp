@@ -119,6 +119,11 @@ TEST_F(HostTest, FailuresHaveTheKindsDosReports) {
 }
 
 TEST_F(HostTest, NoFreeHandleIsTooManyFiles) {
+#if defined(__SANITIZE_ADDRESS__)
+  // With every handle taken, the sanitizers' own checks of the exception
+  // being thrown cannot open the pipe they read memory through.
+  GTEST_SKIP() << "the sanitizers need free file handles of their own";
+#endif
   rlimit saved{};
   ASSERT_EQ(::getrlimit(RLIMIT_NOFILE, &saved), 0);
   rlimit low = saved;
