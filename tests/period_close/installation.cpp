@@ -173,15 +173,19 @@ PipedRun run_logged(const std::string& binary, const Installation& site,
   return run;
 }
 
-int open_fifo_writer(const std::filesystem::path& path) {
+bool hand_over_fifo(const std::filesystem::path& path, const std::string& bytes) {
   const auto deadline = std::chrono::steady_clock::now() + default_timeout;
   while (std::chrono::steady_clock::now() < deadline) {
     const int fd = ::open(path.c_str(), O_WRONLY | O_NONBLOCK | O_CLOEXEC);
-    if (fd >= 0)
-      return fd;
+    if (fd >= 0) {
+      const bool written =
+          ::write(fd, bytes.data(), bytes.size()) == static_cast<ssize_t>(bytes.size());
+      ::close(fd);
+      return written;
+    }
     std::this_thread::sleep_for(std::chrono::milliseconds(5));
   }
-  return -1;
+  return false;
 }
 
 std::string today_text() {

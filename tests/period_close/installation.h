@@ -89,9 +89,9 @@ class Installation {
 PipedRun run_logged(const std::string& binary, const Installation& site,
                     const std::string& switch_text);
 
-// Opens the named pipe for writing once the program has opened it for
-// reading; -1 when it does not within the timeout.
-int open_fifo_writer(const std::filesystem::path& path);
+// Hands the bytes through the named pipe once the program has opened it for
+// reading; false when it does not within the timeout.
+bool hand_over_fifo(const std::filesystem::path& path, const std::string& bytes);
 
 // Today's date on the local calendar, MM-DD-YYYY.
 std::string today_text();

@@ -537,11 +537,7 @@ TEST(PeriodCloseProgress, ShowsWorkingAndTheSpinnerInTheTerminal) {
   EXPECT_EQ(term.cell(11, 10).foreground, 11) << "PC 14 yellow";
   EXPECT_EQ(term.cell(11, 10).background, 0);
 
-  const int writer = open_fifo_writer(index);
-  ASSERT_GE(writer, 0);
-  const std::string ids = crlf_lines({"17"});
-  EXPECT_EQ(::write(writer, ids.data(), ids.size()), static_cast<ssize_t>(ids.size()));
-  ::close(writer);
+  ASSERT_TRUE(hand_over_fifo(index, crlf_lines({"17"})));
 
   EXPECT_EQ(term.wait_exit(), 0) << term.screen_text();
   expect_alone(term, 11, "Done!");

@@ -9,7 +9,6 @@
 #include <vector>
 
 #include <sys/stat.h>
-#include <unistd.h>
 
 #include <gtest/gtest.h>
 
@@ -116,11 +115,7 @@ TEST(PlayersList, ShowsTheBannerWhileItWorks) {
     }
   }
 
-  const int writer = open_fifo_writer(index);
-  ASSERT_GE(writer, 0);
-  const std::string ids = crlf_lines({"17"});
-  EXPECT_EQ(::write(writer, ids.data(), ids.size()), static_cast<ssize_t>(ids.size()));
-  ::close(writer);
+  ASSERT_TRUE(hand_over_fifo(index, crlf_lines({"17"})));
 
   EXPECT_EQ(term.wait_exit(), 0) << term.screen_text();
   expect_screen(term, 12, closing_text);
