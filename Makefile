@@ -22,9 +22,10 @@ test: all
 demo:
 	@scripts/demo $(BUILD)
 
-# The long benchmark; writes its report to standard output.
+# The benchmark of docs/performance.md (some twenty minutes); writes its
+# report to standard output.
 bench: deps
-	@scripts/bench
+	@scripts/bench --players 1000,10000,100000 --runs 5
 
 # A minute of fuzzing for each target.
 fuzz:
