@@ -50,7 +50,8 @@ void until_input_ends(Read read, std::size_t bound) {
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-  if (size == 0) return 0;
+  if (size == 0)
+    return 0;
   const bool terminal = (data[0] & 1) != 0;
   const int reader = (data[0] >> 1) % 3;
 
@@ -68,7 +69,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
       for (std::size_t n = 0; n <= size; ++n) {
         const std::string key = fake.console.poll_key();
         if (key.empty()) {
-          if (fake.keys.ended()) break;
+          if (fake.keys.ended())
+            break;
           continue;
         }
         check_key(key);

@@ -34,7 +34,8 @@ std::optional<Value> read_or_end(Read read, bool& too_long) {
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-  if (size == 0) return 0;
+  if (size == 0)
+    return 0;
   const unsigned choices = data[0];
   const std::string content(reinterpret_cast<const char*>(data) + 1, size - 1);
 
@@ -57,7 +58,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         return 0;
       }
       FUZZ_CHECK(got.has_value() == expected.has_value());
-      if (!got) break;
+      if (!got)
+        break;
       FUZZ_CHECK(got->text == expected->text);
       FUZZ_CHECK(got->at_line_end == expected->at_line_end);
     } else {
@@ -68,7 +70,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         return 0;
       }
       FUZZ_CHECK(got.has_value() == expected.has_value());
-      if (!got) break;
+      if (!got)
+        break;
       FUZZ_CHECK(*got == *expected);
     }
   }

@@ -26,22 +26,26 @@ std::string expected_index(const std::string& old_index, const std::string& list
   std::string added;
   quibol::fuzz::Rules rules(listing);
   while (const auto line = rules.line()) {
-    if (line->empty() || (*line)[0] < '1' || (*line)[0] > '9') continue;
+    if (line->empty() || (*line)[0] < '1' || (*line)[0] > '9')
+      continue;
     const Text field = line->substr(0, 8);
     added += field.substr(0, field.find(' ')) + "\r\n";
   }
   const std::size_t start = old_index.size() > 256 ? old_index.size() - 256 : 0;
   std::size_t at = old_index.find('\x1a', start);
-  if (at == std::string::npos) at = old_index.size();
+  if (at == std::string::npos)
+    at = old_index.size();
   std::string index = old_index.substr(0, at) + added;
-  if (at + added.size() < old_index.size()) index += old_index.substr(at + added.size());
+  if (at + added.size() < old_index.size())
+    index += old_index.substr(at + added.size());
   return index;
 }
 
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-  if (size < 2) return 0;
+  if (size < 2)
+    return 0;
   // The first byte: whether an old index is there; the second: its length.
   const bool has_index = (data[0] & 1) != 0;
   const std::size_t index_length = has_index ? std::min<std::size_t>(data[1], size - 2) : 0;
@@ -51,7 +55,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
   quibol::MemoryFileSystem fs("/");
   fs.add_file("/DATA/QUIBOL.TMP", listing);
-  if (has_index) fs.add_file("/DATA/QUIBOL.IDX", old_index);
+  if (has_index)
+    fs.add_file("/DATA/QUIBOL.IDX", old_index);
   quibol::Files files(fs, quibol::DosPaths(fs));
   quibol::FakeConsole fake;
 

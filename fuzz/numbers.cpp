@@ -16,12 +16,17 @@ namespace {
 using quibol::ErrorKind;
 using quibol::Text;
 
-bool is_start_blank(char c) { return c == ' ' || c == '\t' || c == '\n'; }
+bool is_start_blank(char c) {
+  return c == ' ' || c == '\t' || c == '\n';
+}
 
 int hex_digit(char c) {
-  if (c >= '0' && c <= '9') return c - '0';
-  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+  if (c >= '0' && c <= '9')
+    return c - '0';
+  if (c >= 'A' && c <= 'F')
+    return c - 'A' + 10;
+  if (c >= 'a' && c <= 'f')
+    return c - 'a' + 10;
   return -1;
 }
 
@@ -30,23 +35,27 @@ int hex_digit(char c) {
 // character that cannot continue the number.
 std::optional<double> plain_value(const Text& text) {
   std::size_t at = 0;
-  while (at < text.size() && is_start_blank(text[at])) ++at;
+  while (at < text.size() && is_start_blank(text[at]))
+    ++at;
   if (text.compare(at, 2, "&H") == 0 || text.compare(at, 2, "&h") == 0) {
     at += 2;
     unsigned pattern = 0;
     int digits = 0;
     for (; at < text.size() && hex_digit(text[at]) >= 0; ++at, ++digits)
       pattern = pattern * 16 + static_cast<unsigned>(hex_digit(text[at]));
-    if (digits == 0 || digits > 4) return std::nullopt;
+    if (digits == 0 || digits > 4)
+      return std::nullopt;
     return static_cast<std::int16_t>(static_cast<std::uint16_t>(pattern));
   }
   bool negative = false;
-  if (at < text.size() && (text[at] == '+' || text[at] == '-')) negative = text[at++] == '-';
+  if (at < text.size() && (text[at] == '+' || text[at] == '-'))
+    negative = text[at++] == '-';
   double value = 0;
   int digits = 0;
   for (; at < text.size() && text[at] >= '0' && text[at] <= '9'; ++at, ++digits)
     value = value * 10 + (text[at] - '0');
-  if (digits == 0 || digits > 15) return std::nullopt;
+  if (digits == 0 || digits > 15)
+    return std::nullopt;
   if (at < text.size() && std::strchr(".eEdD", text[at]) != nullptr && text[at] != '\0')
     return std::nullopt;
   return negative ? -value : value;
@@ -63,7 +72,8 @@ void check_rounding(double number) {
     return;
   }
   FUZZ_CHECK(std::fabs(rounded - number) <= 0.5);
-  if (std::fabs(rounded - number) == 0.5) FUZZ_CHECK(rounded % 2 == 0);
+  if (std::fabs(rounded - number) == 0.5)
+    FUZZ_CHECK(rounded % 2 == 0);
 
   const Text text = quibol::number_text(rounded);
   FUZZ_CHECK(!text.empty() && (text[0] == ' ' || text[0] == '-'));
@@ -102,9 +112,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
   const double value = quibol::number_value(text);
   FUZZ_CHECK(!std::isnan(value));
-  if (const auto expected = plain_value(text)) FUZZ_CHECK(value == *expected);
+  if (const auto expected = plain_value(text))
+    FUZZ_CHECK(value == *expected);
   check_rounding(value);
-  if (std::isfinite(value)) check_number_text(value);
+  if (std::isfinite(value))
+    check_number_text(value);
 
   // The same rules on any bit pattern of a double, NaN and infinities too.
   if (size >= sizeof(double)) {

@@ -30,10 +30,13 @@ std::optional<std::vector<Text>> plain_lines(const std::string& bytes) {
   std::size_t at = 0;
   while (at < bytes.size()) {
     const std::size_t end = bytes.find("\r\n", at);
-    if (end == std::string::npos) return std::nullopt;
+    if (end == std::string::npos)
+      return std::nullopt;
     const Text line = bytes.substr(at, end - at);
-    if (line.find_first_of(",\t\n\r\x1a") != Text::npos) return std::nullopt;
-    if (!line.empty() && (line[0] == ' ' || line[0] == '"')) return std::nullopt;
+    if (line.find_first_of(",\t\n\r\x1a") != Text::npos)
+      return std::nullopt;
+    if (!line.empty() && (line[0] == ' ' || line[0] == '"'))
+      return std::nullopt;
     lines.push_back(line);
     at = end + 2;
   }
@@ -73,7 +76,8 @@ std::vector<Text> as_record(std::vector<Text> values) {
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-  if (size == 0) return 0;
+  if (size == 0)
+    return 0;
   const bool legacy = (data[0] & 1) != 0;
   const std::string bytes(reinterpret_cast<const char*>(data) + 1, size - 1);
 
@@ -87,7 +91,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     FUZZ_CHECK(first.has_value());
     FUZZ_CHECK(std::equal(first->begin(), first->end(), lines->begin()));
   }
-  if (!first) return 0;
+  if (!first)
+    return 0;
 
   // Written back as the operations write records, and read again.
   quibol::write_record(files, record_file, path, as_record(*first));

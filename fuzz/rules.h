@@ -21,12 +21,14 @@ class Rules {
 
   // Empty when the read is past the end.
   std::optional<Text> line() {
-    if (at_end()) return std::nullopt;
+    if (at_end())
+      return std::nullopt;
     Text text;
     while (!at_end()) {
       const char c = data_[at_++];
       if (c == '\r') {
-        if (at_ < data_.size() && data_[at_] == '\n') ++at_;
+        if (at_ < data_.size() && data_[at_] == '\n')
+          ++at_;
         break;
       }
       text += c;
@@ -35,15 +37,19 @@ class Rules {
   }
 
   std::optional<Field> field() {
-    while (at_ < data_.size() && data_[at_] == ' ') ++at_;
-    if (at_end()) return std::nullopt;
+    while (at_ < data_.size() && data_[at_] == ' ')
+      ++at_;
+    if (at_end())
+      return std::nullopt;
     Field field;
     if (data_[at_] == '"') {
       ++at_;
       for (;;) {
-        if (at_ >= data_.size()) return field;
+        if (at_ >= data_.size())
+          return field;
         const char c = data_[at_++];
-        if (c == '"') break;
+        if (c == '"')
+          break;
         field.text += c;
       }
       while (at_ < data_.size() && (data_[at_] == ' ' || data_[at_] == '\t' || data_[at_] == '\n'))
@@ -53,7 +59,8 @@ class Rules {
         field.at_line_end = false;
       } else if (at_ < data_.size() && data_[at_] == '\r') {
         ++at_;
-        if (at_ < data_.size() && data_[at_] == '\n') ++at_;
+        if (at_ < data_.size() && data_[at_] == '\n')
+          ++at_;
       } else if (!at_end()) {
         field.at_line_end = false;
       }
@@ -66,10 +73,12 @@ class Rules {
         return field;
       }
       if (c == '\r') {
-        if (at_ < data_.size() && data_[at_] == '\n') ++at_;
+        if (at_ < data_.size() && data_[at_] == '\n')
+          ++at_;
         return field;
       }
-      if (c != '\t' && c != '\n') field.text += c;
+      if (c != '\t' && c != '\n')
+        field.text += c;
     }
     return field;
   }

@@ -47,8 +47,10 @@ constexpr int upgrade_kills_per_worker = 6;
 // Fast and roomy: the page cache is all a killed process leaves behind.
 fs::path scratch_directory() {
   const char* chosen = std::getenv("QUIBOL_CRASH_DIR");
-  if (chosen) return chosen;
-  if (::access("/dev/shm", W_OK) == 0) return "/dev/shm";
+  if (chosen)
+    return chosen;
+  if (::access("/dev/shm", W_OK) == 0)
+    return "/dev/shm";
   return ::testing::TempDir();
 }
 
@@ -57,8 +59,12 @@ std::string read_file(const fs::path& path) {
   return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
 }
 
-std::string id_of(int player) { return std::to_string(player); }
-std::string record_name(int player) { return id_of(player) + ".DAT"; }
+std::string id_of(int player) {
+  return std::to_string(player);
+}
+std::string record_name(int player) {
+  return id_of(player) + ".DAT";
+}
 
 // What a record may hold at any moment, and what was found.
 struct Tally {
@@ -112,7 +118,8 @@ class Worker {
     env_strings.push_back("QUIBOL_DRIVE_C=" + tree_.drive().string());
     env_strings.push_back(std::string("COMSPEC=") + QUIBOL_CMD_BINARY);
     std::vector<char*> envp;
-    for (std::string& text : env_strings) envp.push_back(text.data());
+    for (std::string& text : env_strings)
+      envp.push_back(text.data());
     envp.push_back(nullptr);
     std::string program = QUIBOL_BINARY;
     std::string argument = switch_text;
@@ -120,18 +127,19 @@ class Worker {
     const std::string home = tree_.home().string();
 
     int keys_pipe[2];
-    if (::pipe2(keys_pipe, O_CLOEXEC) != 0) return {};
+    if (::pipe2(keys_pipe, O_CLOEXEC) != 0)
+      return {};
     if (!keys.empty() &&
         ::write(keys_pipe[1], keys.data(), keys.size()) != static_cast<ssize_t>(keys.size()))
       return {};
     ::close(keys_pipe[1]);
-    const int screen =
-        ::open(output_.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+    const int screen = ::open(output_.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
 
     const pid_t pid = ::fork();
     if (pid == 0) {
       // Only async-signal-safe calls between fork and exec.
-      if (::chdir(home.c_str()) != 0) ::_exit(126);
+      if (::chdir(home.c_str()) != 0)
+        ::_exit(126);
       ::dup2(keys_pipe[0], STDIN_FILENO);
       ::dup2(screen, STDOUT_FILENO);
       ::dup2(screen, STDERR_FILENO);
@@ -140,7 +148,8 @@ class Worker {
     }
     ::close(keys_pipe[0]);
     ::close(screen);
-    if (pid < 0) return {};
+    if (pid < 0)
+      return {};
 
     if (kill_it) {
       std::this_thread::sleep_for(delay);
@@ -160,7 +169,8 @@ class Worker {
   // Temporary files in the data directory.
   int temporaries() const {
     int count = 0;
-    for (const std::string& name : tree_.data_names()) count += is_temporary_name(name);
+    for (const std::string& name : tree_.data_names())
+      count += is_temporary_name(name);
     return count;
   }
 
@@ -248,18 +258,21 @@ Tally close_worker(int number) {
   // A full run first: it shows how long a run takes.
   const auto start = Clock::now();
   worker.run("/R", "", {}, false);
-  const auto full_time = std::chrono::duration_cast<std::chrono::microseconds>(Clock::now() - start);
+  const auto full_time =
+      std::chrono::duration_cast<std::chrono::microseconds>(Clock::now() - start);
   check_close_records(worker, tally, true);
   ++tally.full_runs;
 
   std::uniform_int_distribution<std::int64_t> moment(0, full_time.count());
   int kills = 0;
   while (kills < close_kills_per_worker) {
-    const Ended ended = worker.run("/R", "", std::chrono::microseconds(moment(worker.random())), true);
+    const Ended ended =
+        worker.run("/R", "", std::chrono::microseconds(moment(worker.random())), true);
     const bool full = !ended.killed;
     if (full) {
       ++tally.full_runs;
-      if (ended.status != 0 || worker.screen() != plain_screen(11, "Done!")) ++tally.unfinished;
+      if (ended.status != 0 || worker.screen() != plain_screen(11, "Done!"))
+        ++tally.unfinished;
       tally.leftover_temporaries += worker.temporaries();
     } else {
       ++kills;
@@ -275,7 +288,8 @@ Tally close_worker(int number) {
       // with it.
       const Ended after = worker.run("/R", "", {}, false);
       ++tally.full_runs;
-      if (after.status != 0 || worker.screen() != plain_screen(11, "Done!")) ++tally.unfinished;
+      if (after.status != 0 || worker.screen() != plain_screen(11, "Done!"))
+        ++tally.unfinished;
       tally.leftover_temporaries += worker.temporaries();
       check_close_records(worker, tally, true);
     }
@@ -291,8 +305,12 @@ const std::string& legacy_config_bytes() {
   return bytes;
 }
 
-std::string legacy_record(int player) { return crlf(legacy_player_lines(player)); }
-std::string converted_record(int player) { return legacy_record(player) + "0\r\n0\r\n"; }
+std::string legacy_record(int player) {
+  return crlf(legacy_player_lines(player));
+}
+std::string converted_record(int player) {
+  return legacy_record(player) + "0\r\n0\r\n";
+}
 
 void install_for_upgrade(const InstallationTree& tree) {
   tree.write_home("QUIBOL.CFG", legacy_config_bytes());
@@ -329,7 +347,8 @@ void check_upgrade_finished(Worker& worker, const Ended& ended, Tally& tally) {
   const std::string index = worker.tree().read_data("QUIBOL.IDX");
   for (std::size_t at = 0; at < index.size();) {
     const std::size_t end = index.find("\r\n", at);
-    if (end == std::string::npos) break;
+    if (end == std::string::npos)
+      break;
     indexed.insert(index.substr(at, end - at));
     at = end + 2;
   }
@@ -343,7 +362,8 @@ void check_upgrade_finished(Worker& worker, const Ended& ended, Tally& tally) {
       }
     }
   }
-  if (fs::exists(worker.tree().data() / "QUIBOL.TMP")) finished = false;
+  if (fs::exists(worker.tree().data() / "QUIBOL.TMP"))
+    finished = false;
   tally.leftover_temporaries += worker.temporaries();
   if (!finished) {
     ++tally.unfinished;
@@ -366,7 +386,8 @@ Tally upgrade_worker(int number) {
 
   const auto start = Clock::now();
   const Ended first = worker.run("/U", "N", {}, false);
-  const auto full_time = std::chrono::duration_cast<std::chrono::microseconds>(Clock::now() - start);
+  const auto full_time =
+      std::chrono::duration_cast<std::chrono::microseconds>(Clock::now() - start);
   ++tally.full_runs;
   check_upgrade_finished(worker, first, tally);
   const std::string new_config = read_file(worker.tree().home() / "QUIBOL.CFG");
@@ -396,9 +417,11 @@ Tally run_workers(int count, Work work) {
   std::vector<std::thread> threads;
   for (int n = 0; n < count; ++n)
     threads.emplace_back([&, n] { tallies[static_cast<std::size_t>(n)] = work(n); });
-  for (std::thread& thread : threads) thread.join();
+  for (std::thread& thread : threads)
+    thread.join();
   Tally total;
-  for (const Tally& tally : tallies) total.add(tally);
+  for (const Tally& tally : tallies)
+    total.add(tally);
   return total;
 }
 

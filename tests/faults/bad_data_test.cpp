@@ -53,14 +53,16 @@ void expect_ends_on_one_of(const PipedRun& run, const std::vector<Ending>& endin
 
 std::string with_lf_only(const std::vector<std::string>& lines) {
   std::string bytes;
-  for (const std::string& line : lines) bytes += line + "\n";
+  for (const std::string& line : lines)
+    bytes += line + "\n";
   return bytes;
 }
 
 std::string random_bytes(std::size_t count, std::uint32_t seed) {
   std::mt19937 random(seed);
   std::string bytes(count, '\0');
-  for (char& byte : bytes) byte = static_cast<char>(random() & 0xFF);
+  for (char& byte : bytes)
+    byte = static_cast<char>(random() & 0xFF);
   return bytes;
 }
 
@@ -83,8 +85,10 @@ enum class Damage {
 // The record's lines, its name spoiled where the damage is in the name.
 std::vector<std::string> damaged_lines(Damage damage, bool legacy) {
   std::vector<std::string> lines = legacy ? legacy_player_lines(damaged) : player_lines(damaged);
-  if (damage == Damage::nul_in_name) lines[0] = std::string("Pla\0yer 50", 10);
-  if (damage == Damage::long_line) lines[0] = std::string(40000, 'A');
+  if (damage == Damage::nul_in_name)
+    lines[0] = std::string("Pla\0yer 50", 10);
+  if (damage == Damage::long_line)
+    lines[0] = std::string(40000, 'A');
   return lines;
 }
 
@@ -143,13 +147,15 @@ void build_with_damage(Site site, const InstallationTree& tree, Damage damage) {
   build(site, tree);
   const bool legacy = site == Site::upgrade;
   tree.write_data(record_name(damaged), damaged_bytes(damage, legacy));
-  if (!legacy) tree.write_data("QUIBOL.IDX", crlf({"17", "23", "50", "42"}));
+  if (!legacy)
+    tree.write_data("QUIBOL.IDX", crlf({"17", "23", "50", "42"}));
 }
 
 // Rewritten by the period close: reset, 15 lines.
 std::string reset_bytes(Damage damage) {
   std::vector<std::string> lines = damaged_lines(damage, false);
-  for (int n = 3; n < 13; ++n) lines[n] = "0";
+  for (int n = 3; n < 13; ++n)
+    lines[n] = "0";
   lines[14] = "0";
   return crlf(lines);
 }
@@ -162,7 +168,8 @@ std::string converted_bytes(Damage damage) {
 // A whole record as this program writes it: 15 lines, each ended by CR LF.
 bool is_whole_record(const std::string& bytes) {
   std::size_t lines = 0;
-  for (std::size_t at = bytes.find("\r\n"); at != std::string::npos; at = bytes.find("\r\n", at + 2))
+  for (std::size_t at = bytes.find("\r\n"); at != std::string::npos;
+       at = bytes.find("\r\n", at + 2))
     ++lines;
   return lines == 15 && bytes.ends_with("\r\n");
 }
@@ -187,7 +194,9 @@ void expect_left(const std::string& bytes, const std::string& old_bytes, Left le
 template <typename Param>
 std::string case_and_site_name(const ::testing::TestParamInfo<Param>& info) {
   const Site site = std::get<1>(info.param);
-  const char* op = site == Site::period_close ? "close" : site == Site::upgrade ? "upgrade" : "list";
+  const char* op = site == Site::period_close ? "close"
+                   : site == Site::upgrade    ? "upgrade"
+                                              : "list";
   return std::string(std::get<0>(info.param).title) + "_" + op;
 }
 
@@ -229,7 +238,8 @@ TEST_P(DamagedRecord, EndsOnItsScreenAndSparesTheOthers) {
       expect_ends_on_one_of(run, {{1, "Done!"}});
       expect_left(bytes, old_bytes, c.by_upgrade, converted_bytes(c.damage));
       for (int seed : player_seeds)
-        EXPECT_EQ(tree.read_data(record_name(seed)), crlf(legacy_player_lines(seed)) + "0\r\n0\r\n");
+        EXPECT_EQ(tree.read_data(record_name(seed)),
+                  crlf(legacy_player_lines(seed)) + "0\r\n0\r\n");
       break;
     default:
       FAIL() << "no damaged record for this site";
@@ -238,11 +248,11 @@ TEST_P(DamagedRecord, EndsOnItsScreenAndSparesTheOthers) {
     EXPECT_FALSE(is_temporary_name(name)) << name << " was left behind";
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Records, DamagedRecord,
-    ::testing::Combine(::testing::ValuesIn(damage_cases),
-                       ::testing::Values(Site::period_close, Site::players_list, Site::upgrade)),
-    case_and_site_name<DamageParam>);
+INSTANTIATE_TEST_SUITE_P(Records, DamagedRecord,
+                         ::testing::Combine(::testing::ValuesIn(damage_cases),
+                                            ::testing::Values(Site::period_close,
+                                                              Site::players_list, Site::upgrade)),
+                         case_and_site_name<DamageParam>);
 
 // --- Configurations -----------------------------------------------------
 
@@ -290,13 +300,25 @@ std::string nul_in_path(const std::vector<std::string>& lines) {
   return crlf(spoiled);
 }
 
-std::string lf_only(const std::vector<std::string>& lines) { return with_lf_only(lines); }
-std::string no_bytes(const std::vector<std::string>&) { return {}; }
+std::string lf_only(const std::vector<std::string>& lines) {
+  return with_lf_only(lines);
+}
+std::string no_bytes(const std::vector<std::string>&) {
+  return {};
+}
 
 const std::vector<ConfigCase> config_cases = {
-    {"huge_first_line", huge_first_line, {{11, no_config}}, {{0, ""}}, {{11, config_missing}},
+    {"huge_first_line",
+     huge_first_line,
+     {{11, no_config}},
+     {{0, ""}},
+     {{11, config_missing}},
      true},
-    {"huge_later_line", huge_later_line, {{11, "Done!"}}, {{12, list_written}}, {{1, "Done!"}},
+    {"huge_later_line",
+     huge_later_line,
+     {{11, "Done!"}},
+     {{12, list_written}},
+     {{1, "Done!"}},
      false},
     {"binary_lines",
      binary_lines,
@@ -304,8 +326,12 @@ const std::vector<ConfigCase> config_cases = {
      {{0, ""}},
      {{11, config_missing}, {11, listing_missing}},
      true},
-    {"ctrl_z_after_line_2", ctrl_z_after_line_2, {{11, no_config}}, {{0, ""}},
-     {{11, config_missing}}, true},
+    {"ctrl_z_after_line_2",
+     ctrl_z_after_line_2,
+     {{11, no_config}},
+     {{0, ""}},
+     {{11, config_missing}},
+     true},
     {"nul_in_path",
      nul_in_path,
      {{11, after_setup}},
@@ -324,8 +350,7 @@ TEST_P(DamagedConfig, EndsOnItsScreen) {
   const auto& [c, site] = GetParam();
   InstallationTree tree;
   build(site, tree);
-  const std::vector<std::string> lines =
-      site == Site::upgrade ? legacy_config() : current_config();
+  const std::vector<std::string> lines = site == Site::upgrade ? legacy_config() : current_config();
   tree.write_home("QUIBOL.CFG", c.bytes(lines));
   const auto before = tree.snapshot();
   const PipedRun run = run_quibol_piped(tree, run_of(site).switch_text, run_of(site).keys);
@@ -341,11 +366,11 @@ TEST_P(DamagedConfig, EndsOnItsScreen) {
   }
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Configurations, DamagedConfig,
-    ::testing::Combine(::testing::ValuesIn(config_cases),
-                       ::testing::Values(Site::period_close, Site::players_list, Site::upgrade)),
-    case_and_site_name<ConfigParam>);
+INSTANTIATE_TEST_SUITE_P(Configurations, DamagedConfig,
+                         ::testing::Combine(::testing::ValuesIn(config_cases),
+                                            ::testing::Values(Site::period_close,
+                                                              Site::players_list, Site::upgrade)),
+                         case_and_site_name<ConfigParam>);
 
 // --- Listings -----------------------------------------------------------
 
@@ -384,34 +409,54 @@ struct ListingCase {
   const char* title;
   std::string listing;
   Ending ending;
-  std::string index;             // QUIBOL.IDX afterwards; ignored when the ending is an error
-  std::vector<int> converted;    // the records converted; the others keep their old layout
+  std::string index;           // QUIBOL.IDX afterwards; ignored when the ending is an error
+  std::vector<int> converted;  // the records converted; the others keep their old layout
 };
 
 std::vector<ListingCase> listing_cases() {
-  const std::string header = crlf({"", " Volume in drive C is QUIBOL", " Directory of C:\\WILDCAT\\QUIBOL",
-                                   "", entry(".", "<DIR>"), entry("..", "<DIR>")});
+  const std::string header =
+      crlf({"", " Volume in drive C is QUIBOL", " Directory of C:\\WILDCAT\\QUIBOL", "",
+            entry(".", "<DIR>"), entry("..", "<DIR>")});
   const std::string summary = crlf({"        3 file(s)          369 bytes", ""});
   std::string many;
-  for (int n = 0; n < 10000; ++n) many += entry("23", "DAT") + "\r\n";
+  for (int n = 0; n < 10000; ++n)
+    many += entry("23", "DAT") + "\r\n";
   std::string many_index;
-  for (int n = 0; n < 10000; ++n) many_index += "23\r\n";
+  for (int n = 0; n < 10000; ++n)
+    many_index += "23\r\n";
   return {
-      {"plain", header + crlf({entry("17", "DAT"), entry("23", "DAT"), entry("42", "DAT")}) + summary,
-       {1, "Done!"}, "17\r\n23\r\n42\r\n", {17, 23, 42}},
-      {"ctrl_z", header + crlf({entry("17", "DAT")}) + "\x1a" + crlf({entry("23", "DAT")}),
-       {1, "Done!"}, "17\r\n", {17}},
-      {"lf_only", with_lf_only({entry("17", "DAT"), entry("23", "DAT"), entry("42", "DAT")}),
-       {1, "Done!"}, "17\r\n", {17}},
+      {"plain",
+       header + crlf({entry("17", "DAT"), entry("23", "DAT"), entry("42", "DAT")}) + summary,
+       {1, "Done!"},
+       "17\r\n23\r\n42\r\n",
+       {17, 23, 42}},
+      {"ctrl_z",
+       header + crlf({entry("17", "DAT")}) + "\x1a" + crlf({entry("23", "DAT")}),
+       {1, "Done!"},
+       "17\r\n",
+       {17}},
+      {"lf_only",
+       with_lf_only({entry("17", "DAT"), entry("23", "DAT"), entry("42", "DAT")}),
+       {1, "Done!"},
+       "17\r\n",
+       {17}},
       {"nul_bytes",
        crlf({std::string(3, '\0'), std::string("1\0X", 3), entry("23", "DAT")}),
-       {1, "Done!"}, std::string("1\0X\r\n23\r\n", 9), {23}},
-      {"long_line", crlf({entry("17", "DAT"), "1" + std::string(40000, 'A')}),
-       {11, listing_missing}, {}, {}},
+       {1, "Done!"},
+       std::string("1\0X\r\n23\r\n", 9),
+       {23}},
+      {"long_line",
+       crlf({entry("17", "DAT"), "1" + std::string(40000, 'A')}),
+       {11, listing_missing},
+       {},
+       {}},
       {"many_lines", many, {1, "Done!"}, many_index, {23}},
       // Ids that would reach outside the data directory are passed over.
-      {"escaping_ids", crlf({"1\\..\\..\\", "2:\\X", "3/../X", entry("42", "DAT")}),
-       {1, "Done!"}, "1\\..\\..\\\r\n2:\\X\r\n3/../X\r\n42\r\n", {42}},
+      {"escaping_ids",
+       crlf({"1\\..\\..\\", "2:\\X", "3/../X", entry("42", "DAT")}),
+       {1, "Done!"},
+       "1\\..\\..\\\r\n2:\\X\r\n3/../X\r\n42\r\n",
+       {42}},
       {"no_entries", header + summary, {1, "Done!"}, "", {}},
   };
 }
@@ -425,7 +470,8 @@ TEST_P(OddListing, BuildsTheIndexItGivesAndNothingElse) {
   install_listing_interpreter(tree, c.listing);
   // What an escaping id would reach: C:\WILDCAT\.DAT through the directory 1.
   fs::create_directory(tree.data() / "1");
-  std::ofstream(tree.drive() / "WILDCAT" / ".DAT", std::ios::binary) << crlf(legacy_player_lines(9));
+  std::ofstream(tree.drive() / "WILDCAT" / ".DAT", std::ios::binary)
+      << crlf(legacy_player_lines(9));
   std::ofstream(tree.drive() / "X.DAT", std::ios::binary) << crlf(legacy_player_lines(9));
 
   const PipedRun run = run_quibol_piped(tree, "/U", "N", listing_environment(tree));
@@ -435,7 +481,8 @@ TEST_P(OddListing, BuildsTheIndexItGivesAndNothingElse) {
   }
   for (int seed : player_seeds) {
     const std::string legacy = crlf(legacy_player_lines(seed));
-    const bool converted = std::find(c.converted.begin(), c.converted.end(), seed) != c.converted.end();
+    const bool converted =
+        std::find(c.converted.begin(), c.converted.end(), seed) != c.converted.end();
     EXPECT_EQ(tree.read_data(record_name(seed)), converted ? legacy + "0\r\n0\r\n" : legacy)
         << record_name(seed);
   }

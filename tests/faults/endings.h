@@ -10,7 +10,8 @@ inline const std::string no_config = "*ERROR* No QUIBOL.CFG or you need to use t
 inline const std::string after_setup = "Unknown Error after Setup!";
 inline const std::string award_failed =
     "*ERROR* Could not add the bulk time to C:\\WILDCAT\\QUIBOL\\23.DAT!";
-inline const std::string bulletin_failed = "*ERROR* Could not write C:\\WILDCAT\\QUIBOL\\QUIBOL.BUL!";
+inline const std::string bulletin_failed =
+    "*ERROR* Could not write C:\\WILDCAT\\QUIBOL\\QUIBOL.BUL!";
 // /U
 inline const std::string config_missing = "QUIBOL.CFG was not found!";
 inline const std::string listing_missing = "QUIBOL.TMP was not found!";

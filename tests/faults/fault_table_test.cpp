@@ -55,8 +55,10 @@ std::string fault_text(const std::vector<Fault>& faults) {
   std::string text;
   for (const Fault& fault : faults) {
     text += std::string(fault_op_name(fault.op)) + " #" + std::to_string(fault.nth);
-    if (!fault.path_part.empty()) text += " of " + fault.path_part;
-    if (fault.lasting) text += " and after";
+    if (!fault.path_part.empty())
+      text += " of " + fault.path_part;
+    if (fault.lasting)
+      text += " and after";
     text += "; ";
   }
   return text;
@@ -66,7 +68,8 @@ std::string fault_text(const std::vector<Fault>& faults) {
 // is the empty screen.
 bool screen_is(const InProcessRun& run, int row, const std::string& message) {
   for (int r = 1; r <= 25; ++r) {
-    if (run.rows[r - 1] != (r == row ? message : "")) return false;
+    if (run.rows[r - 1] != (r == row ? message : ""))
+      return false;
   }
   return true;
 }
@@ -105,12 +108,24 @@ std::vector<FaultCase> fault_cases() {
   const std::string winner_17 = crlf(reset_player_lines(17, bulk_time));
   return {
       // /R: configuration and index (stages 7 and 3): nothing changes.
-      {"close_config_open", Site::period_close, {{FaultOp::open, 1, "QUIBOL.CFG"}}, 11,
-       no_config, State::old},
-      {"close_config_read", Site::period_close, {{FaultOp::read, 1, "QUIBOL.CFG"}}, 11,
-       no_config, State::old},
-      {"close_index_open", Site::period_close, {{FaultOp::open, 1, "QUIBOL.IDX"}}, 11,
-       after_setup, State::old},
+      {"close_config_open",
+       Site::period_close,
+       {{FaultOp::open, 1, "QUIBOL.CFG"}},
+       11,
+       no_config,
+       State::old},
+      {"close_config_read",
+       Site::period_close,
+       {{FaultOp::read, 1, "QUIBOL.CFG"}},
+       11,
+       no_config,
+       State::old},
+      {"close_index_open",
+       Site::period_close,
+       {{FaultOp::open, 1, "QUIBOL.IDX"}},
+       11,
+       after_setup,
+       State::old},
       // /R: the loop (stage 4): only the failing player is passed over.
       {"close_record_open",
        Site::period_close,
@@ -118,60 +133,157 @@ std::vector<FaultCase> fault_cases() {
        11,
        "Done!",
        State::fresh,
-       {{"23.DAT", State::old}, {"17.DAT", State::bytes, winner_17},
+       {{"23.DAT", State::old},
+        {"17.DAT", State::bytes, winner_17},
         {"QUIBOL.BUL", State::holds, "Player 17"}}},
-      {"close_record_not_writable", Site::period_close, {{FaultOp::open, 2, "/42.DAT"}}, 11,
-       "Done!", State::fresh, {{"42.DAT", State::old}}},
-      {"close_permission_bits", Site::period_close, {{FaultOp::set_permissions, 3}}, 11, "Done!",
-       State::fresh, {{"42.DAT", State::old}}},
-      {"close_replacement_open", Site::period_close, {{FaultOp::open, 3, "$$$"}}, 11, "Done!",
-       State::fresh, {{"42.DAT", State::old}}},
-      {"close_replacement_write", Site::period_close,
-       {{FaultOp::write, 2 * record_writes + 7, "$$$"}}, 11, "Done!", State::fresh,
+      {"close_record_not_writable",
+       Site::period_close,
+       {{FaultOp::open, 2, "/42.DAT"}},
+       11,
+       "Done!",
+       State::fresh,
        {{"42.DAT", State::old}}},
-      {"close_disk_stays_full", Site::period_close,
-       {{FaultOp::write, 2 * record_writes + 7, {}, true}}, 11, award_failed, State::fresh,
+      {"close_permission_bits",
+       Site::period_close,
+       {{FaultOp::set_permissions, 3}},
+       11,
+       "Done!",
+       State::fresh,
+       {{"42.DAT", State::old}}},
+      {"close_replacement_open",
+       Site::period_close,
+       {{FaultOp::open, 3, "$$$"}},
+       11,
+       "Done!",
+       State::fresh,
+       {{"42.DAT", State::old}}},
+      {"close_replacement_write",
+       Site::period_close,
+       {{FaultOp::write, 2 * record_writes + 7, "$$$"}},
+       11,
+       "Done!",
+       State::fresh,
+       {{"42.DAT", State::old}}},
+      {"close_disk_stays_full",
+       Site::period_close,
+       {{FaultOp::write, 2 * record_writes + 7, {}, true}},
+       11,
+       award_failed,
+       State::fresh,
        {{"42.DAT", State::old}, {"23.DAT", State::bytes, reset_23}, {"QUIBOL.BUL", State::absent}}},
-      {"close_replacement_sync", Site::period_close, {{FaultOp::sync, 3}}, 11, "Done!",
-       State::fresh, {{"42.DAT", State::old}}},
-      {"close_record_rename", Site::period_close, {{FaultOp::rename, 1, "/42.DAT"}}, 11, "Done!",
-       State::fresh, {{"42.DAT", State::old}}},
+      {"close_replacement_sync",
+       Site::period_close,
+       {{FaultOp::sync, 3}},
+       11,
+       "Done!",
+       State::fresh,
+       {{"42.DAT", State::old}}},
+      {"close_record_rename",
+       Site::period_close,
+       {{FaultOp::rename, 1, "/42.DAT"}},
+       11,
+       "Done!",
+       State::fresh,
+       {{"42.DAT", State::old}}},
       // The winner's own reset fails: the award resets the record anyway.
-      {"close_winner_rename", Site::period_close, {{FaultOp::rename, 1, "/23.DAT"}}, 11, "Done!",
+      {"close_winner_rename",
+       Site::period_close,
+       {{FaultOp::rename, 1, "/23.DAT"}},
+       11,
+       "Done!",
        State::fresh},
       // /R: the award and the bulletin end with their own messages.
-      {"close_award_open", Site::period_close, {{FaultOp::open, 3, "/23.DAT"}}, 11, award_failed,
-       State::fresh, {{"23.DAT", State::bytes, reset_23}, {"QUIBOL.BUL", State::absent}}},
-      {"close_award_replacement", Site::period_close, {{FaultOp::open, 4, "$$$"}}, 11,
-       award_failed, State::fresh,
+      {"close_award_open",
+       Site::period_close,
+       {{FaultOp::open, 3, "/23.DAT"}},
+       11,
+       award_failed,
+       State::fresh,
        {{"23.DAT", State::bytes, reset_23}, {"QUIBOL.BUL", State::absent}}},
-      {"close_award_write", Site::period_close, {{FaultOp::write, 3 * record_writes + 5, "$$$"}},
-       11, award_failed, State::fresh,
+      {"close_award_replacement",
+       Site::period_close,
+       {{FaultOp::open, 4, "$$$"}},
+       11,
+       award_failed,
+       State::fresh,
        {{"23.DAT", State::bytes, reset_23}, {"QUIBOL.BUL", State::absent}}},
-      {"close_award_rename", Site::period_close, {{FaultOp::rename, 2, "/23.DAT"}}, 11,
-       award_failed, State::fresh,
+      {"close_award_write",
+       Site::period_close,
+       {{FaultOp::write, 3 * record_writes + 5, "$$$"}},
+       11,
+       award_failed,
+       State::fresh,
        {{"23.DAT", State::bytes, reset_23}, {"QUIBOL.BUL", State::absent}}},
-      {"close_bulletin_open", Site::period_close, {{FaultOp::open, 1, "QUIBOL.BUL"}}, 11,
-       bulletin_failed, State::fresh, {{"QUIBOL.BUL", State::absent}}},
-      {"close_bulletin_write", Site::period_close, {{FaultOp::write, 3, "QUIBOL.BUL"}}, 11,
-       bulletin_failed, State::fresh, {{"QUIBOL.BUL", State::any}}},
-      {"close_no_winner_bulletin_open", Site::no_winner, {{FaultOp::open, 1, "QUIBOL.BUL"}}, 11,
-       bulletin_failed, State::old},
-      {"close_no_winner_bulletin_write", Site::no_winner, {{FaultOp::write, 2, "QUIBOL.BUL"}},
-       11, bulletin_failed, State::old, {{"QUIBOL.BUL", State::any}}},
+      {"close_award_rename",
+       Site::period_close,
+       {{FaultOp::rename, 2, "/23.DAT"}},
+       11,
+       award_failed,
+       State::fresh,
+       {{"23.DAT", State::bytes, reset_23}, {"QUIBOL.BUL", State::absent}}},
+      {"close_bulletin_open",
+       Site::period_close,
+       {{FaultOp::open, 1, "QUIBOL.BUL"}},
+       11,
+       bulletin_failed,
+       State::fresh,
+       {{"QUIBOL.BUL", State::absent}}},
+      {"close_bulletin_write",
+       Site::period_close,
+       {{FaultOp::write, 3, "QUIBOL.BUL"}},
+       11,
+       bulletin_failed,
+       State::fresh,
+       {{"QUIBOL.BUL", State::any}}},
+      {"close_no_winner_bulletin_open",
+       Site::no_winner,
+       {{FaultOp::open, 1, "QUIBOL.BUL"}},
+       11,
+       bulletin_failed,
+       State::old},
+      {"close_no_winner_bulletin_write",
+       Site::no_winner,
+       {{FaultOp::write, 2, "QUIBOL.BUL"}},
+       11,
+       bulletin_failed,
+       State::old,
+       {{"QUIBOL.BUL", State::any}}},
 
       // /U, stage 1: reading the configuration, deleting the old index, the
       // rewrite, the listing command and the winner-status file.
-      {"upgrade_config_open", Site::upgrade, {{FaultOp::open, 1, "QUIBOL.CFG"}}, 11,
-       config_missing, State::old},
-      {"upgrade_delete_command", Site::upgrade, {{FaultOp::run_program, 1}}, 11, config_missing,
+      {"upgrade_config_open",
+       Site::upgrade,
+       {{FaultOp::open, 1, "QUIBOL.CFG"}},
+       11,
+       config_missing,
        State::old},
-      {"upgrade_config_rewrite_open", Site::upgrade, {{FaultOp::open, 2, "QUIBOL.CFG"}}, 11,
-       config_missing, State::old, {{"QUIBOL.IDX", State::absent}}},
-      {"upgrade_config_rewrite_write", Site::upgrade, {{FaultOp::write, 5, "$$$"}}, 11,
-       config_missing, State::old, {{"QUIBOL.IDX", State::absent}}},
-      {"upgrade_listing_command", Site::upgrade, {{FaultOp::run_program, 2}}, 11, config_missing,
-       State::old, {{"QUIBOL.CFG", State::fresh}, {"QUIBOL.IDX", State::absent}}},
+      {"upgrade_delete_command",
+       Site::upgrade,
+       {{FaultOp::run_program, 1}},
+       11,
+       config_missing,
+       State::old},
+      {"upgrade_config_rewrite_open",
+       Site::upgrade,
+       {{FaultOp::open, 2, "QUIBOL.CFG"}},
+       11,
+       config_missing,
+       State::old,
+       {{"QUIBOL.IDX", State::absent}}},
+      {"upgrade_config_rewrite_write",
+       Site::upgrade,
+       {{FaultOp::write, 5, "$$$"}},
+       11,
+       config_missing,
+       State::old,
+       {{"QUIBOL.IDX", State::absent}}},
+      {"upgrade_listing_command",
+       Site::upgrade,
+       {{FaultOp::run_program, 2}},
+       11,
+       config_missing,
+       State::old,
+       {{"QUIBOL.CFG", State::fresh}, {"QUIBOL.IDX", State::absent}}},
       {"upgrade_winner_status_open",
        Site::upgrade,
        {{FaultOp::open, 1, "WINNER.DAT"}},
@@ -228,41 +340,111 @@ std::vector<FaultCase> fault_cases() {
        State::old,
        {{"QUIBOL.CFG", State::fresh}, {"WINNER.DAT", State::fresh}, {"QUIBOL.IDX", State::fresh}}},
       // /U, stage 5: only the failing record stays in the old layout.
-      {"upgrade_record_open", Site::upgrade, {{FaultOp::open, 1, "/23.DAT"}}, 1, "Done!",
-       State::fresh, {{"23.DAT", State::old}}},
-      {"upgrade_replacement_open", Site::upgrade, {{FaultOp::open, 3, "$$$"}}, 1, "Done!",
-       State::fresh, {{"23.DAT", State::old}}},
-      {"upgrade_replacement_write", Site::upgrade, {{FaultOp::write, config_writes + record_writes + 9, "$$$"}},
-       1, "Done!", State::fresh, {{"23.DAT", State::old}}},
-      {"upgrade_replacement_sync", Site::upgrade, {{FaultOp::sync, 3}}, 1, "Done!", State::fresh,
+      {"upgrade_record_open",
+       Site::upgrade,
+       {{FaultOp::open, 1, "/23.DAT"}},
+       1,
+       "Done!",
+       State::fresh,
        {{"23.DAT", State::old}}},
-      {"upgrade_record_rename", Site::upgrade, {{FaultOp::rename, 1, "/23.DAT"}}, 1, "Done!",
-       State::fresh, {{"23.DAT", State::old}}},
+      {"upgrade_replacement_open",
+       Site::upgrade,
+       {{FaultOp::open, 3, "$$$"}},
+       1,
+       "Done!",
+       State::fresh,
+       {{"23.DAT", State::old}}},
+      {"upgrade_replacement_write",
+       Site::upgrade,
+       {{FaultOp::write, config_writes + record_writes + 9, "$$$"}},
+       1,
+       "Done!",
+       State::fresh,
+       {{"23.DAT", State::old}}},
+      {"upgrade_replacement_sync",
+       Site::upgrade,
+       {{FaultOp::sync, 3}},
+       1,
+       "Done!",
+       State::fresh,
+       {{"23.DAT", State::old}}},
+      {"upgrade_record_rename",
+       Site::upgrade,
+       {{FaultOp::rename, 1, "/23.DAT"}},
+       1,
+       "Done!",
+       State::fresh,
+       {{"23.DAT", State::old}}},
 
       // /N: the directory creation passes over silently; the files end with
       // a message naming the one that could not be written.
-      {"install_directory", Site::install, {{FaultOp::make_directory, 1}}, 11, status_unwritten,
-       State::old, {{"QUIBOL.CFG", State::fresh}}},
-      {"install_config_open", Site::install, {{FaultOp::open, 1, "$$$"}}, 11,
-       config_unwritten, State::old},
-      {"install_config_write", Site::install, {{FaultOp::write, 4, "$$$"}}, 11,
-       config_unwritten, State::old},
-      {"install_status_open", Site::install, {{FaultOp::open, 1, "WINNER.DAT"}}, 11,
-       status_unwritten, State::old, {{"QUIBOL.CFG", State::fresh}}},
-      {"install_status_write", Site::install, {{FaultOp::write, 2, "WINNER.DAT"}}, 11,
-       status_unwritten, State::old, {{"QUIBOL.CFG", State::fresh}, {"WINNER.DAT", State::any}}},
+      {"install_directory",
+       Site::install,
+       {{FaultOp::make_directory, 1}},
+       11,
+       status_unwritten,
+       State::old,
+       {{"QUIBOL.CFG", State::fresh}}},
+      {"install_config_open",
+       Site::install,
+       {{FaultOp::open, 1, "$$$"}},
+       11,
+       config_unwritten,
+       State::old},
+      {"install_config_write",
+       Site::install,
+       {{FaultOp::write, 4, "$$$"}},
+       11,
+       config_unwritten,
+       State::old},
+      {"install_status_open",
+       Site::install,
+       {{FaultOp::open, 1, "WINNER.DAT"}},
+       11,
+       status_unwritten,
+       State::old,
+       {{"QUIBOL.CFG", State::fresh}}},
+      {"install_status_write",
+       Site::install,
+       {{FaultOp::write, 2, "WINNER.DAT"}},
+       11,
+       status_unwritten,
+       State::old,
+       {{"QUIBOL.CFG", State::fresh}, {"WINNER.DAT", State::any}}},
 
       // /B, stage 0: an empty screen; no record changes.
-      {"list_config_open", Site::players_list, {{FaultOp::open, 1, "QUIBOL.CFG"}}, 0, "",
+      {"list_config_open",
+       Site::players_list,
+       {{FaultOp::open, 1, "QUIBOL.CFG"}},
+       0,
+       "",
        State::old},
-      {"list_index_open", Site::players_list, {{FaultOp::open, 1, "QUIBOL.IDX"}}, 0, "",
+      {"list_index_open",
+       Site::players_list,
+       {{FaultOp::open, 1, "QUIBOL.IDX"}},
+       0,
+       "",
        State::old},
-      {"list_output_open", Site::players_list, {{FaultOp::open, 1, "PLAYERS.LST"}}, 0, "",
+      {"list_output_open",
+       Site::players_list,
+       {{FaultOp::open, 1, "PLAYERS.LST"}},
+       0,
+       "",
        State::old},
-      {"list_record_open", Site::players_list, {{FaultOp::open, 1, "/23.DAT"}}, 0, "", State::old,
+      {"list_record_open",
+       Site::players_list,
+       {{FaultOp::open, 1, "/23.DAT"}},
+       0,
+       "",
+       State::old,
        {{"PLAYERS.LST", State::holds, "Player 17"}}},
-      {"list_output_write", Site::players_list, {{FaultOp::write, 20, "PLAYERS.LST"}}, 0, "",
-       State::old, {{"PLAYERS.LST", State::any}}},
+      {"list_output_write",
+       Site::players_list,
+       {{FaultOp::write, 20, "PLAYERS.LST"}},
+       0,
+       "",
+       State::old,
+       {{"PLAYERS.LST", State::any}}},
   };
 }
 
@@ -274,16 +456,20 @@ class Expectation {
   void check(const Snapshot& actual) const {
     std::set<std::string> keys;
     for (const auto* snapshot : {&clean_.before, &clean_.after, &actual}) {
-      for (const auto& [key, bytes] : *snapshot) keys.insert(key);
+      for (const auto& [key, bytes] : *snapshot)
+        keys.insert(key);
     }
-    for (const FileRule& rule : case_.files) keys.insert(key_of(rule.name));
-    for (const std::string& key : keys) check_file(key, actual);
+    for (const FileRule& rule : case_.files)
+      keys.insert(key_of(rule.name));
+    for (const std::string& key : keys)
+      check_file(key, actual);
   }
 
  private:
   const FileRule* rule_for(const std::string& key) const {
     for (const FileRule& rule : case_.files) {
-      if (key_of(rule.name) == key) return &rule;
+      if (key_of(rule.name) == key)
+        return &rule;
     }
     return nullptr;
   }
@@ -330,7 +516,9 @@ class Expectation {
   const CleanRun& clean_;
 };
 
-void PrintTo(const FaultCase& c, std::ostream* os) { *os << c.title; }
+void PrintTo(const FaultCase& c, std::ostream* os) {
+  *os << c.title;
+}
 
 class FaultTable : public ::testing::TestWithParam<FaultCase> {};
 
@@ -339,8 +527,8 @@ TEST_P(FaultTable, EndsOnItsScreenWithNothingLost) {
   const CleanRun& clean = clean_run(c.site);
   InstallationTree tree;
   build(c.site, tree);
-  const InProcessRun run = run_in_process(tree, run_of(c.site).switch_text, run_of(c.site).keys,
-                                          c.faults);
+  const InProcessRun run =
+      run_in_process(tree, run_of(c.site).switch_text, run_of(c.site).keys, c.faults);
   SCOPED_TRACE(fault_text(c.faults));
   EXPECT_FALSE(run.runaway) << "the run never ended";
   EXPECT_EQ(run.status, 0);
@@ -386,8 +574,7 @@ std::vector<std::string> allowed_records(Site site, int seed, const CleanRun& cl
   const std::string old_bytes = clean.before.at(key_of(record_name(seed)));
   switch (site) {
     case Site::period_close:
-      return {old_bytes, crlf(reset_player_lines(seed)),
-              crlf(reset_player_lines(seed, bulk_time))};
+      return {old_bytes, crlf(reset_player_lines(seed)), crlf(reset_player_lines(seed, bulk_time))};
     case Site::upgrade:
       return {old_bytes, clean.after.at(key_of(record_name(seed)))};
     default:
@@ -420,8 +607,9 @@ TEST_P(EveryCall, FailingEachCallInTurnLosesNothing) {
       EXPECT_EQ(run.status, 0);
       EXPECT_TRUE(run.files_closed);
       const auto ends = endings(site);
-      EXPECT_TRUE(std::any_of(ends.begin(), ends.end(),
-                              [&](const auto& end) { return screen_is(run, end.first, end.second); }))
+      EXPECT_TRUE(
+          std::any_of(ends.begin(), ends.end(),
+                      [&](const auto& end) { return screen_is(run, end.first, end.second); }))
           << screen_text(run) << run.journal;
 
       const Snapshot actual = tree.snapshot();
@@ -451,7 +639,8 @@ TEST_P(EveryCall, FailingEachCallInTurnLosesNothing) {
             << "QUIBOL.CFG is torn:\n"
             << config->second;
       }
-      if (HasFailure()) return;
+      if (HasFailure())
+        return;
     }
   }
 }

@@ -55,7 +55,8 @@ const std::vector<DiskCase> disk_cases = {
 class FullDisk : public ::testing::TestWithParam<DiskCase> {
  protected:
   void SetUp() override {
-    mount_point_ = fs::path(::testing::TempDir()) / ("quibol-full-disk-" + std::to_string(::getpid()));
+    mount_point_ =
+        fs::path(::testing::TempDir()) / ("quibol-full-disk-" + std::to_string(::getpid()));
     fs::create_directories(mount_point_);
     if (::mount("tmpfs", mount_point_.c_str(), "tmpfs", MS_NOSUID | MS_NODEV, "size=64k") != 0) {
       const int error = errno;
@@ -68,7 +69,8 @@ class FullDisk : public ::testing::TestWithParam<DiskCase> {
 
   void TearDown() override {
     tree_.reset();
-    if (mounted_) ::umount2(mount_point_.c_str(), MNT_DETACH);
+    if (mounted_)
+      ::umount2(mount_point_.c_str(), MNT_DETACH);
     std::error_code ignored;
     fs::remove(mount_point_, ignored);
   }
@@ -98,7 +100,8 @@ class FullDisk : public ::testing::TestWithParam<DiskCase> {
                     const std::map<std::string, std::string>& after_clean) const {
     const auto now = tree_->snapshot();
     std::vector<std::string> keys = {key_of("QUIBOL.CFG")};
-    for (int seed : player_seeds) keys.push_back(key_of(record_name(seed)));
+    for (int seed : player_seeds)
+      keys.push_back(key_of(record_name(seed)));
     for (const std::string& key : keys) {
       const auto found = now.find(key);
       const auto old_one = before.find(key);
@@ -131,9 +134,9 @@ TEST_P(FullDisk, EndsOnItsScreenLosingNothingAndSucceedsWithRoom) {
   {
     InstallationTree clean(mount_point_);
     build(c.site, clean);
-    const PipedRun done = run_piped({QUIBOL_BINARY, run_of(c.site).switch_text},
-                                    clean.home().string(), clean.environment(QUIBOL_CMD_BINARY),
-                                    run_of(c.site).keys);
+    const PipedRun done =
+        run_piped({QUIBOL_BINARY, run_of(c.site).switch_text}, clean.home().string(),
+                  clean.environment(QUIBOL_CMD_BINARY), run_of(c.site).keys);
     ASSERT_EQ(done.out, plain_screen(c.with_room.row, c.with_room.text));
     after_clean = clean.snapshot();
   }

@@ -22,7 +22,8 @@ constexpr std::size_t runaway_calls = 200000;
 class ScopedVariable {
  public:
   ScopedVariable(const char* name, const std::string& value) : name_(name) {
-    if (const char* old = std::getenv(name)) old_ = old;
+    if (const char* old = std::getenv(name))
+      old_ = old;
     ::setenv(name, value.c_str(), 1);
   }
   ~ScopedVariable() {
@@ -62,7 +63,8 @@ InProcessRun run(const InstallationTree& tree, const std::string& switch_text,
 
   const auto host = make_host_file_system();
   FaultFileSystem fs(*host);
-  for (const Fault& fault : faults) fs.add_fault(fault);
+  for (const Fault& fault : faults)
+    fs.add_fault(fault);
   FakeConsole fake(keys);
   Files files(fs, DosPaths(fs));
   Program program(fake.console, files, fs, fake.clock);
@@ -80,7 +82,8 @@ InProcessRun run(const InstallationTree& tree, const std::string& switch_text,
   for (int number = 1; number <= max_file_number; ++number)
     result.files_closed = result.files_closed && !files.is_open(number);
   result.journal = fs.journal_text();
-  if (counted) *count = fs.count(*counted);
+  if (counted)
+    *count = fs.count(*counted);
   return result;
 }
 
@@ -100,7 +103,8 @@ int count_calls(const InstallationTree& tree, const std::string& switch_text,
 
 std::string screen_text(const InProcessRun& run) {
   std::string text;
-  for (const std::string& row : run.rows) text += row + "\n";
+  for (const std::string& row : run.rows)
+    text += row + "\n";
   return text;
 }
 

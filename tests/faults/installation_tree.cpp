@@ -22,7 +22,8 @@ std::array<int, 6> matches_of_seed(int seed) {
 void write_file(const fs::path& path, const std::string& bytes) {
   std::ofstream out(path, std::ios::binary | std::ios::trunc);
   out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
-  if (!out) throw std::runtime_error("cannot write " + path.string());
+  if (!out)
+    throw std::runtime_error("cannot write " + path.string());
 }
 
 std::string read_file(const fs::path& path) {
@@ -34,7 +35,8 @@ std::string read_file(const fs::path& path) {
 
 std::string crlf(const std::vector<std::string>& lines) {
   std::string bytes;
-  for (const std::string& line : lines) bytes += line + "\r\n";
+  for (const std::string& line : lines)
+    bytes += line + "\r\n";
   return bytes;
 }
 
@@ -42,7 +44,9 @@ std::vector<std::string> current_config() {
   return {data_directory_path, "30", "Y", "Y", "30", "W", "0", "0", ""};
 }
 
-std::vector<std::string> legacy_config() { return {data_directory_path, "30", "Y"}; }
+std::vector<std::string> legacy_config() {
+  return {data_directory_path, "30", "Y"};
+}
 
 std::vector<std::string> player_lines(int seed) {
   std::vector<std::string> lines = {
@@ -54,7 +58,8 @@ std::vector<std::string> player_lines(int seed) {
       std::to_string(seed % 7) + ".25",
       std::to_string(seed % 20),
   };
-  for (int count : matches_of_seed(seed)) lines.push_back(std::to_string(count));
+  for (int count : matches_of_seed(seed))
+    lines.push_back(std::to_string(count));
   lines.push_back(std::to_string(1000 + seed));
   lines.push_back("0");
   return lines;
@@ -62,7 +67,8 @@ std::vector<std::string> player_lines(int seed) {
 
 int score_of_seed(int seed) {
   int score = 0;
-  for (int count : matches_of_seed(seed)) score += count;
+  for (int count : matches_of_seed(seed))
+    score += count;
   return score;
 }
 
@@ -75,13 +81,15 @@ std::vector<std::string> legacy_player_lines(int seed) {
 std::vector<std::string> reset_player_lines(int seed, int bulk_time) {
   std::vector<std::string> lines = player_lines(seed);
   lines[2] = std::to_string(std::stoi(lines[2]) + bulk_time);
-  for (int n = 3; n < 13; ++n) lines[n] = "0";
+  for (int n = 3; n < 13; ++n)
+    lines[n] = "0";
   lines[14] = "0";
   return lines;
 }
 
 std::string plain_screen(int row, const std::string& text) {
-  if (row == 0) return {};
+  if (row == 0)
+    return {};
   return std::string(static_cast<std::size_t>(row - 1), '\n') + text + "\n";
 }
 
@@ -145,7 +153,8 @@ std::vector<std::string> InstallationTree::data_names() const {
 
 Environment InstallationTree::environment(const std::string& comspec) const {
   Environment settings = {{"QUIBOL_DRIVE_C", drive().string()}};
-  if (!comspec.empty()) settings.push_back({"COMSPEC", comspec});
+  if (!comspec.empty())
+    settings.push_back({"COMSPEC", comspec});
   return settings;
 }
 

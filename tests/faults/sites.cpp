@@ -21,12 +21,14 @@ SiteRun run_of(Site site) {
 
 void build(Site site, const InstallationTree& tree) {
   std::string index;
-  for (int seed : player_seeds) index += std::to_string(seed) + "\r\n";
+  for (int seed : player_seeds)
+    index += std::to_string(seed) + "\r\n";
   switch (site) {
     case Site::period_close:
     case Site::players_list:
       tree.write_home("QUIBOL.CFG", crlf(current_config()));
-      for (int seed : player_seeds) tree.write_data(record_name(seed), crlf(player_lines(seed)));
+      for (int seed : player_seeds)
+        tree.write_data(record_name(seed), crlf(player_lines(seed)));
       tree.write_data("QUIBOL.IDX", index);
       break;
     case Site::no_winner:
@@ -46,7 +48,9 @@ void build(Site site, const InstallationTree& tree) {
   }
 }
 
-std::string record_name(int seed) { return std::to_string(seed) + ".DAT"; }
+std::string record_name(int seed) {
+  return std::to_string(seed) + ".DAT";
+}
 
 std::string key_of(const std::string& name) {
   return name == "QUIBOL.CFG" ? "home/QUIBOL.CFG" : "drive/WILDCAT/QUIBOL/" + name;
