@@ -6,8 +6,11 @@ namespace quibol {
 
 namespace {
 
+// A value that can be written back as one line and read again as the same
+// value: a quote may have taken in line ends, or byte 26, which ends the
+// file for every reader once it stands in a line of its own.
 bool ended_in_place(const Field& field) {
-  return field.at_line_end && field.text.find_first_of("\r\n") == Text::npos;
+  return field.at_line_end && field.text.find_first_of("\r\n\x1a") == Text::npos;
 }
 
 Text without_leading_blanks(const Text& line) {

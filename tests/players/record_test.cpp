@@ -182,6 +182,24 @@ INSTANTIATE_TEST_SUITE_P(
                       ShiftCase{"comma_in_bytes_banked", field::bytes_banked, "1,024", "1,024"}),
     [](const auto& info) { return std::string(info.param.what); });
 
+// Byte 26 inside quotes is part of the field, but written back in a line of
+// its own it would end the file there: such a record is read line by line,
+// where byte 26 ends it, and so it is passed over and never rewritten.
+TEST_F(RecordTest, AByteTwentySixInsideQuotesIsNeverWrittenBack) {
+  std::vector<std::string> lines = current_record;
+  lines[field::name] = "\"Smith\x1a Jr\"";
+  const std::string bytes = dos_lines(lines);
+  store(bytes);
+  try {
+    read_record(files, record_file, path);
+    ADD_FAILURE() << "the record was read";
+  } catch (const Error& error) {
+    EXPECT_EQ(error.kind(), ErrorKind::input_past_end);
+  }
+  files.abandon_file(record_file);
+  EXPECT_EQ(stored(), bytes);
+}
+
 // A rewrite that fails anywhere leaves the record whole and no temporary
 // file beside it, whether the operation drops the file or the program ends.
 struct RewriteFault {
