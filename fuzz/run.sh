@@ -5,6 +5,8 @@
 # inputs in fuzz-corpus/<target>/, a crashing input in fuzz-crashes/.
 #   fuzz/run.sh 5      # CI
 #   make fuzz          # longer runs
+# FUZZ_SEED fixes libFuzzer's random seed, so that a short run in CI tries
+# the same inputs each time; without it every run tries new ones.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -26,6 +28,7 @@ for seeds in fuzz/corpus/*/; do
   corpus="$build/fuzz-corpus/$target"
   mkdir -p "$corpus"
   echo "== fuzz_$target for ${seconds}s"
-  "$build/fuzz/fuzz_$target" -max_total_time="$seconds" -timeout=10 -rss_limit_mb=2048 \
+  "$build/fuzz/fuzz_$target" -max_total_time="$seconds" ${FUZZ_SEED:+-seed="$FUZZ_SEED"} \
+    -timeout=10 -rss_limit_mb=2048 \
     -artifact_prefix="$build/fuzz-crashes/$target-" -print_final_stats=1 "$corpus" "$seeds"
 done
