@@ -2,12 +2,14 @@
 
 #include <cerrno>
 #include <chrono>
+#include <csignal>
 #include <optional>
 
 #include <poll.h>
 #include <unistd.h>
 
 #include "console/cp437.h"
+#include "console/keyboard.h"
 
 namespace quibol {
 
@@ -193,6 +195,28 @@ void restore_tty_output_from_signal(int fd) {
   static constexpr char restore[] = "\x1b[0m\x1b[?25h";
   // write() is async-signal-safe; whatever did not go out is lost with the terminal.
   [[maybe_unused]] const ssize_t written = ::write(fd, restore, sizeof restore - 1);
+}
+
+namespace {
+
+int signal_tty_output_fd = -1;
+
+extern "C" void end_on_signal(int signal_number) {
+  if (signal_tty_output_fd >= 0)
+    restore_tty_output_from_signal(signal_tty_output_fd);
+  restore_tty_input_from_signal();
+  _exit(128 + signal_number);
+}
+
+}  // namespace
+
+void end_on_signals(int tty_output_fd) {
+  signal_tty_output_fd = tty_output_fd;
+  struct sigaction action {};
+  action.sa_handler = end_on_signal;
+  sigemptyset(&action.sa_mask);
+  for (int signal_number : {SIGINT, SIGTERM, SIGHUP})
+    sigaction(signal_number, &action, nullptr);
 }
 
 }  // namespace quibol

@@ -49,4 +49,10 @@ std::string render_update(const Screen* before, const Screen& after);
 // handler (it only writes a fixed sequence).
 void restore_tty_output_from_signal(int fd);
 
+// From now on SIGINT, SIGTERM and SIGHUP end the program at once with status
+// 128 plus the signal, after the terminal is given back so the sysop's shell
+// is usable: the output modes on `tty_output_fd` (-1 when the output is not
+// a terminal) and the keyboard's.
+void end_on_signals(int tty_output_fd);
+
 }  // namespace quibol

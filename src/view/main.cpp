@@ -1,7 +1,6 @@
 // quibol-view: shows a Wildcat @-code display file (such as QUIBOL.BUL) as a
 // caller would see it: on the 80x25 console in colour when standard output
 // is a terminal, as plain text otherwise.
-#include <csignal>
 #include <iostream>
 #include <string>
 #include <vector>
@@ -19,28 +18,13 @@
 
 namespace {
 
-// A signal ends the view at once; the terminal is given back first.
-extern "C" void end_on_signal(int signal_number) {
-  quibol::restore_tty_output_from_signal(STDOUT_FILENO);
-  quibol::restore_tty_input_from_signal();
-  _exit(128 + signal_number);
-}
-
-void install_signal_handlers() {
-  struct sigaction action {};
-  action.sa_handler = end_on_signal;
-  sigemptyset(&action.sa_mask);
-  for (int signal_number : {SIGINT, SIGTERM, SIGHUP})
-    sigaction(signal_number, &action, nullptr);
-}
-
 int show_on_terminal(const quibol::Text& content, const quibol::CallerNames& names) {
   using namespace quibol;
   auto clock = make_system_clock();
   auto keys = make_stdin_source();
   Keyboard keyboard(*keys);
   auto output = make_tty_output(STDOUT_FILENO);
-  install_signal_handlers();
+  end_on_signals(STDOUT_FILENO);
   Console console(*output, keyboard, *clock);
   ConsoleDisplay display(console, keys->is_terminal());
   try {

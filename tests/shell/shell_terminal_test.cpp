@@ -2,6 +2,8 @@
 // emulator, and with standard output to a pipe.
 #include <gtest/gtest.h>
 
+#include <csignal>
+
 #include <string>
 #include <vector>
 
@@ -71,6 +73,26 @@ TEST(HelpToAFile, IsTheEighteenLinesAsPlainText) {
   EXPECT_EQ(run.out, expected);
   EXPECT_EQ(run.out.find('\x1b'), std::string::npos);
   EXPECT_EQ(run.err, "");
+}
+
+// A signal while the program waits ends it at once with 128 plus the signal,
+// and the terminal is the sysop's again: cursor shown, echo and line mode on.
+// The wizard waits at its first question; it has written nothing yet.
+TEST(SignalInTerminal, EndsTheRunAndGivesTheTerminalBack) {
+  for (const int signal_number : {SIGTERM, SIGINT, SIGHUP}) {
+    SCOPED_TRACE(signal_number);
+    PtyTerminal term(quibol_with({"/N"}), ::testing::TempDir());
+    ASSERT_TRUE(term.wait_for_raw_mode());
+    ASSERT_TRUE(term.wait_until([&] { return term.screen_contains("[Y/N]"); }))
+        << term.screen_text();
+    EXPECT_FALSE(term.cursor_visible());
+
+    term.signal(signal_number);
+
+    EXPECT_EQ(term.wait_exit(), 128 + signal_number);
+    EXPECT_TRUE(term.cursor_visible());
+    EXPECT_FALSE(term.in_raw_mode());
+  }
 }
 
 }  // namespace

@@ -331,6 +331,11 @@ void PtyTerminal::reap(bool block) {
     status_ = exit_status(wait_status);
 }
 
+void PtyTerminal::signal(int signal_number) {
+  if (pid_ > 0 && !status_)
+    ::kill(pid_, signal_number);
+}
+
 void PtyTerminal::send(std::string_view bytes) {
   while (!bytes.empty()) {
     const ssize_t n = write(master_, bytes.data(), bytes.size());

@@ -98,6 +98,8 @@ class PtyTerminal {
 
   // Types the bytes (raw: "\r" is Enter, "\x1bOP" is F1).
   void send(std::string_view bytes);
+  // Sends the program the signal, as a closing terminal or `kill` would.
+  void signal(int signal_number);
   // Reads the program's output until the condition holds; false when it
   // still does not hold at the timeout or the program has gone.
   bool wait_until(const std::function<bool()>& condition,

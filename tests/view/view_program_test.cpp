@@ -2,6 +2,7 @@
 // cell by cell.
 #include <gtest/gtest.h>
 
+#include <csignal>
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -235,6 +236,21 @@ TEST_F(ViewInTerminal, PauseWaitsForAKey) {
   term.send("x");
   ASSERT_TRUE(term.wait_for_text(2, 1, "after the key")) << term.screen_text();
   EXPECT_EQ(term.wait_exit(), 0);
+}
+
+// A signal at the pause ends the viewer with 128 plus the signal and gives
+// the terminal back: colours reset, cursor shown, echo and line mode on.
+TEST_F(ViewInTerminal, ASignalGivesTheTerminalBack) {
+  PtyTerminal term({viewer, file("S.BUL", "@1E@waiting\r\n@PAUSE@never shown\r\n")});
+  ASSERT_TRUE(term.wait_for_raw_mode());
+  ASSERT_TRUE(term.wait_for_text(1, 1, "waiting")) << term.screen_text();
+
+  term.signal(SIGTERM);
+
+  EXPECT_EQ(term.wait_exit(), 128 + SIGTERM);
+  EXPECT_TRUE(term.cursor_visible());
+  EXPECT_FALSE(term.in_raw_mode());
+  EXPECT_NE(term.raw_output().rfind("\x1b[0m"), std::string::npos);
 }
 
 TEST_F(ViewInTerminal, CodePageGlyphs) {
