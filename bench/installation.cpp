@@ -1,5 +1,7 @@
 #include "installation.h"
 
+#include "support/config_file.h"
+
 #include <fcntl.h>
 #include <unistd.h>
 
@@ -164,28 +166,6 @@ Record player_record(const std::string& id, std::uint64_t seed) {
   return record;
 }
 
-std::vector<std::string> config_file_lines() {
-  return {
-      data_directory_line,
-      "30",
-      "Y",
-      "Y",
-      "30",
-      "W",
-      "0",
-      "0",
-      "",
-      "' Line 1 Full path to QUIBOL DIR Ie C:\\WILDCAT\\QUIBOL\\",
-      "' Line 2 Max. amount of time to be banked.",
-      "' Line 3 To use or not to use the TimeBank either Y or N",
-      "' Line 4 To use or not to use the Winning of bulk time.",
-      "' Line 5 How much bulk time you will let a user win.",
-      "' Line 6 Weekly, Monthly or None [W/M/N] must be one or the other.",
-      "' Line 7 Reserved for Future use.",
-      "' Line 8 Reserved for Future use.",
-  };
-}
-
 std::string crlf_lines(const std::string* first, const std::string* last) {
   std::string bytes;
   for (; first != last; ++first) {
@@ -200,7 +180,9 @@ void generate_installation(const Layout& layout, int players, std::uint64_t seed
     throw std::runtime_error(layout.root.string() + " exists already");
   std::filesystem::create_directories(layout.home());
   std::filesystem::create_directories(layout.data());
-  write_file(layout.home() / "QUIBOL.CFG", crlf_lines(config_file_lines()));
+  // Weekly play with 30 minutes of bulk time.
+  write_file(layout.home() / "QUIBOL.CFG",
+             config_file({data_directory_line, "30", "Y", "Y", "30", "W"}));
 
   const std::vector<std::string> ids = player_ids(players, seed);
   write_file(layout.data() / "QUIBOL.IDX", crlf_lines(ids));

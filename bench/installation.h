@@ -41,9 +41,6 @@ std::vector<std::string> player_ids(int players, std::uint64_t seed);
 // Some players did not play this period and have only zeros.
 Record player_record(const std::string& id, std::uint64_t seed);
 
-// The 17 lines of QUIBOL.CFG: weekly play with 30 minutes of bulk time.
-std::vector<std::string> config_file_lines();
-
 // Every line followed by CR LF.
 std::string crlf_lines(const std::string* first, const std::string* last);
 template <typename Lines>

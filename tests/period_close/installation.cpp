@@ -233,6 +233,23 @@ std::string expected_winner_bulletin(const std::string& period, const std::strin
   return crlf_lines(lines);
 }
 
+std::vector<std::string> no_winner_rules_lines(const std::string& bulk_time) {
+  return {
+      "@07@" + std::string(28, ' ') + "@8E@ @07@   @8E@NO WINNER!@0F@",
+      "",
+      "@0F@@FIRST@@0E@, @SYSOP@ @0B@has set @0D@QUIBOL @0B@to allow you to win @0C@" + bulk_time +
+          "@0B@",
+      "@0B@minutes if you win! You don't have to get all 6 digits right to Win!",
+      "You must get at least @0C@1 @0E@Matche @0B@in a game to become a contestant.",
+      "The Person who gets the most 3 or more digit matches is the Winner!",
+      "You have to play to Win so give it a whirl! @0E@Here's how it works:@0E@",
+      "@0F@" + std::string(15, ' ') + "Now Easier to WIN, 1 Match can do it!",
+      "@0E@Matches       [0]   [1]   [2]   [3]   [4]   [5]   [6]",
+      "@0E@Minutes@0D@       -1     0    +1    +10   +20   +40   +60",
+      "@PAUSE@",
+  };
+}
+
 namespace {
 
 // The art of one banner row: what stands between `prefix` and `suffix`.
@@ -274,21 +291,8 @@ void expect_no_winner_bulletin(const std::string& bytes, const std::string& bulk
   }
   EXPECT_NE(first_band, second_band) << "both bands draw the same letters";
 
-  const std::vector<std::string> fixed = {
-      "@07@" + std::string(28, ' ') + "@8E@ @07@   @8E@NO WINNER!@0F@",
-      "",
-      "@0F@@FIRST@@0E@, @SYSOP@ @0B@has set @0D@QUIBOL @0B@to allow you to win @0C@" + bulk_time +
-          "@0B@",
-      "@0B@minutes if you win! You don't have to get all 6 digits right to Win!",
-      "You must get at least @0C@1 @0E@Matche @0B@in a game to become a contestant.",
-      "The Person who gets the most 3 or more digit matches is the Winner!",
-      "You have to play to Win so give it a whirl! @0E@Here's how it works:@0E@",
-      "@0F@" + std::string(15, ' ') + "Now Easier to WIN, 1 Match can do it!",
-      "@0E@Matches       [0]   [1]   [2]   [3]   [4]   [5]   [6]",
-      "@0E@Minutes@0D@       -1     0    +1    +10   +20   +40   +60",
-      "@PAUSE@",
-  };
-  EXPECT_EQ(std::vector<std::string>(lines.begin() + 11, lines.end()), fixed);
+  EXPECT_EQ(std::vector<std::string>(lines.begin() + 11, lines.end()),
+            no_winner_rules_lines(bulk_time));
 }
 
 }  // namespace quibol

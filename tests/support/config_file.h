@@ -1,5 +1,6 @@
 // QUIBOL.CFG as the program writes it for its six values: what the tests
-// expect a written configuration to be, and how their installations start.
+// expect a written configuration to be, and how their installations and the
+// benchmark's start.
 #pragma once
 
 #include <array>
