@@ -171,12 +171,13 @@ Layout fresh_installation(const fs::path& root, int players) {
 // Every record after a period close: name, alias and Banked Time kept (the
 // winner's may have grown), ten "0", Bytes Banked kept, "0".
 void check_closed(const Layout& layout, int players, bool with_bulletin) {
+  const std::string zero(1, '0');
   int changed_bank = 0;
   for (const std::string& id : player_ids(players, seed)) {
     Record expected = player_record(id, seed);
     for (int n = 3; n < 13; ++n)
-      expected[n] = "0";
-    expected[14] = "0";
+      expected[n] = zero;
+    expected[14] = zero;
     const std::string bytes = read_file(layout.data() / (id + ".DAT"));
     if (bytes == crlf_lines(expected))
       continue;
