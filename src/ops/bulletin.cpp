@@ -7,8 +7,9 @@ namespace quibol {
 
 namespace {
 
+// Every line is a text, and no longer than a text may be.
 void put_line(Files& files, int file_number, const Text& text) {
-  files.write_text(file_number, text);
+  files.write_text(file_number, checked_text(text));
   files.write_line_end(file_number);
 }
 

@@ -7,6 +7,7 @@
 
 #include "config/config.h"
 #include "ops/bulletin.h"
+#include "ops/close_transaction.h"
 #include "players/player_index.h"
 #include "players/record.h"
 #include "shell/shell.h"
@@ -73,10 +74,9 @@ void reset_period(std::vector<Text>& values) {
   values[field::reserved] = zero;
 }
 
-void close_player(Program& program, const Text& data_directory, const Text& id, Leader& leader,
+void close_player(Program& program, const Text& path, const Text& id, Leader& leader,
                   std::int16_t& best_score) {
   Console& console = program.console;
-  const Text path = record_path(data_directory, id);
   std::vector<Text> values =
       read_record(program.files, record_file, path, [&] { spin(console, "/"); });
   const std::int16_t score = score_of(values);
@@ -90,21 +90,33 @@ void close_player(Program& program, const Text& data_directory, const Text& id, 
   spin(console, "|");
 }
 
+// Nothing of the close is kept: the staged files go, and the program ends
+// with the message.
+[[noreturn]] void abandon_close(Program& program, CloseTransaction& close, const Text& message) {
+  close.abandon();
+  end_with_message(program, message);
+}
+
 // Scores and resets every player of the index open as file 1; returns the
 // first player with the highest score above 0.
-Leader close_players(Program& program, const Text& data_directory) {
+Leader close_players(Program& program, CloseTransaction& close, const Text& data_directory) {
   Leader leader;
   std::int16_t best_score = 0;
   for (;;) {
+    Text path;
     try {
       const std::optional<Text> id = next_player_id(program.files);
       if (!id)
         break;
-      close_player(program, data_directory, *id, leader, best_score);
+      path = record_path(data_directory, *id);
+      close_player(program, path, *id, leader, best_score);
     } catch (const Error& error) {
       // Only this player is passed over: its record is let go, unchanged,
-      // so that the next one can be opened.
+      // so that the next one can be opened. A record that could not be
+      // staged is another matter: the close would no longer be whole.
       program.files.abandon_file(record_file);
+      if (close.has_failed())
+        abandon_close(program, close, "*ERROR* Could not write " + path + "!");
       resume_here(program, error, ResumePoint::period_close_loop);
     }
   }
@@ -122,10 +134,10 @@ Text new_banked_time(const Text& banked_time, const Text& bulk_time) {
 }
 
 // Adds the bulk time to the winner's Banked Time; returns the winner's name.
-// The new value is known before the record is touched, and the record is
-// committed before the bulletin is written, so a failing bulletin never costs
-// the winner the award.
-Text award_winner(Program& program, const Config& config, const Leader& leader) {
+// The record as the loop left it holds the same name, alias, Banked Time and
+// Bytes Banked as the one on the disk, which the close has not touched yet.
+Text award_winner(Program& program, CloseTransaction& close, const Config& config,
+                  const Leader& leader) {
   const Text path = record_path(config.data_directory, leader.id);
   try {
     std::vector<Text> values = read_record(program.files, winner_record_file, path);
@@ -134,21 +146,24 @@ Text award_winner(Program& program, const Config& config, const Leader& leader) 
     write_record(program.files, winner_record_file, path, values);
     return values[field::name];
   } catch (const Error&) {
-    end_with_message(program, "*ERROR* Could not add the bulk time to " + path + "!");
+    program.files.abandon_file(winner_record_file);
+    abandon_close(program, close, "*ERROR* Could not add the bulk time to " + path + "!");
   }
 }
 
 // Opens QUIBOL.BUL for output as `file_number`, has `write` fill it and
-// closes it; a failure ends the program with its own message.
+// closes it; a failure abandons the close with its own message.
 template <typename Writer>
-void write_bulletin(Program& program, const Text& data_directory, int file_number, Writer write) {
+void write_bulletin(Program& program, CloseTransaction& close, const Text& data_directory,
+                    int file_number, Writer write) {
   const Text path = join(data_directory, "QUIBOL.BUL");
   try {
     program.files.open_file(file_number, path, FileMode::output);
     write();
     program.files.close_file(file_number);
   } catch (const Error&) {
-    end_with_message(program, "*ERROR* Could not write " + path + "!");
+    program.files.abandon_file(file_number);
+    abandon_close(program, close, "*ERROR* Could not write " + path + "!");
   }
 }
 
@@ -161,6 +176,13 @@ void show_working(Console& console) {
   spin(console, "|");
 }
 
+// With a winner "Done!" stands at row 11, without one at row 1.
+[[noreturn]] void show_done(Program& program, bool winner) {
+  if (winner)
+    end_with_message(program, "Done!");
+  done_exit(program);
+}
+
 }  // namespace
 
 void run_period_close(Program& program) {
@@ -171,28 +193,40 @@ void run_period_close(Program& program) {
   const Text& data_directory = config.data_directory;
 
   program.stage = Stage::close_setup;
+  const DataDirectory data(program.fs, files, data_directory);
+  // A close that had committed is this run's close: a second one now would
+  // find every player at 0 and replace its bulletin.
+  if (data.interrupted() == InterruptedClose::finished)
+    show_done(program, data.finished_with_winner());
   show_working(program.console);
   open_index(files, data_directory);
+  CloseTransaction close(program.fs, files, data);
   program.stage = Stage::close_players;
 
-  const Leader leader = close_players(program, data_directory);
+  const Leader leader = close_players(program, close, data_directory);
   files.close_all();
 
-  if (number_value(leader.score_text) == 0) {
-    write_bulletin(program, data_directory, no_winner_bulletin_file, [&] {
+  const bool winner = number_value(leader.score_text) != 0;
+  if (winner) {
+    const Text winner_name = award_winner(program, close, config, leader);
+    write_bulletin(program, close, data_directory, winner_bulletin_file, [&] {
+      const WinnerBulletin bulletin{config.period,     date_text(program.clock.today()),
+                                    config.bulk_time,  winner_name,
+                                    leader.score_text, leader.statistics};
+      write_winner_bulletin(files, winner_bulletin_file, bulletin);
+    });
+  } else {
+    write_bulletin(program, close, data_directory, no_winner_bulletin_file, [&] {
       write_no_winner_bulletin(files, no_winner_bulletin_file, config.bulk_time);
     });
-    done_exit(program);
   }
 
-  const Text winner_name = award_winner(program, config, leader);
-  write_bulletin(program, data_directory, winner_bulletin_file, [&] {
-    const WinnerBulletin bulletin{config.period,     date_text(program.clock.today()),
-                                  config.bulk_time,  winner_name,
-                                  leader.score_text, leader.statistics};
-    write_winner_bulletin(files, winner_bulletin_file, bulletin);
-  });
-  end_with_message(program, "Done!");
+  try {
+    close.commit(winner);
+  } catch (const Error&) {
+    abandon_close(program, close, "*ERROR* Could not write " + data_directory + "!");
+  }
+  show_done(program, winner);
 }
 
 }  // namespace quibol

@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "config/config.h"
+#include "ops/close_transaction.h"
 #include "players/player_index.h"
 #include "players/record.h"
 #include "shell/shell.h"
@@ -50,6 +51,7 @@ void run_players_list(Program& program) {
   console.end_line();
 
   const Text data_directory = read_config(files, 6).data_directory;
+  const DataDirectory data(program.fs, files, data_directory);
   open_index(files, data_directory);
   files.open_file(list_file, join(data_directory, "PLAYERS.LST"), FileMode::output);
   while (!files.at_end(index_file)) {

@@ -3,6 +3,7 @@
 #include <optional>
 
 #include "config/config.h"
+#include "ops/close_transaction.h"
 #include "players/listing.h"
 #include "players/player_index.h"
 #include "players/record.h"
@@ -114,6 +115,7 @@ void run_upgrade(Program& program) {
   program.stage = Stage::upgrade_config;
   Config config = read_config(program.files, 3);
   const Text data_directory = config.data_directory;
+  const DataDirectory data(program.fs, program.files, data_directory);
   // The interpreter cuts its command line, and a cut command would delete or
   // list something else: refuse before anything has been changed.
   if (!listing_commands_fit(data_directory)) {

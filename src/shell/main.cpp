@@ -1,5 +1,6 @@
 // quibol: the sysop's maintenance utility. Builds the host services and hands
 // the command line to the start-up sequence.
+#include <iostream>
 #include <string>
 #include <vector>
 
@@ -12,12 +13,19 @@
 #include "shell/shell.h"
 #include "shell/switches.h"
 #include "textio/dos_path.h"
+#include "textio/error.h"
 #include "textio/files.h"
 #include "textio/host.h"
 
 int main(int argc, char** argv) {
   using namespace quibol;
   const std::vector<std::string> arguments(argv + 1, argv + argc);
+  try {
+    become_owner_of(".");
+  } catch (const Error& error) {
+    std::cerr << "quibol: " << error.detail() << '\n';
+    return 1;
+  }
 
   const bool output_is_terminal = isatty(STDOUT_FILENO) == 1;
   auto fs = make_host_file_system();

@@ -1,6 +1,5 @@
 #include "textio/dos_path.h"
 
-#include <algorithm>
 #include <vector>
 
 #include "textio/error.h"
@@ -46,18 +45,18 @@ std::string joined(const std::string& directory, const std::string& name) {
 // uses the name as given.
 std::optional<std::string> spelling_in(FileSystem& fs, const std::string& directory,
                                        const std::string& name) {
-  std::vector<std::string> names;
+  std::optional<std::string> first;
   try {
     if (fs.type_of(joined(directory, name)) != EntryType::none)
       return name;
-    names = fs.names_in(directory.empty() ? "." : directory,
-                        [&](const std::string& entry) { return same_without_case(entry, name); });
+    fs.visit_names(directory.empty() ? "." : directory, [&](const std::string& entry) {
+      if (same_without_case(entry, name) && (!first || entry < *first))
+        first = entry;
+    });
   } catch (const Error&) {
     return std::nullopt;
   }
-  if (names.empty())
-    return std::nullopt;
-  return *std::min_element(names.begin(), names.end());
+  return first;
 }
 
 // One part of a name against one part of a pattern: "*" takes the rest,

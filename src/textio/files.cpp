@@ -1,6 +1,7 @@
 #include "textio/files.h"
 
 #include <algorithm>
+#include <string_view>
 #include <vector>
 
 #include "textio/error.h"
@@ -31,12 +32,6 @@ void add_byte(Text& text, int byte) {
   if (text.size() == max_text_length)
     raise(ErrorKind::text_too_long, "line or field too long");
   text += static_cast<char>(byte);
-}
-
-// The directory part of a host path, with its separator.
-std::string host_directory(const std::string& path) {
-  const auto slash = path.rfind('/');
-  return slash == std::string::npos ? std::string() : path.substr(0, slash + 1);
 }
 
 // Where appended text goes: over the first byte 26 of the last 256 bytes,
@@ -74,11 +69,45 @@ struct Files::Open {
   // Output: where the next byte goes.
   std::uint64_t position = 0;
 
-  // Replacement: the file it replaces, and that file's permission bits when
-  // it existed.
+  // Replacement: the file it replaces, and what the new file keeps of it
+  // when it existed.
   std::string target_path;
-  std::optional<unsigned> target_bits;
+  std::optional<FileOwner> target_owner;
+
+  // A staged replacement: where it is staged, and the bytes written so far.
+  Staging* staging = nullptr;
+  std::string pending;
 };
+
+std::string directory_of(const std::string& host_path) {
+  const auto slash = host_path.rfind('/');
+  return slash == std::string::npos ? std::string("./") : host_path.substr(0, slash + 1);
+}
+
+std::string temporary_token(std::uint64_t random) {
+  static constexpr char digits[] = "0123456789ABCDEF";
+  std::string token;
+  for (int shift = 60; shift >= 0; shift -= 4)
+    token += digits[(random >> shift) & 0xF];
+  return token;
+}
+
+std::string temporary_name(std::uint64_t random) {
+  return temporary_start + temporary_token(random) + ".$$$";
+}
+
+bool is_temporary_name(const std::string& host_name) {
+  if (host_name.starts_with(temporary_start))
+    return true;
+  constexpr std::string_view old_start = "~QUIBOL", old_end = ".$$$";
+  if (!host_name.starts_with(old_start) || !host_name.ends_with(old_end) ||
+      host_name.size() == old_start.size() + old_end.size()) {
+    return false;
+  }
+  const std::string_view number(host_name.data() + old_start.size(),
+                                host_name.size() - old_start.size() - old_end.size());
+  return std::all_of(number.begin(), number.end(), [](char c) { return c >= '0' && c <= '9'; });
+}
 
 Files::Files(FileSystem& fs, DosPaths paths) : fs_(fs), paths_(paths) {}
 
@@ -120,8 +149,8 @@ void Files::open_file(int number, const Text& name, FileMode mode) {
     raise(ErrorKind::file_already_open, "file #" + std::to_string(number));
 
   const std::string host = paths_.to_host(dos);
-  if (mode == FileMode::replace) {
-    open_[number] = open_replacement(number, host);
+  if (mode == FileMode::replace || (mode == FileMode::output && staging_)) {
+    open_[number] = open_replacement(host);
     return;
   }
   auto file = std::make_unique<Open>();
@@ -145,51 +174,73 @@ void Files::open_file(int number, const Text& name, FileMode mode) {
   open_[number] = std::move(file);
 }
 
-// The record being rewritten is refused exactly as output would refuse it,
-// before anything is created; its new content then goes to a temporary file
-// beside it. The temporary name is fixed per file number and does not begin
-// with a digit, so the index rebuild never takes it for a player, and one
-// left behind by a run that was stopped is simply reused.
-std::unique_ptr<Files::Open> Files::open_replacement(int number, const std::string& target) {
+// The file being replaced is refused exactly as output would refuse it,
+// before anything is created; its new content then goes to a new temporary
+// file beside it, or waits in memory for the staged file.
+std::unique_ptr<Files::Open> Files::open_replacement(const std::string& target) {
   auto file = std::make_unique<Open>();
   file->mode = FileMode::replace;
   file->target_path = target;
-  switch (fs_.type_of(target)) {
-    case EntryType::none:
-      break;
-    case EntryType::file:
-      // Opened for writing and closed again at once, without a byte cut.
-      fs_.open(target, OpenHow::update);
-      file->target_bits = fs_.permissions(target);
-      break;
-    case EntryType::directory:
-    case EntryType::other:
-      raise(ErrorKind::access_denied, "open " + target + ": not a file");
+  try {
+    // Opened for writing and closed again at once, without a byte cut.
+    file->target_owner = fs_.open(target, OpenHow::modify)->owner();
+  } catch (const Error& error) {
+    // A file not there yet is made as new files are.
+    if (error.kind() != ErrorKind::file_not_found)
+      throw;
   }
-  file->host_path = host_directory(target) + "~QUIBOL" + std::to_string(number) + ".$$$";
-  file->file = fs_.open(file->host_path, OpenHow::write);
+  file->staging = staging_;
+  if (!staging_) {
+    file->host_path = directory_of(target) + temporary_name(fs_.random_number());
+    file->file = fs_.open(file->host_path, OpenHow::create_new);
+  }
   return file;
 }
 
 void Files::commit(Open& file) {
   try {
+    if (file.target_owner)
+      file.file->set_owner(*file.target_owner);
     file.file->sync();
     file.file.reset();
-    if (file.target_bits)
-      fs_.set_permissions(file.host_path, *file.target_bits);
     fs_.rename(file.host_path, file.target_path);
   } catch (const Error&) {
     drop_replacement(file);
+    throw;
+  }
+  fs_.sync_directory(directory_of(file.target_path));
+}
+
+void Files::commit_staged(Open& file) {
+  try {
+    const std::string staged = file.staging->staged_path(file.target_path);
+    // The same file was staged before (an id listed twice in the index):
+    // its new content replaces the one staged then.
+    if (fs_.type_of(staged) != EntryType::none)
+      fs_.remove_file(staged);
+    file.host_path = staged;
+    file.file = fs_.open(staged, OpenHow::create_new);
+    const std::string bytes = std::move(file.pending);
+    write_bytes(file, bytes.data(), bytes.size());
+    if (file.target_owner)
+      file.file->set_owner(*file.target_owner);
+    file.staging->add(*file.file);
+    file.file.reset();
+  } catch (const Error&) {
+    drop_replacement(file);
+    file.staging->failed();
     throw;
   }
 }
 
 void Files::drop_replacement(Open& file) {
   file.file.reset();
+  if (file.host_path.empty())
+    return;
   try {
     fs_.remove_file(file.host_path);
   } catch (const Error&) {
-    // The next replacement under this number opens it afresh.
+    // The next run takes it away with the other temporary files.
   }
 }
 
@@ -215,6 +266,11 @@ int Files::next_byte(Open& file) {
 }
 
 void Files::write_bytes(Open& file, const char* data, std::size_t n) {
+  if (file.staging && !file.file) {
+    file.pending.append(data, n);
+    file.position += n;
+    return;
+  }
   const std::size_t written = file.file->write(data, n);
   file.position += written;
   if (written < n) {
@@ -327,7 +383,10 @@ void Files::close_file(int number) {
       file->file->truncate(file->position);
       break;
     case FileMode::replace:
-      commit(*file);
+      if (file->staging)
+        commit_staged(*file);
+      else
+        commit(*file);
       break;
     case FileMode::input:
     case FileMode::append:
@@ -386,6 +445,10 @@ void Files::delete_files(const Text& pattern) {
   const std::string prefix = directory.back() == '/' ? directory : directory + "/";
   for (const std::string& name : found)
     fs_.remove_file(prefix + name);
+}
+
+std::string Files::host_path(const Text& name) const {
+  return paths_.to_host(dos_name(name));
 }
 
 void Files::make_directory(const Text& path) {

@@ -24,9 +24,44 @@ enum class FileMode {
   append,
   // Like output, but the file is never truncated in place: the lines go to a
   // temporary file beside it, which close_file flushes, gives the old file's
-  // permission bits and renames over it. A file that could not be opened for
-  // output is refused the same way output refuses it.
+  // owner and permission bits and renames over it, and the rename is made
+  // durable. A file that could not be opened for output is refused the same
+  // way output refuses it.
   replace,
+};
+
+// A temporary file of a replacement is created beside its target under a
+// name no one can guess ahead, ~QUIBOL-<16 hexadecimal digits>.$$$, which
+// never begins with a digit, so the index rebuild never takes it for a
+// player. Every name beginning with "~QUIBOL-" is such a temporary file (the
+// staged files of a period close are named so too), and so is the
+// ~QUIBOL<n>.$$$ of earlier versions: the next run removes one that a run
+// stopped on the way left behind.
+inline constexpr const char* temporary_start = "~QUIBOL-";
+// The 16 hexadecimal digits of a random number.
+std::string temporary_token(std::uint64_t random);
+std::string temporary_name(std::uint64_t random);
+// The directory of a host path with its separator ("./" for a bare name), to
+// put another name in.
+std::string directory_of(const std::string& host_path);
+bool is_temporary_name(const std::string& host_name);
+
+// While a period close is staged (ops/close_transaction.h), every file opened
+// for output or replace goes to a staged file beside it instead. The target
+// is refused exactly as output would refuse it; the lines wait in memory
+// until the file is closed, and close_file writes them whole, in one system
+// write, to a new staged file that takes the target's owner and permission
+// bits.
+class Staging {
+ public:
+  virtual ~Staging() = default;
+  // Where the new content of `target` waits for the commit.
+  virtual std::string staged_path(const std::string& target) = 0;
+  // A staged file written whole, still open: it is to be made durable with
+  // the others.
+  virtual void add(HostFile& staged) = 0;
+  // A staged file could not be written: the close can no longer be whole.
+  virtual void failed() = 0;
 };
 
 // A field as the field rule read it, and whether it ended at the end of its
@@ -73,15 +108,22 @@ class Files {
   void delete_files(const Text& pattern);
   void make_directory(const Text& path);
 
+  // From now on files opened for output or replace are staged; nullptr ends
+  // it. Files opened before are not affected.
+  void stage_writes(Staging* staging) { staging_ = staging; }
+
   const DosPaths& paths() const { return paths_; }
+  // The host file that open_file would open for the name.
+  std::string host_path(const Text& name) const;
 
  private:
   struct Open;
   Open& opened(int number);
   Open& reading(int number);
   Open& writing(int number);
-  std::unique_ptr<Open> open_replacement(int number, const std::string& target);
+  std::unique_ptr<Open> open_replacement(const std::string& target);
   void commit(Open& file);
+  void commit_staged(Open& file);
   void drop_replacement(Open& file);
   int next_byte(Open& file);  // -1 at the end of the data
   int peek_byte(Open& file);
@@ -89,6 +131,7 @@ class Files {
 
   FileSystem& fs_;
   DosPaths paths_;
+  Staging* staging_ = nullptr;
   std::array<std::unique_ptr<Open>, max_file_number + 1> open_;
 };
 

@@ -5,10 +5,15 @@
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
+#include <functional>
+#include <string_view>
 
 #include <dirent.h>
 #include <fcntl.h>
+#include <grp.h>
 #include <spawn.h>
+#include <sys/file.h>
+#include <sys/random.h>
 #include <sys/stat.h>
 #include <sys/statvfs.h>
 #include <sys/wait.h>
@@ -85,6 +90,28 @@ ErrorKind kind_of(int error, const std::string& path) {
   raise(kind_of(error, path), std::string(what) + " " + path + ": " + std::strerror(error));
 }
 
+// Looks at the name itself, not at what a link names.
+bool lstat_of(const std::string& path, struct stat& status) {
+  return ::lstat(path.c_str(), &status) == 0;
+}
+
+bool is_link(const std::string& path) {
+  struct stat status {};
+  return lstat_of(path, status) && S_ISLNK(status.st_mode);
+}
+
+// Run as root, what the program creates belongs to whoever owns the
+// directory it is made in, as if that user had made it.
+void give_to_directory_owner(int fd, const std::string& path) {
+  if (::geteuid() != 0)
+    return;
+  struct stat directory {};
+  if (::stat(parent_of(path).c_str(), &directory) != 0)
+    raise_errno(errno, path, "owner of the directory of");
+  if (::fchown(fd, directory.st_uid, directory.st_gid) != 0)
+    raise_errno(errno, path, "give owner to");
+}
+
 // An open file descriptor, closed with the object.
 class PosixFile : public HostFile {
  public:
@@ -92,6 +119,8 @@ class PosixFile : public HostFile {
   ~PosixFile() override { ::close(fd_); }
   PosixFile(const PosixFile&) = delete;
   PosixFile& operator=(const PosixFile&) = delete;
+
+  int fd() const { return fd_; }
 
   std::size_t read(char* buffer, std::size_t n) override {
     for (;;) {
@@ -113,12 +142,7 @@ class PosixFile : public HostFile {
     }
   }
 
-  std::uint64_t size() override {
-    struct stat status {};
-    if (::fstat(fd_, &status) != 0)
-      raise_errno(errno, path_, "size of");
-    return static_cast<std::uint64_t>(status.st_size);
-  }
+  std::uint64_t size() override { return static_cast<std::uint64_t>(status().st_size); }
 
   void seek(std::uint64_t position) override {
     if (::lseek(fd_, static_cast<off_t>(position), SEEK_SET) < 0) {
@@ -134,10 +158,34 @@ class PosixFile : public HostFile {
   }
 
   void sync() override {
-    // Files that cannot be synced (a device, a pipe) have nothing to flush.
-    if (::fsync(fd_) != 0 && errno != EINVAL && errno != EROFS) {
+    if (::fsync(fd_) != 0)
       raise_errno(errno, path_, "flush");
+  }
+
+  FileOwner owner() override {
+    const struct stat found = status();
+    return {static_cast<unsigned>(found.st_mode & 07777), found.st_uid, found.st_gid};
+  }
+
+  void set_owner(const FileOwner& owner) override {
+    if (owner.user >= 0 &&
+        ::fchown(fd_, static_cast<uid_t>(owner.user), static_cast<gid_t>(owner.group)) != 0) {
+      if (errno != EPERM)
+        raise_errno(errno, path_, "give owner to");
+      // Another user's file: its group still goes along where this user
+      // belongs to it.
+      [[maybe_unused]] const int ignored =
+          ::fchown(fd_, static_cast<uid_t>(-1), static_cast<gid_t>(owner.group));
     }
+    if (::fchmod(fd_, static_cast<mode_t>(owner.permissions & 07777)) != 0)
+      raise_errno(errno, path_, "set permissions of");
+  }
+
+  struct stat status() {
+    struct stat found {};
+    if (::fstat(fd_, &found) != 0)
+      raise_errno(errno, path_, "look at");
+    return found;
   }
 
  private:
@@ -155,39 +203,158 @@ DIR* open_directory(const std::string& directory) {
   return dir;
 }
 
+// Every entry of the directory but "." and "..", in the order it gives them,
+// with the directory's descriptor.
+void each_entry(const std::string& directory,
+                const std::function<void(const dirent&, int directory_fd)>& visit) {
+  DIR* dir = open_directory(directory);
+  errno = 0;
+  while (const dirent* entry = ::readdir(dir)) {
+    const std::string_view name = entry->d_name;
+    if (name != "." && name != "..") {
+      try {
+        visit(*entry, ::dirfd(dir));
+      } catch (...) {
+        ::closedir(dir);
+        throw;
+      }
+    }
+    errno = 0;
+  }
+  const int error = errno;
+  ::closedir(dir);
+  if (error != 0)
+    raise_errno(error, directory, "list");
+}
+
+int open_directory_fd(const std::string& directory) {
+  const int fd = ::open(directory.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (fd < 0)
+    raise_errno(errno, directory, "open the directory");
+  return fd;
+}
+
+// The batch is made durable with one sync of the whole file system that
+// holds the directory: one wait for the disk instead of one for each file.
+class FileSystemBatch : public SyncBatch {
+ public:
+  explicit FileSystemBatch(std::string directory)
+      : directory_(std::move(directory)), fd_(open_directory_fd(directory_)) {}
+  ~FileSystemBatch() override { ::close(fd_); }
+  FileSystemBatch(const FileSystemBatch&) = delete;
+  FileSystemBatch& operator=(const FileSystemBatch&) = delete;
+
+  void add(HostFile&) override {}
+
+  void sync() override {
+    if (::syncfs(fd_) != 0)
+      raise_errno(errno, directory_, "flush the disk of");
+  }
+
+ private:
+  std::string directory_;
+  int fd_;
+};
+
+// Held with flock on an open file of the path. Whoever held it before may
+// have removed the name just as this one was taken, so the lock counts only
+// while the name still leads to the locked file.
+class FileLock : public HostLock {
+ public:
+  FileLock(int fd, std::string path) : fd_(fd), path_(std::move(path)) {}
+  ~FileLock() override {
+    struct stat locked {};
+    struct stat named {};
+    if (::fstat(fd_, &locked) == 0 && lstat_of(path_, named) && same_file(locked, named)) {
+      ::unlink(path_.c_str());
+    }
+    ::close(fd_);
+  }
+  FileLock(const FileLock&) = delete;
+  FileLock& operator=(const FileLock&) = delete;
+
+  static bool same_file(const struct stat& a, const struct stat& b) {
+    return a.st_dev == b.st_dev && a.st_ino == b.st_ino;
+  }
+
+ private:
+  int fd_;
+  std::string path_;
+};
+
 class PosixFileSystem : public FileSystem {
  public:
   std::unique_ptr<HostFile> open(const std::string& path, OpenHow how) override {
-    int flags = O_CLOEXEC;
+    return open_file(path, how);
+  }
+
+  std::unique_ptr<PosixFile> open_file(const std::string& path, OpenHow how) {
+    // The last name is never followed, and the open never waits for the
+    // other end of a pipe.
+    int flags = O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK;
     switch (how) {
       case OpenHow::read:
         flags |= O_RDONLY;
         break;
       case OpenHow::write:
-        flags |= O_WRONLY | O_CREAT | O_TRUNC;
+      case OpenHow::modify:
+        flags |= O_WRONLY;
         break;
       case OpenHow::update:
-        flags |= O_RDWR | O_CREAT;
-        break;
       case OpenHow::create_new:
-        flags |= O_RDWR | O_CREAT | O_EXCL;
+        flags |= O_RDWR;
         break;
     }
-    if (how != OpenHow::read)
-      refuse_read_only(path, "open");
+    const bool may_create = how == OpenHow::write || how == OpenHow::update;
+    bool created = false;
     int fd = -1;
-    do {
+    for (;;) {
+      // A file that may be new is tried as a new one first, so that what
+      // was created is known; an existing one is then opened as it is.
+      const bool as_new = may_create || how == OpenHow::create_new;
       // New files get 0666 less the umask, as the sysop's other tools make them.
-      fd = ::open(path.c_str(), flags, 0666);
-    } while (fd < 0 && errno == EINTR);
-    if (fd < 0)
-      raise_errno(errno, path, "open");
+      fd = ::open(path.c_str(), flags | (as_new ? O_CREAT | O_EXCL : 0), 0666);
+      if (fd >= 0) {
+        created = as_new;
+        break;
+      }
+      if (errno == EINTR)
+        continue;
+      if (errno == EEXIST && may_create) {
+        fd = ::open(path.c_str(), flags, 0);
+        if (fd >= 0 || errno != ENOENT)
+          break;
+        continue;  // removed in between: try it as a new one again
+      }
+      break;
+    }
+    if (fd < 0) {
+      const int error = errno;
+      if (error == ELOOP && is_link(path)) {
+        raise(how == OpenHow::read ? ErrorKind::file_not_found : ErrorKind::access_denied,
+              "open " + path + ": a symbolic link");
+      }
+      // A pipe that nobody reads refuses a writer that will not wait.
+      if (error == ENXIO) {
+        raise(how == OpenHow::read ? ErrorKind::file_not_found : ErrorKind::access_denied,
+              "open " + path + ": not a regular file");
+      }
+      raise_errno(error, path, "open");
+    }
     auto file = std::make_unique<PosixFile>(fd, path);
-    struct stat status {};
-    if (::fstat(fd, &status) != 0)
-      raise_errno(errno, path, "open");
+    const struct stat status = file->status();
     if (S_ISDIR(status.st_mode))
       raise(ErrorKind::access_denied, "open " + path + ": a directory");
+    if (!S_ISREG(status.st_mode)) {
+      raise(how == OpenHow::read ? ErrorKind::file_not_found : ErrorKind::access_denied,
+            "open " + path + ": not a regular file");
+    }
+    if (how != OpenHow::read && is_read_only(status))
+      raise(ErrorKind::access_denied, "open " + path + ": read-only");
+    if (created)
+      give_to_directory_owner(fd, path);
+    if (how == OpenHow::write && status.st_size > 0)
+      file->truncate(0);
     return file;
   }
 
@@ -203,17 +370,12 @@ class PosixFileSystem : public FileSystem {
   }
 
   std::vector<DirEntry> list(const std::string& directory) override {
-    DIR* dir = open_directory(directory);
     std::vector<DirEntry> entries;
-    errno = 0;
-    while (const dirent* entry = ::readdir(dir)) {
-      const std::string name = entry->d_name;
-      if (name == "." || name == "..")
-        continue;
+    each_entry(directory, [&](const dirent& entry, int directory_fd) {
       DirEntry listed;
-      listed.name = name;
+      listed.name = entry.d_name;
       struct stat status {};
-      if (::fstatat(::dirfd(dir), entry->d_name, &status, 0) == 0) {
+      if (::fstatat(directory_fd, entry.d_name, &status, 0) == 0) {
         listed.type = type_from(status);
         listed.size = static_cast<std::uint64_t>(status.st_size);
         listed.modified = static_cast<std::int64_t>(status.st_mtime);
@@ -222,32 +384,13 @@ class PosixFileSystem : public FileSystem {
         listed.type = EntryType::other;  // a link to nothing
       }
       entries.push_back(std::move(listed));
-      errno = 0;
-    }
-    const int error = errno;
-    ::closedir(dir);
-    if (error != 0)
-      raise_errno(error, directory, "list");
+    });
     return entries;
   }
 
-  std::vector<std::string> names_in(
-      const std::string& directory,
-      const std::function<bool(const std::string&)>& wanted) override {
-    DIR* dir = open_directory(directory);
-    std::vector<std::string> names;
-    errno = 0;
-    while (const dirent* entry = ::readdir(dir)) {
-      const std::string name = entry->d_name;
-      if (name != "." && name != ".." && wanted(name))
-        names.push_back(name);
-      errno = 0;
-    }
-    const int error = errno;
-    ::closedir(dir);
-    if (error != 0)
-      raise_errno(error, directory, "list");
-    return names;
+  void visit_names(const std::string& directory,
+                   const std::function<void(const std::string&)>& visit) override {
+    each_entry(directory, [&](const dirent& entry, int) { visit(entry.d_name); });
   }
 
   void remove_file(const std::string& path) override {
@@ -263,6 +406,13 @@ class PosixFileSystem : public FileSystem {
       raise(error == ENOENT ? ErrorKind::path_not_found : kind_of(error, path),
             "make directory " + path + ": " + std::strerror(error));
     }
+    if (::geteuid() == 0) {
+      const int fd = ::open(path.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+      if (fd < 0)
+        raise_errno(errno, path, "open the new directory");
+      PosixFile directory(fd, path);
+      give_to_directory_owner(fd, path);
+    }
   }
 
   void rename(const std::string& from, const std::string& to) override {
@@ -273,17 +423,40 @@ class PosixFileSystem : public FileSystem {
     }
   }
 
-  unsigned permissions(const std::string& path) override {
-    struct stat status {};
-    if (::stat(path.c_str(), &status) != 0)
-      raise_errno(errno, path, "permissions of");
-    return static_cast<unsigned>(status.st_mode & 07777);
+  void sync_directory(const std::string& directory) override {
+    const int fd = open_directory_fd(directory);
+    const int synced = ::fsync(fd);
+    const int error = errno;
+    ::close(fd);
+    // A file system that keeps no directories of its own has nothing to flush.
+    if (synced != 0 && error != EINVAL)
+      raise_errno(error, directory, "flush");
   }
 
-  void set_permissions(const std::string& path, unsigned bits) override {
-    if (::chmod(path.c_str(), static_cast<mode_t>(bits)) != 0) {
-      raise_errno(errno, path, "set permissions of");
+  std::unique_ptr<SyncBatch> sync_batch(const std::string& directory) override {
+    return std::make_unique<FileSystemBatch>(directory);
+  }
+
+  std::unique_ptr<HostLock> try_lock(const std::string& path) override {
+    // A few rounds are enough for any number of runs started together.
+    for (int round = 0; round < 100; ++round) {
+      const auto file = open_file(path, OpenHow::update);
+      const int fd = file->fd();
+      if (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
+        if (errno == EWOULDBLOCK)
+          return nullptr;
+        raise_errno(errno, path, "lock");
+      }
+      struct stat named {};
+      if (lstat_of(path, named) && FileLock::same_file(file->status(), named)) {
+        const int kept = ::dup(fd);
+        if (kept < 0)
+          raise_errno(errno, path, "lock");
+        ::fcntl(kept, F_SETFD, FD_CLOEXEC);
+        return std::make_unique<FileLock>(kept, path);
+      }
     }
+    raise(ErrorKind::device, "lock " + path + ": the lock file keeps changing");
   }
 
   std::uint64_t free_bytes(const std::string& path) override {
@@ -291,6 +464,20 @@ class PosixFileSystem : public FileSystem {
     if (::statvfs(path.c_str(), &status) != 0)
       raise_errno(errno, path, "free space of");
     return static_cast<std::uint64_t>(status.f_bavail) * status.f_frsize;
+  }
+
+  std::uint64_t random_number() override {
+    std::uint64_t number = 0;
+    auto* bytes = reinterpret_cast<char*>(&number);
+    std::size_t got = 0;
+    while (got < sizeof number) {
+      const ssize_t n = ::getrandom(bytes + got, sizeof number - got, 0);
+      if (n < 0 && errno != EINTR)
+        raise_errno(errno, "/dev/urandom", "read");
+      if (n > 0)
+        got += static_cast<std::size_t>(n);
+    }
+    return number;
   }
 
   std::optional<std::string> environment(const std::string& name) override {
@@ -339,7 +526,7 @@ class PosixFileSystem : public FileSystem {
 
   static void refuse_read_only(const std::string& path, const char* what) {
     struct stat status {};
-    if (::stat(path.c_str(), &status) == 0 && S_ISREG(status.st_mode) && is_read_only(status)) {
+    if (lstat_of(path, status) && S_ISREG(status.st_mode) && is_read_only(status)) {
       raise(ErrorKind::access_denied, std::string(what) + " " + path + ": read-only");
     }
   }
@@ -349,6 +536,20 @@ class PosixFileSystem : public FileSystem {
 
 std::unique_ptr<FileSystem> make_host_file_system() {
   return std::make_unique<PosixFileSystem>();
+}
+
+void become_owner_of(const std::string& directory) {
+  if (::geteuid() != 0)
+    return;
+  struct stat status {};
+  if (::stat(directory.c_str(), &status) != 0)
+    raise_errno(errno, directory, "owner of");
+  if (status.st_uid == 0)
+    return;
+  if (::setgroups(0, nullptr) != 0 || ::setgid(status.st_gid) != 0 ||
+      ::setuid(status.st_uid) != 0) {
+    raise_errno(errno, directory, "take the identity of the owner of");
+  }
 }
 
 }  // namespace quibol

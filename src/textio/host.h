@@ -4,6 +4,12 @@
 //
 // Every failure raises quibol::Error with the kind the DOS service would have
 // reported.
+//
+// The data directory is writable by the board's own user, and the program
+// often runs as root from the board's event. So a file is never opened
+// through a symbolic link, and never when it is anything but a regular file
+// (a pipe, a device): opening one for reading is file-not-found, as a missing
+// file is, and for writing access-denied, as a read-only one is.
 #pragma once
 
 #include <cstdint>
@@ -14,6 +20,13 @@
 #include <vector>
 
 namespace quibol {
+
+// What a file that replaces another keeps of it.
+struct FileOwner {
+  unsigned permissions = 0644;  // bits as chmod takes them
+  std::int64_t user = -1;       // -1 where the host has no owner to tell
+  std::int64_t group = -1;
+};
 
 class HostFile {
  public:
@@ -28,6 +41,12 @@ class HostFile {
   virtual void truncate(std::uint64_t length) = 0;
   // Flushes the file's data to the disk.
   virtual void sync() = 0;
+  // The owner and permission bits of the open file.
+  virtual FileOwner owner() = 0;
+  // Gives the open file the permission bits, and the owner and group where
+  // this process may set them (as root it always may; otherwise an owner it
+  // may not give is left as it is).
+  virtual void set_owner(const FileOwner& owner) = 0;
 };
 
 enum class OpenHow {
@@ -35,6 +54,7 @@ enum class OpenHow {
   write,       // existing file emptied, or a new one created
   update,      // existing file or a new one, read and write, nothing cut
   create_new,  // a new file only; an existing name is access-denied
+  modify,      // existing file only, for writing, nothing cut
 };
 
 enum class EntryType { none, file, directory, other };
@@ -47,28 +67,54 @@ struct DirEntry {
   bool read_only = false;
 };
 
+// Files written for one batch, made durable together: each file is added
+// once its data is written, before it is closed, and sync returns when every
+// file added is on the disk. A host may flush each file as it is added, or
+// all of them at once.
+class SyncBatch {
+ public:
+  virtual ~SyncBatch() = default;
+  virtual void add(HostFile& file) = 0;
+  virtual void sync() = 0;
+};
+
+// An exclusive lock held on a file that only the program opens. Releasing it
+// removes the file, so no lock file outlives the run that held it.
+class HostLock {
+ public:
+  virtual ~HostLock() = default;
+};
+
 class FileSystem {
  public:
   virtual ~FileSystem() = default;
 
+  // Files a new file is created in take their directory's owner and group
+  // when the program runs as root.
   virtual std::unique_ptr<HostFile> open(const std::string& path, OpenHow how) = 0;
   virtual EntryType type_of(const std::string& path) = 0;
   // The entries of a directory, "." and ".." left out, in no particular order.
   virtual std::vector<DirEntry> list(const std::string& directory) = 0;
-  // The names in a directory that `wanted` takes, "." and ".." left out, in
-  // no particular order. Only names are read, one at a time, so a directory
-  // of any size costs no more than the names kept.
-  virtual std::vector<std::string> names_in(
-      const std::string& directory, const std::function<bool(const std::string&)>& wanted) = 0;
+  // Hands `visit` every name in the directory, "." and ".." left out, one at
+  // a time and in no particular order, so a directory of any size costs no
+  // memory. `visit` may rename or remove the entry it is given; an entry
+  // added meanwhile may or may not be visited.
+  virtual void visit_names(const std::string& directory,
+                           const std::function<void(const std::string&)>& visit) = 0;
   virtual void remove_file(const std::string& path) = 0;
   virtual void make_directory(const std::string& path) = 0;
   // Replaces `to` atomically.
   virtual void rename(const std::string& from, const std::string& to) = 0;
-  // Permission bits (as chmod takes them) of an existing file.
-  virtual unsigned permissions(const std::string& path) = 0;
-  virtual void set_permissions(const std::string& path, unsigned bits) = 0;
+  // Makes the creations, renames and removals in the directory durable.
+  virtual void sync_directory(const std::string& directory) = 0;
+  virtual std::unique_ptr<SyncBatch> sync_batch(const std::string& directory) = 0;
+  // Locks the file, created if it is missing; empty while another process
+  // holds it.
+  virtual std::unique_ptr<HostLock> try_lock(const std::string& path) = 0;
   // Free space on the disk that holds the path, for directory listings.
   virtual std::uint64_t free_bytes(const std::string& path) = 0;
+  // 64 bits no one can guess ahead, for the names of temporary files.
+  virtual std::uint64_t random_number() = 0;
 
   virtual std::optional<std::string> environment(const std::string& name) = 0;
   // Starts the program with the arguments and the program's own environment,
@@ -77,5 +123,12 @@ class FileSystem {
 };
 
 std::unique_ptr<FileSystem> make_host_file_system();
+
+// Run as root, the program takes the identity of the owner of the directory
+// it runs from (the Wildcat home) and that directory's group, with no
+// supplementary groups, before it opens a single file, unless that owner is
+// root. Whatever the board's files then lead it to, it can do no more than
+// the board's own user could. Raises when the identity cannot be taken.
+void become_owner_of(const std::string& directory);
 
 }  // namespace quibol

@@ -1,8 +1,15 @@
-// The real quibol /R and /U over an installation of 5,000 players, killed
-// with SIGKILL at random moments: after every kill each record is whole, its
-// old content or its new one, byte for byte; the next full run leaves no
-// temporary file, and a rerun of /U after a killed /U finishes the
-// conversion.
+// The real quibol /R and /U over an installation of 5,000 players, ended at
+// random moments by SIGKILL (and now and then by SIGINT or SIGTERM).
+//
+// /R is one transaction: after each kill and one recovery run (/B), the whole
+// tree but PLAYERS.LST is byte for byte either as it was before the close or
+// as a whole close leaves it; never a third state. /U rewrites each record on
+// its own: after a kill each record is its old or its new content, and a
+// rerun finishes the conversion and leaves no temporary file.
+//
+// QUIBOL_CRASH_KILLS sets how many times /R is ended (the seeded default runs
+// in every test run, bounded in time; the soak raises it), QUIBOL_CRASH_SEED
+// the seed.
 #include <atomic>
 #include <chrono>
 #include <cstdlib>
@@ -10,6 +17,7 @@
 #include <fstream>
 #include <iostream>
 #include <iterator>
+#include <map>
 #include <random>
 #include <set>
 #include <string>
@@ -34,15 +42,23 @@ namespace fs = std::filesystem;
 using Clock = std::chrono::steady_clock;
 
 constexpr int player_count = 5000;
-constexpr int bulk_time = 30;
-constexpr std::uint32_t random_seed = 20261222;
 // Workers run side by side, each over its own installation.
 constexpr int close_workers = 4;
-constexpr int close_kills_per_worker = 40;
-// Every so many kills a run goes to its end, to show it cleans up after them.
-constexpr int close_kills_per_full_run = 10;
+constexpr int default_close_kills = 200;
+// A run ended this long after the start of the test ends no more, so the
+// test is bounded however slow the machine; the kills it reached are counted.
+constexpr auto close_time_bound = std::chrono::seconds(200);
 constexpr int upgrade_workers = 8;
 constexpr int upgrade_kills_per_worker = 6;
+
+int setting(const char* name, int fallback) {
+  const char* value = std::getenv(name);
+  return value ? std::atoi(value) : fallback;
+}
+
+std::uint32_t random_seed() {
+  return static_cast<std::uint32_t>(setting("QUIBOL_CRASH_SEED", 20261222));
+}
 
 // Fast and roomy: the page cache is all a killed process leaves behind.
 fs::path scratch_directory() {
@@ -70,6 +86,9 @@ std::string record_name(int player) {
 struct Tally {
   int kills = 0;
   int full_runs = 0;
+  int before_states = 0;  // /R: as before the close
+  int after_states = 0;   // /R: as the whole close leaves it
+  int third_states = 0;   // /R: anything else
   int torn = 0;
   int lost = 0;
   int torn_configs = 0;
@@ -80,6 +99,9 @@ struct Tally {
   void add(const Tally& other) {
     kills += other.kills;
     full_runs += other.full_runs;
+    before_states += other.before_states;
+    after_states += other.after_states;
+    third_states += other.third_states;
     torn += other.torn;
     lost += other.lost;
     torn_configs += other.torn_configs;
@@ -90,7 +112,7 @@ struct Tally {
 };
 
 struct Ended {
-  bool killed = false;  // SIGKILL ended it; otherwise it ran to its end
+  bool killed = false;  // the signal ended it; otherwise it ran to its end
   int status = -1;
 };
 
@@ -98,7 +120,7 @@ struct Ended {
 class Worker {
  public:
   explicit Worker(int number)
-      : tree_(scratch_directory()), random_(random_seed + static_cast<std::uint32_t>(number)) {
+      : tree_(scratch_directory()), random_(random_seed() + static_cast<std::uint32_t>(number)) {
     output_ = tree_.root() / "screen.txt";
   }
 
@@ -106,9 +128,10 @@ class Worker {
   std::mt19937& random() { return random_; }
 
   // Starts quibol with the switch, the keys on a pipe and the final screen
-  // going to screen.txt; kills it after `delay` unless it has ended by then.
+  // going to screen.txt; sends it the signal after `delay` unless it has
+  // ended by then (signal 0: runs it to its end).
   Ended run(const char* switch_text, const std::string& keys, std::chrono::microseconds delay,
-            bool kill_it) {
+            int signal_number) {
     std::vector<std::string> env_strings;
     for (char** variable = environ; *variable; ++variable) {
       const std::string text = *variable;
@@ -151,16 +174,18 @@ class Worker {
     if (pid < 0)
       return {};
 
-    if (kill_it) {
+    if (signal_number != 0) {
       std::this_thread::sleep_for(delay);
-      ::kill(pid, SIGKILL);
+      ::kill(pid, signal_number);
     }
     int status = 0;
     while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {
     }
     Ended ended;
-    ended.killed = WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL;
     ended.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    // SIGINT and SIGTERM end it with 128 plus the signal, after its handler.
+    ended.killed = (WIFSIGNALED(status) && WTERMSIG(status) == signal_number) ||
+                   (signal_number != 0 && ended.status == 128 + signal_number);
     return ended;
   }
 
@@ -170,7 +195,7 @@ class Worker {
   int temporaries() const {
     int count = 0;
     for (const std::string& name : tree_.data_names())
-      count += is_temporary_name(name);
+      count += is_leftover_name(name);
     return count;
   }
 
@@ -182,119 +207,126 @@ class Worker {
 
 // --- /R ---------------------------------------------------------------
 
-struct CloseContents {
-  std::vector<std::string> old_bytes, reset_bytes, winner_bytes;
-  int winner = 0;  // of a full run from the old contents
-};
+using Snapshot = std::map<std::string, std::string>;
 
-const CloseContents& close_contents() {
-  static const CloseContents contents = [] {
-    CloseContents c;
-    int best = 0;
-    c.old_bytes.resize(player_count + 1);
-    c.reset_bytes.resize(player_count + 1);
-    c.winner_bytes.resize(player_count + 1);
-    for (int player = 1; player <= player_count; ++player) {
-      c.old_bytes[player] = crlf(player_lines(player));
-      c.reset_bytes[player] = crlf(reset_player_lines(player));
-      c.winner_bytes[player] = crlf(reset_player_lines(player, bulk_time));
-      if (score_of_seed(player) > best) {
-        best = score_of_seed(player);
-        c.winner = player;
-      }
+// The tree as the before-or-after check sees it: everything but the players
+// list and the test's own screen file, the bulletin's date taken out so that
+// a run past midnight still compares.
+Snapshot close_state(const InstallationTree& tree) {
+  Snapshot snapshot = tree.snapshot();
+  snapshot.erase("drive/WILDCAT/QUIBOL/PLAYERS.LST");
+  snapshot.erase("screen.txt");
+  const auto bulletin = snapshot.find("drive/WILDCAT/QUIBOL/QUIBOL.BUL");
+  if (bulletin != snapshot.end()) {
+    const std::size_t date = bulletin->second.find("Ending ");
+    if (date != std::string::npos)
+      bulletin->second.replace(date + 7, 10, "MM-DD-YYYY");
+  }
+  return snapshot;
+}
+
+// Puts the tree back to `state`: every file as it was, nothing more.
+void restore(const InstallationTree& tree, const Snapshot& state, const Snapshot& now) {
+  for (const auto& [key, bytes] : now) {
+    if (!state.count(key))
+      fs::remove(tree.root() / key);
+  }
+  for (const auto& [key, bytes] : state) {
+    const auto found = now.find(key);
+    if (found == now.end() || found->second != bytes) {
+      std::ofstream out(tree.root() / key, std::ios::binary | std::ios::trunc);
+      out << bytes;
     }
-    return c;
-  }();
-  return contents;
+  }
+}
+
+// The first file in which two states differ, for the notes.
+std::string first_difference(const Snapshot& a, const Snapshot& b) {
+  for (const auto& [key, bytes] : a) {
+    const auto found = b.find(key);
+    if (found == b.end())
+      return key + " is there";
+    if (found->second != bytes)
+      return key + " differs: [" + found->second.substr(0, 200) + "]";
+  }
+  for (const auto& [key, bytes] : b) {
+    if (!a.count(key))
+      return key + " is missing";
+  }
+  return "no difference";
 }
 
 void install_for_close(const InstallationTree& tree) {
   tree.write_home("QUIBOL.CFG", crlf(current_config()));
   std::string index;
   for (int player = 1; player <= player_count; ++player) {
-    tree.write_data(record_name(player), close_contents().old_bytes[player]);
+    tree.write_data(record_name(player), crlf(player_lines(player)));
     index += id_of(player) + "\r\n";
   }
   tree.write_data("QUIBOL.IDX", index);
+  tree.write_data("QUIBOL.BUL", "last week's bulletin\r\n");
 }
 
-// Checks every record after a kill and puts back the old content of those
-// that changed, so that the next run has every record to rewrite.
-void check_close_records(Worker& worker, Tally& tally, bool after_full_run) {
-  const CloseContents& c = close_contents();
-  for (int player = 1; player <= player_count; ++player) {
-    const fs::path path = worker.tree().data() / record_name(player);
-    if (!fs::exists(path)) {
-      ++tally.lost;
-      tally.notes.push_back("/R lost " + record_name(player));
-      worker.tree().write_data(record_name(player), c.old_bytes[player]);
-      continue;
-    }
-    const std::string bytes = read_file(path);
-    if (after_full_run) {
-      const std::string& expected =
-          player == c.winner ? c.winner_bytes[player] : c.reset_bytes[player];
-      if (bytes != expected) {
-        ++tally.unfinished;
-        tally.notes.push_back("/R full run left " + record_name(player) + " unreset");
-      }
-    } else if (bytes != c.old_bytes[player] && bytes != c.reset_bytes[player] &&
-               bytes != c.winner_bytes[player]) {
-      ++tally.torn;
-      tally.notes.push_back("/R tore " + record_name(player) + ": [" + bytes + "]");
-    }
-    if (bytes != c.old_bytes[player])
-      worker.tree().write_data(record_name(player), c.old_bytes[player]);
-  }
+// Which signal ends the n-th run: mostly SIGKILL, now and then the signals
+// a sysop or the system sends, which the program handles.
+int signal_for(int run) {
+  if (run % 8 == 3)
+    return SIGINT;
+  if (run % 8 == 7)
+    return SIGTERM;
+  return SIGKILL;
 }
 
-Tally close_worker(int number) {
+Tally close_worker(int number, int kills_wanted, Clock::time_point deadline) {
   Tally tally;
   Worker worker(number);
   install_for_close(worker.tree());
-  const std::string config = read_file(worker.tree().home() / "QUIBOL.CFG");
-  const std::string index = worker.tree().read_data("QUIBOL.IDX");
+  const Snapshot before = close_state(worker.tree());
 
-  // A full run first: it shows how long a run takes.
+  // A whole run first: the state after, and how long a run takes.
   const auto start = Clock::now();
-  worker.run("/R", "", {}, false);
+  const Ended whole = worker.run("/R", "", {}, 0);
   const auto full_time =
       std::chrono::duration_cast<std::chrono::microseconds>(Clock::now() - start);
-  check_close_records(worker, tally, true);
   ++tally.full_runs;
-
-  std::uniform_int_distribution<std::int64_t> moment(0, full_time.count());
-  int kills = 0;
-  while (kills < close_kills_per_worker) {
-    const Ended ended =
-        worker.run("/R", "", std::chrono::microseconds(moment(worker.random())), true);
-    const bool full = !ended.killed;
-    if (full) {
-      ++tally.full_runs;
-      if (ended.status != 0 || worker.screen() != plain_screen(11, "Done!"))
-        ++tally.unfinished;
-      tally.leftover_temporaries += worker.temporaries();
-    } else {
-      ++kills;
-    }
-    check_close_records(worker, tally, full);
-    if (read_file(worker.tree().home() / "QUIBOL.CFG") != config ||
-        worker.tree().read_data("QUIBOL.IDX") != index) {
-      ++tally.torn_configs;
-      tally.notes.push_back("/R changed QUIBOL.CFG or QUIBOL.IDX");
-    }
-    if (!full && kills % close_kills_per_full_run == 0) {
-      // The run after the kills: it finishes and takes every temporary file
-      // with it.
-      const Ended after = worker.run("/R", "", {}, false);
-      ++tally.full_runs;
-      if (after.status != 0 || worker.screen() != plain_screen(11, "Done!"))
-        ++tally.unfinished;
-      tally.leftover_temporaries += worker.temporaries();
-      check_close_records(worker, tally, true);
-    }
+  if (whole.status != 0 || worker.screen() != plain_screen(11, "Done!")) {
+    ++tally.unfinished;
+    tally.notes.push_back("/R did not end on Done!: " + worker.screen());
   }
-  tally.kills = kills;
+  const Snapshot after = close_state(worker.tree());
+  restore(worker.tree(), before, after);
+
+  // Half the moments anywhere in the run, half in its last fifth, where it
+  // commits and puts the staged files in place.
+  std::uniform_int_distribution<std::int64_t> anywhere(0, full_time.count());
+  std::uniform_int_distribution<std::int64_t> near_end(full_time.count() * 4 / 5,
+                                                       full_time.count());
+  for (int run = 0; tally.kills < kills_wanted && Clock::now() < deadline; ++run) {
+    const std::int64_t moment =
+        run % 2 == 0 ? anywhere(worker.random()) : near_end(worker.random());
+    const Ended ended = worker.run("/R", "", std::chrono::microseconds(moment), signal_for(run));
+    if (ended.killed) {
+      ++tally.kills;
+    } else {
+      ++tally.full_runs;
+    }
+    const Ended recovery = worker.run("/B", "", {}, 0);
+    if (recovery.status != 0) {
+      ++tally.unfinished;
+      tally.notes.push_back("the recovery run failed: " + worker.screen());
+    }
+    const Snapshot now = close_state(worker.tree());
+    if (now == before) {
+      ++tally.before_states;
+    } else if (now == after) {
+      ++tally.after_states;
+    } else {
+      ++tally.third_states;
+      tally.notes.push_back("a third state after " + std::to_string(moment) +
+                            " us: " + first_difference(after, now));
+    }
+    restore(worker.tree(), before, now);
+  }
   return tally;
 }
 
@@ -385,7 +417,7 @@ Tally upgrade_worker(int number) {
   install_for_upgrade(worker.tree());
 
   const auto start = Clock::now();
-  const Ended first = worker.run("/U", "N", {}, false);
+  const Ended first = worker.run("/U", "N", {}, 0);
   const auto full_time =
       std::chrono::duration_cast<std::chrono::microseconds>(Clock::now() - start);
   ++tally.full_runs;
@@ -397,12 +429,12 @@ Tally upgrade_worker(int number) {
   int kills = 0;
   while (kills < upgrade_kills_per_worker) {
     const Ended ended =
-        worker.run("/U", "N", std::chrono::microseconds(moment(worker.random())), true);
+        worker.run("/U", "N", std::chrono::microseconds(moment(worker.random())), SIGKILL);
     if (ended.killed) {
       ++kills;
       check_upgrade_kill(worker, new_config, tally);
     }
-    const Ended rerun = worker.run("/U", "N", {}, false);
+    const Ended rerun = worker.run("/U", "N", {}, 0);
     ++tally.full_runs;
     check_upgrade_finished(worker, rerun, tally);
     restore_upgrade(worker);
@@ -427,10 +459,12 @@ Tally run_workers(int count, Work work) {
 
 void report(const char* what, const Tally& tally) {
   std::cout << what << ": " << tally.kills << " kills, " << tally.full_runs << " full runs, "
-            << tally.torn << " torn records, " << tally.lost << " lost records, "
-            << tally.torn_configs << " torn configuration or index files, "
-            << tally.leftover_temporaries << " temporary files left after full runs, "
-            << tally.unfinished << " unfinished full runs\n";
+            << tally.before_states << " before, " << tally.after_states << " after, "
+            << tally.third_states << " third states, " << tally.torn << " torn records, "
+            << tally.lost << " lost records, " << tally.torn_configs
+            << " torn configuration or index files, " << tally.leftover_temporaries
+            << " temporary files left after full runs, " << tally.unfinished
+            << " unfinished full runs\n";
   for (std::size_t n = 0; n < tally.notes.size() && n < 10; ++n)
     std::cout << "  " << tally.notes[n].substr(0, 300) << "\n";
   ::testing::Test::RecordProperty(std::string(what) + "_kills", tally.kills);
@@ -438,21 +472,29 @@ void report(const char* what, const Tally& tally) {
   ::testing::Test::RecordProperty(std::string(what) + "_lost", tally.lost);
 }
 
-TEST(CrashTest, KilledRunsLeaveEveryRecordWhole) {
-  const Tally close = run_workers(close_workers, close_worker);
+TEST(CrashTest, AnEndedCloseIsUndoneOrWholeOnceTheNextRunHasLooked) {
+  const int kills = setting("QUIBOL_CRASH_KILLS", default_close_kills);
+  const auto deadline = Clock::now() + close_time_bound;
+  const int per_worker = (kills + close_workers - 1) / close_workers;
+  const Tally close =
+      run_workers(close_workers, [&](int n) { return close_worker(n, per_worker, deadline); });
   report("/R", close);
+  EXPECT_GE(close.kills, kills);
+  EXPECT_EQ(close.third_states, 0);
+  EXPECT_EQ(close.unfinished, 0);
+  EXPECT_GT(close.before_states, 0);
+  EXPECT_GT(close.after_states, 0);
+}
+
+TEST(CrashTest, AKilledUpgradeLeavesEveryRecordWhole) {
   const Tally upgrade = run_workers(upgrade_workers, upgrade_worker);
   report("/U", upgrade);
-  Tally all = close;
-  all.add(upgrade);
-  report("all", all);
-
-  EXPECT_GE(all.kills, 200);
-  EXPECT_EQ(all.torn, 0);
-  EXPECT_EQ(all.lost, 0);
-  EXPECT_EQ(all.torn_configs, 0);
-  EXPECT_EQ(all.leftover_temporaries, 0);
-  EXPECT_EQ(all.unfinished, 0);
+  EXPECT_GE(upgrade.kills, upgrade_workers * upgrade_kills_per_worker);
+  EXPECT_EQ(upgrade.torn, 0);
+  EXPECT_EQ(upgrade.lost, 0);
+  EXPECT_EQ(upgrade.torn_configs, 0);
+  EXPECT_EQ(upgrade.leftover_temporaries, 0);
+  EXPECT_EQ(upgrade.unfinished, 0);
 }
 
 }  // namespace

@@ -245,7 +245,7 @@ TEST_P(DamagedRecord, EndsOnItsScreenAndSparesTheOthers) {
       FAIL() << "no damaged record for this site";
   }
   for (const std::string& name : tree.data_names())
-    EXPECT_FALSE(is_temporary_name(name)) << name << " was left behind";
+    EXPECT_FALSE(is_leftover_name(name)) << name << " was left behind";
 }
 
 INSTANTIATE_TEST_SUITE_P(Records, DamagedRecord,

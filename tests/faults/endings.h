@@ -12,6 +12,12 @@ inline const std::string award_failed =
     "*ERROR* Could not add the bulk time to C:\\WILDCAT\\QUIBOL\\23.DAT!";
 inline const std::string bulletin_failed =
     "*ERROR* Could not write C:\\WILDCAT\\QUIBOL\\QUIBOL.BUL!";
+// A record that could not be staged.
+inline std::string record_failed(int id) {
+  return "*ERROR* Could not write C:\\WILDCAT\\QUIBOL\\" + std::to_string(id) + ".DAT!";
+}
+// The commit, or what follows it.
+inline const std::string commit_failed = "*ERROR* Could not write C:\\WILDCAT\\QUIBOL\\!";
 // /U
 inline const std::string config_missing = "QUIBOL.CFG was not found!";
 inline const std::string listing_missing = "QUIBOL.TMP was not found!";

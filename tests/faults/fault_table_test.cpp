@@ -99,15 +99,17 @@ struct FaultCase {
   std::string message;
   State others;  // every file the rules do not name
   std::vector<FileRule> files = {};
+  // The run leaves the close for the next one to finish or take away: the
+  // files are as the rules say once a clean /B has run after it.
+  bool next_run_settles = false;
 };
 
 using namespace endings;
 
 std::vector<FaultCase> fault_cases() {
-  const std::string reset_23 = crlf(reset_player_lines(23));
   const std::string winner_17 = crlf(reset_player_lines(17, bulk_time));
   return {
-      // /R: configuration and index (stages 7 and 3): nothing changes.
+      // /R: configuration, lock and index (stages 7 and 3): nothing changes.
       {"close_config_open",
        Site::period_close,
        {{FaultOp::open, 1, "QUIBOL.CFG"}},
@@ -120,13 +122,15 @@ std::vector<FaultCase> fault_cases() {
        11,
        no_config,
        State::old},
+      {"close_lock", Site::period_close, {{FaultOp::lock, 1}}, 11, after_setup, State::old},
       {"close_index_open",
        Site::period_close,
        {{FaultOp::open, 1, "QUIBOL.IDX"}},
        11,
        after_setup,
        State::old},
-      // /R: the loop (stage 4): only the failing player is passed over.
+      // /R: the loop (stage 4): a record that cannot be read, or whose file
+      // cannot be written, is passed over alone.
       {"close_record_open",
        Site::period_close,
        {{FaultOp::open, 1, "/23.DAT"}},
@@ -143,111 +147,199 @@ std::vector<FaultCase> fault_cases() {
        "Done!",
        State::fresh,
        {{"42.DAT", State::old}}},
-      {"close_permission_bits",
+      // /R: a staged file that fails abandons the whole close.
+      {"close_staged_create",
        Site::period_close,
-       {{FaultOp::set_permissions, 3}},
+       {{FaultOp::open, 1, "-42.DAT"}},
        11,
-       "Done!",
-       State::fresh,
-       {{"42.DAT", State::old}}},
-      {"close_replacement_open",
+       record_failed(42),
+       State::old},
+      {"close_staged_write",
        Site::period_close,
-       {{FaultOp::open, 3, "$$$"}},
+       {{FaultOp::write, 1, "-42.DAT"}},
        11,
-       "Done!",
-       State::fresh,
-       {{"42.DAT", State::old}}},
-      {"close_replacement_write",
+       record_failed(42),
+       State::old},
+      {"close_staged_owner",
        Site::period_close,
-       {{FaultOp::write, 2 * record_writes + 7, "$$$"}},
+       {{FaultOp::set_owner, 1, "-17.DAT"}},
        11,
-       "Done!",
-       State::fresh,
-       {{"42.DAT", State::old}}},
+       record_failed(17),
+       State::old},
+      {"close_staged_in_batch",
+       Site::period_close,
+       {{FaultOp::batch_add, 1, "-17.DAT"}},
+       11,
+       record_failed(17),
+       State::old},
       {"close_disk_stays_full",
        Site::period_close,
-       {{FaultOp::write, 2 * record_writes + 7, {}, true}},
+       {{FaultOp::write, 1, {}, true}},
        11,
-       award_failed,
-       State::fresh,
-       {{"42.DAT", State::old}, {"23.DAT", State::bytes, reset_23}, {"QUIBOL.BUL", State::absent}}},
-      {"close_replacement_sync",
-       Site::period_close,
-       {{FaultOp::sync, 3}},
-       11,
-       "Done!",
-       State::fresh,
-       {{"42.DAT", State::old}}},
-      {"close_record_rename",
-       Site::period_close,
-       {{FaultOp::rename, 1, "/42.DAT"}},
-       11,
-       "Done!",
-       State::fresh,
-       {{"42.DAT", State::old}}},
-      // The winner's own reset fails: the award resets the record anyway.
-      {"close_winner_rename",
-       Site::period_close,
-       {{FaultOp::rename, 1, "/23.DAT"}},
-       11,
-       "Done!",
-       State::fresh},
-      // /R: the award and the bulletin end with their own messages.
+       record_failed(17),
+       State::old},
       {"close_award_open",
        Site::period_close,
        {{FaultOp::open, 3, "/23.DAT"}},
        11,
        award_failed,
-       State::fresh,
-       {{"23.DAT", State::bytes, reset_23}, {"QUIBOL.BUL", State::absent}}},
-      {"close_award_replacement",
+       State::old},
+      {"close_award_staged",
        Site::period_close,
-       {{FaultOp::open, 4, "$$$"}},
+       {{FaultOp::write, 2, "-23.DAT"}},
        11,
        award_failed,
-       State::fresh,
-       {{"23.DAT", State::bytes, reset_23}, {"QUIBOL.BUL", State::absent}}},
-      {"close_award_write",
-       Site::period_close,
-       {{FaultOp::write, 3 * record_writes + 5, "$$$"}},
-       11,
-       award_failed,
-       State::fresh,
-       {{"23.DAT", State::bytes, reset_23}, {"QUIBOL.BUL", State::absent}}},
-      {"close_award_rename",
-       Site::period_close,
-       {{FaultOp::rename, 2, "/23.DAT"}},
-       11,
-       award_failed,
-       State::fresh,
-       {{"23.DAT", State::bytes, reset_23}, {"QUIBOL.BUL", State::absent}}},
+       State::old},
       {"close_bulletin_open",
        Site::period_close,
-       {{FaultOp::open, 1, "QUIBOL.BUL"}},
+       {{FaultOp::open, 1, "-QUIBOL.BUL"}},
        11,
        bulletin_failed,
-       State::fresh,
-       {{"QUIBOL.BUL", State::absent}}},
+       State::old},
       {"close_bulletin_write",
        Site::period_close,
-       {{FaultOp::write, 3, "QUIBOL.BUL"}},
+       {{FaultOp::write, 1, "QUIBOL.BUL"}},
        11,
        bulletin_failed,
-       State::fresh,
-       {{"QUIBOL.BUL", State::any}}},
+       State::old},
       {"close_no_winner_bulletin_open",
        Site::no_winner,
-       {{FaultOp::open, 1, "QUIBOL.BUL"}},
+       {{FaultOp::open, 1, "-QUIBOL.BUL"}},
        11,
        bulletin_failed,
        State::old},
       {"close_no_winner_bulletin_write",
        Site::no_winner,
-       {{FaultOp::write, 2, "QUIBOL.BUL"}},
+       {{FaultOp::write, 1, "QUIBOL.BUL"}},
        11,
        bulletin_failed,
+       State::old},
+      // /R: the commit. Up to the journal's rename nothing has changed.
+      {"close_journal_open",
+       Site::period_close,
+       {{FaultOp::open, 1, "$$$"}},
+       11,
+       commit_failed,
+       State::old},
+      {"close_journal_write",
+       Site::period_close,
+       {{FaultOp::write, 1, "$$$"}},
+       11,
+       commit_failed,
+       State::old},
+      {"close_batch_sync",
+       Site::period_close,
+       {{FaultOp::batch_sync, 1}},
+       11,
+       commit_failed,
+       State::old},
+      {"close_journal_rename",
+       Site::period_close,
+       {{FaultOp::rename, 1, "~QUIBOL.JNL"}},
+       11,
+       commit_failed,
+       State::old},
+      // After the journal's rename the close has happened: the next run
+      // finishes what a failure left.
+      {"close_commit_sync",
+       Site::period_close,
+       {{FaultOp::sync_directory, 1}},
+       11,
+       commit_failed,
+       State::fresh,
+       {{"PLAYERS.LST", State::any}},
+       true},
+      {"close_staged_rename",
+       Site::period_close,
+       {{FaultOp::rename, 1, "-23.DAT"}},
+       11,
+       commit_failed,
+       State::fresh,
+       {{"PLAYERS.LST", State::any}},
+       true},
+      {"close_renames_sync",
+       Site::period_close,
+       {{FaultOp::sync_directory, 2}},
+       11,
+       commit_failed,
+       State::fresh,
+       {{"PLAYERS.LST", State::any}},
+       true},
+      {"close_journal_remove",
+       Site::period_close,
+       {{FaultOp::remove, 1, "~QUIBOL.JNL"}},
+       11,
+       commit_failed,
+       State::fresh,
+       {{"PLAYERS.LST", State::any}},
+       true},
+      {"close_last_sync",
+       Site::period_close,
+       {{FaultOp::sync_directory, 3}},
+       11,
+       commit_failed,
+       State::fresh,
+       {{"PLAYERS.LST", State::any}},
+       true},
+      // Any run that reads QUIBOL.CFG (here /B) first finishes a committed
+      // close, or takes away one that had not committed. A failure on the
+      // way ends the run under its stage; the run after it finishes the job.
+      // The lock the killed run left goes with the first run that takes it.
+      {"recover_lock", Site::committed_close, {{FaultOp::lock, 1}}, 0, "", State::old},
+      {"recover_journal_open",
+       Site::committed_close,
+       {{FaultOp::open, 1, "~QUIBOL.JNL"}},
+       0,
+       "",
        State::old,
-       {{"QUIBOL.BUL", State::any}}},
+       {{"~QUIBOL.LCK", State::absent}}},
+      {"recover_journal_read",
+       Site::committed_close,
+       {{FaultOp::read, 1, "~QUIBOL.JNL"}},
+       0,
+       "",
+       State::old,
+       {{"~QUIBOL.LCK", State::absent}}},
+      {"recover_scan",
+       Site::committed_close,
+       {{FaultOp::visit_names, 1}},
+       0,
+       "",
+       State::old,
+       {{"~QUIBOL.LCK", State::absent}}},
+      {"recover_rename",
+       Site::committed_close,
+       {{FaultOp::rename, 2}},
+       0,
+       "",
+       State::fresh,
+       {},
+       true},
+      {"recover_renames_sync",
+       Site::committed_close,
+       {{FaultOp::sync_directory, 1}},
+       0,
+       "",
+       State::fresh,
+       {},
+       true},
+      {"recover_journal_remove",
+       Site::committed_close,
+       {{FaultOp::remove, 1, "~QUIBOL.JNL"}},
+       0,
+       "",
+       State::fresh,
+       {},
+       true},
+      {"recover_last_sync",
+       Site::committed_close,
+       {{FaultOp::sync_directory, 2}},
+       0,
+       "",
+       State::fresh,
+       {},
+       true},
+      {"discard_remove", Site::staged_close, {{FaultOp::remove, 2}}, 0, "", State::fresh, {}, true},
 
       // /U, stage 1: reading the configuration, deleting the old index, the
       // rewrite, the listing command and the winner-status file.
@@ -536,6 +628,10 @@ TEST_P(FaultTable, EndsOnItsScreenWithNothingLost) {
   EXPECT_NE(run.journal.find("FAILED"), std::string::npos) << "the fault never struck\n"
                                                            << run.journal;
   EXPECT_TRUE(screen_is(run, c.row, c.message)) << screen_text(run) << run.journal;
+  if (c.next_run_settles) {
+    const InProcessRun next = run_in_process(tree, "/B", "", {});
+    EXPECT_TRUE(screen_is(next, 12, list_written)) << screen_text(next);
+  }
   Expectation(c, clean).check(tree.snapshot());
 }
 
@@ -549,12 +645,14 @@ std::vector<std::pair<int, std::string>> endings(Site site) {
   switch (site) {
     case Site::period_close:
     case Site::no_winner: {
-      std::vector<std::pair<int, std::string>> ends = {
-          {11, "Done!"}, {1, "Done!"}, {11, no_config}, {11, after_setup}, {11, bulletin_failed}};
+      std::vector<std::pair<int, std::string>> ends = {{11, "Done!"},         {1, "Done!"},
+                                                       {11, no_config},       {11, after_setup},
+                                                       {11, bulletin_failed}, {11, commit_failed}};
       // Whoever is passed over, any player may end up the winner.
       for (int seed : player_seeds) {
         ends.push_back({11, "*ERROR* Could not add the bulk time to " +
                                 std::string(data_directory_path) + record_name(seed) + "!"});
+        ends.push_back({11, record_failed(seed)});
       }
       return ends;
     }
@@ -563,9 +661,17 @@ std::vector<std::pair<int, std::string>> endings(Site site) {
     case Site::install:
       return {{12, "Done!"}, {11, config_unwritten}, {11, status_unwritten}};
     case Site::players_list:
+    case Site::committed_close:
+    case Site::staged_close:
       return {{12, list_written}, {0, ""}};
   }
   return {};
+}
+
+// The sites whose runs may leave a close for the next run to settle.
+bool closes(Site site) {
+  return site == Site::period_close || site == Site::no_winner || site == Site::committed_close ||
+         site == Site::staged_close;
 }
 
 // The contents a record may be left with: its old one, or one that the
@@ -576,10 +682,16 @@ std::vector<std::string> allowed_records(Site site, int seed, const CleanRun& cl
     case Site::period_close:
       return {old_bytes, crlf(reset_player_lines(seed)), crlf(reset_player_lines(seed, bulk_time))};
     case Site::upgrade:
+    case Site::committed_close:
       return {old_bytes, clean.after.at(key_of(record_name(seed)))};
     default:
       return {old_bytes};
   }
+}
+
+Snapshot without_players_list(Snapshot snapshot) {
+  snapshot.erase(key_of("PLAYERS.LST"));
+  return snapshot;
 }
 
 using SweepParam = std::tuple<Site, FaultOp>;
@@ -611,13 +723,20 @@ TEST_P(EveryCall, FailingEachCallInTurnLosesNothing) {
           std::any_of(ends.begin(), ends.end(),
                       [&](const auto& end) { return screen_is(run, end.first, end.second); }))
           << screen_text(run) << run.journal;
+      const bool done = screen_is(run, 11, "Done!") || screen_is(run, 1, "Done!") ||
+                        screen_is(run, 12, list_written);
+      if (closes(site)) {
+        // Whatever the failure left of a close, the next run settles.
+        const InProcessRun next = run_in_process(tree, "/B", "", {});
+        EXPECT_TRUE(screen_is(next, 12, list_written)) << screen_text(next);
+      }
 
       const Snapshot actual = tree.snapshot();
       for (const auto& [key, bytes] : actual) {
         const std::string name = std::filesystem::path(key).filename().string();
-        EXPECT_FALSE(is_temporary_name(name)) << key << " was left behind";
+        EXPECT_FALSE(is_leftover_name(name)) << key << " was left behind";
       }
-      if (site == Site::period_close || site == Site::upgrade || site == Site::players_list) {
+      if (site != Site::install && site != Site::no_winner) {
         for (int seed : player_seeds) {
           const auto allowed = allowed_records(site, seed, clean);
           const auto found = actual.find(key_of(record_name(seed)));
@@ -626,6 +745,14 @@ TEST_P(EveryCall, FailingEachCallInTurnLosesNothing) {
               << record_name(seed) << " is torn:\n"
               << found->second;
         }
+      }
+      // A close that failed happened whole or not at all; one that finished
+      // may have passed players over, each record its old or its new self.
+      if (closes(site) && (!done || site == Site::committed_close)) {
+        const Snapshot now = without_players_list(actual);
+        EXPECT_TRUE(now == without_players_list(clean.before) ||
+                    now == without_players_list(clean.after))
+            << "a close that is neither undone nor whole";
       }
       // The configuration is its old content or its new one, never a part.
       const auto config = actual.find("home/QUIBOL.CFG");
@@ -646,19 +773,23 @@ TEST_P(EveryCall, FailingEachCallInTurnLosesNothing) {
 }
 
 std::string sweep_name(const ::testing::TestParamInfo<SweepParam>& info) {
-  static const char* const sites[] = {"close", "close_no_winner", "upgrade", "install", "list"};
+  static const char* const sites[] = {"close", "close_no_winner", "upgrade",     "install",
+                                      "list",  "committed_close", "staged_close"};
   return std::string(sites[static_cast<int>(std::get<0>(info.param))]) + "_" +
          fault_op_name(std::get<1>(info.param));
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Calls, EveryCall,
-    ::testing::Combine(::testing::Values(Site::period_close, Site::no_winner, Site::upgrade,
-                                         Site::install, Site::players_list),
-                       ::testing::Values(FaultOp::open, FaultOp::read, FaultOp::write,
-                                         FaultOp::sync, FaultOp::truncate, FaultOp::rename,
-                                         FaultOp::remove, FaultOp::make_directory,
-                                         FaultOp::set_permissions, FaultOp::run_program)),
+    ::testing::Combine(
+        ::testing::Values(Site::period_close, Site::no_winner, Site::upgrade, Site::install,
+                          Site::players_list, Site::committed_close, Site::staged_close),
+        ::testing::Values(FaultOp::open, FaultOp::read, FaultOp::write, FaultOp::sync,
+                          FaultOp::truncate, FaultOp::size, FaultOp::seek, FaultOp::owner,
+                          FaultOp::set_owner, FaultOp::type_of, FaultOp::list, FaultOp::visit_names,
+                          FaultOp::rename, FaultOp::remove, FaultOp::make_directory,
+                          FaultOp::sync_directory, FaultOp::batch_add, FaultOp::batch_sync,
+                          FaultOp::lock, FaultOp::free_bytes, FaultOp::run_program)),
     sweep_name);
 
 TEST(FaultTableSites, CleanRunsEndOnTheirDoneScreens) {
@@ -667,6 +798,15 @@ TEST(FaultTableSites, CleanRunsEndOnTheirDoneScreens) {
   EXPECT_TRUE(screen_is(clean_run(Site::upgrade).run, 1, "Done!"));
   EXPECT_TRUE(screen_is(clean_run(Site::install).run, 12, "Done!"));
   EXPECT_TRUE(screen_is(clean_run(Site::players_list).run, 12, list_written));
+  EXPECT_TRUE(screen_is(clean_run(Site::committed_close).run, 12, list_written));
+  EXPECT_TRUE(screen_is(clean_run(Site::staged_close).run, 12, list_written));
+  // A committed close is finished as it was staged, one that had not
+  // committed is taken away, and either way nothing of it is left.
+  Snapshot finished = clean_run(Site::period_close).after;
+  finished[key_of("QUIBOL.BUL")] = staged_bulletin;
+  EXPECT_EQ(without_players_list(clean_run(Site::committed_close).after), finished);
+  EXPECT_EQ(without_players_list(clean_run(Site::staged_close).after),
+            clean_run(Site::period_close).before);
   // The fixtures are what the table assumes: 23 wins, and every record changes.
   const CleanRun& close = clean_run(Site::period_close);
   EXPECT_EQ(close.after.at(key_of("23.DAT")), crlf(reset_player_lines(23, bulk_time)));

@@ -42,7 +42,7 @@ struct DiskCase {
 };
 
 const std::vector<DiskCase> disk_cases = {
-    {"period_close", Site::period_close, {{11, award_failed}}, {11, "Done!"}},
+    {"period_close", Site::period_close, {{11, record_failed(17)}}, {11, "Done!"}},
     {"no_winner", Site::no_winner, {{11, bulletin_failed}}, {1, "Done!"}},
     {"upgrade",
      Site::upgrade,
@@ -116,7 +116,7 @@ class FullDisk : public ::testing::TestWithParam<DiskCase> {
           << found->second;
     }
     for (const auto& [key, bytes] : now) {
-      EXPECT_FALSE(is_temporary_name(fs::path(key).filename().string()))
+      EXPECT_FALSE(is_leftover_name(fs::path(key).filename().string()))
           << key << " was left behind";
     }
   }

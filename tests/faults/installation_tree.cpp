@@ -93,7 +93,7 @@ std::string plain_screen(int row, const std::string& text) {
   return std::string(static_cast<std::size_t>(row - 1), '\n') + text + "\n";
 }
 
-bool is_temporary_name(const std::string& name) {
+bool is_leftover_name(const std::string& name) {
   return name.starts_with("~") || name.ends_with(".$$$");
 }
 

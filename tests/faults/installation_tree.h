@@ -43,8 +43,9 @@ std::vector<std::string> reset_player_lines(int seed, int bulk_time = 0);
 // (row 0: the empty screen, which leaves nothing).
 std::string plain_screen(int row, const std::string& text);
 
-// True for the names of the temporary files a replacement writes.
-bool is_temporary_name(const std::string& name);
+// True for the names of the files the program keeps only while it runs:
+// temporary and staged files, the close's journal and its lock.
+bool is_leftover_name(const std::string& name);
 
 class InstallationTree {
  public:

@@ -14,6 +14,8 @@ SiteRun run_of(Site site) {
     case Site::install:
       return {"/N", "Y\r\rY\rW"};
     case Site::players_list:
+    case Site::committed_close:
+    case Site::staged_close:
       return {"/B", ""};
   }
   return {"/?", ""};
@@ -45,6 +47,25 @@ void build(Site site, const InstallationTree& tree) {
     case Site::install:
       std::filesystem::remove(tree.data());
       break;
+    case Site::committed_close:
+    case Site::staged_close: {
+      build(Site::period_close, tree);
+      // What the close stages: every record reset, the winner's award, the
+      // bulletin; and the lock that the killed run still held.
+      const std::string staged = "~QUIBOL-0123456789ABCDEF-";
+      for (int seed : player_seeds) {
+        tree.write_data(staged + record_name(seed),
+                        crlf(reset_player_lines(seed, seed == 23 ? bulk_time : 0)));
+      }
+      tree.write_data(staged + "QUIBOL.BUL", staged_bulletin);
+      tree.write_data("~QUIBOL.LCK", "");
+      if (site == Site::committed_close) {
+        tree.write_data("~QUIBOL.JNL", "QUIBOL CLOSE\r\n0123456789ABCDEF\r\nWINNER\r\n");
+      } else {
+        tree.write_data("~QUIBOL-FEDCBA9876543210.$$$", "QUIBOL CLOSE\r\n");
+      }
+      break;
+    }
   }
 }
 

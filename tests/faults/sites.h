@@ -14,6 +14,9 @@ enum class Site {
   upgrade,       // version 1.4: three-line QUIBOL.CFG, 13-line records, a stale index
   install,       // drive C with an empty C:\WILDCAT\ and nothing else
   players_list,  // as for the period close
+  // A period close of the players above that a killed run left behind:
+  committed_close,  // committed: its journal, staged files and lock are there
+  staged_close,     // not committed: staged files and a journal draft, no journal
 };
 
 inline const std::vector<int> player_seeds = {17, 23, 42};
@@ -29,6 +32,8 @@ SiteRun run_of(Site site);
 void build(Site site, const InstallationTree& tree);
 
 std::string record_name(int seed);
+// The bulletin a committed close left staged.
+inline const std::string staged_bulletin = "@CLS@ the bulletin of the interrupted close\r\n";
 // Where a file of the installation lies in a snapshot of its tree:
 // QUIBOL.CFG in the home directory, every other name in the data directory.
 std::string key_of(const std::string& name);

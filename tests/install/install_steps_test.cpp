@@ -171,7 +171,8 @@ Fault failing(FaultOp op, const std::string& path_part = {}, int nth = 1, bool l
   return Fault(op, nth, path_part, lasting);
 }
 
-const std::string config_temporary = "~QUIBOL1.$$$";
+// The start of the name of every temporary file the wizard writes.
+const std::string config_temporary = temporary_start;
 
 struct WriteCase {
   const char* name;
@@ -238,7 +239,8 @@ TEST_F(WizardInProcess, AFailedConfigurationLeavesTheOldOneWhole) {
   EXPECT_EQ(wizard.run(), 0);
   expect_screen(wizard.final_screen(), {{11, 1, config_message, 7}});
   EXPECT_EQ(read_file(home() / "QUIBOL.CFG"), old_config);
-  EXPECT_FALSE(fs::exists(home() / config_temporary));
+  for (const auto& entry : fs::directory_iterator(home()))
+    EXPECT_NE(entry.path().filename().string().rfind(config_temporary, 0), 0u) << entry.path();
 }
 
 }  // namespace

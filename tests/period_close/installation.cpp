@@ -173,17 +173,12 @@ PipedRun run_logged(const std::string& binary, const Installation& site,
   return run;
 }
 
-bool hand_over_fifo(const std::filesystem::path& path, const std::string& bytes) {
-  const auto deadline = std::chrono::steady_clock::now() + default_timeout;
-  while (std::chrono::steady_clock::now() < deadline) {
-    const int fd = ::open(path.c_str(), O_WRONLY | O_NONBLOCK | O_CLOEXEC);
-    if (fd >= 0) {
-      const bool written =
-          ::write(fd, bytes.data(), bytes.size()) == static_cast<ssize_t>(bytes.size());
-      ::close(fd);
-      return written;
-    }
-    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+bool replay_until(const std::string& output, VirtualTerminal& terminal,
+                  const std::function<bool(const VirtualTerminal&)>& shown) {
+  for (const char byte : output) {
+    terminal.feed(std::string_view(&byte, 1));
+    if (shown(terminal))
+      return true;
   }
   return false;
 }

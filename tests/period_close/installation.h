@@ -10,6 +10,7 @@
 
 #include <array>
 #include <filesystem>
+#include <functional>
 #include <map>
 #include <string>
 #include <vector>
@@ -89,9 +90,11 @@ class Installation {
 PipedRun run_logged(const std::string& binary, const Installation& site,
                     const std::string& switch_text);
 
-// Hands the bytes through the named pipe once the program has opened it for
-// reading; false when it does not within the timeout.
-bool hand_over_fifo(const std::filesystem::path& path, const std::string& bytes);
+// Feeds a program's terminal output, byte by byte, to a fresh emulator until
+// it shows what `shown` looks for: the screen the terminal had at that
+// moment of the run. False when it never did.
+bool replay_until(const std::string& output, VirtualTerminal& terminal,
+                  const std::function<bool(const VirtualTerminal&)>& shown);
 
 // Today's date on the local calendar, MM-DD-YYYY.
 std::string today_text();

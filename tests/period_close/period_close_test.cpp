@@ -340,35 +340,24 @@ INSTANTIATE_TEST_SUITE_P(
         SkippedPlayerCase{"two dots as id", "..", "...DAT", crlf_lines(scoring({"9"}).lines())}),
     title_of<SkippedPlayerCase>);
 
-// A failure after the loop ends the program with its message at once.
-TEST(PeriodCloseAfterLoop, ReadOnlyBulletinKeepsTheAwardAndReports) {
-  Installation site;
-  site.write_config("30", "W");
-  const PlayerRecord winner = scoring({"4"}, "Dee Winner");
-  site.add_players({{"17", winner}});
-  site.write_data_file("QUIBOL.BUL", "old bulletin\r\n");
-  site.make_read_only("QUIBOL.BUL");
+// A bulletin that cannot be written ends the program with its message at
+// once, and nothing of the close is kept: no record is reset, no award made.
+TEST(PeriodCloseAfterLoop, AReadOnlyBulletinAbandonsTheClose) {
+  for (const bool winner : {true, false}) {
+    SCOPED_TRACE(winner ? "a winner" : "no winner");
+    Installation site;
+    site.write_config("30", "W");
+    const PlayerRecord player = winner ? scoring({"4"}, "Dee Winner") : scoring({});
+    site.add_players({{"17", player}});
+    site.write_data_file("QUIBOL.BUL", "old bulletin\r\n");
+    site.make_read_only("QUIBOL.BUL");
 
-  const auto term = close_period(site);
+    const auto term = close_period(site);
 
-  expect_alone(*term, 11, "*ERROR* Could not write " + data_path + "QUIBOL.BUL!");
-  EXPECT_EQ(site.data_file("17.DAT"), winner.reset_bytes("50"));
-  EXPECT_EQ(site.data_file("QUIBOL.BUL"), "old bulletin\r\n");
-}
-
-TEST(PeriodCloseAfterLoop, ReadOnlyBulletinWithoutAWinnerReports) {
-  Installation site;
-  site.write_config("30", "W");
-  const PlayerRecord player = scoring({});
-  site.add_players({{"17", player}});
-  site.write_data_file("QUIBOL.BUL", "old bulletin\r\n");
-  site.make_read_only("QUIBOL.BUL");
-
-  const auto term = close_period(site);
-
-  expect_alone(*term, 11, "*ERROR* Could not write " + data_path + "QUIBOL.BUL!");
-  EXPECT_EQ(site.data_file("17.DAT"), player.reset_bytes());
-  EXPECT_EQ(site.data_file("QUIBOL.BUL"), "old bulletin\r\n");
+    expect_alone(*term, 11, "*ERROR* Could not write " + data_path + "QUIBOL.BUL!");
+    EXPECT_EQ(site.data_file("17.DAT"), crlf_lines(player.lines()));
+    EXPECT_EQ(site.data_file("QUIBOL.BUL"), "old bulletin\r\n");
+  }
 }
 
 struct AwardFailureCase {
@@ -384,7 +373,7 @@ void PrintTo(const AwardFailureCase& c, std::ostream* os) {
 
 class AwardFailureTest : public ::testing::TestWithParam<AwardFailureCase> {};
 
-TEST_P(AwardFailureTest, LeavesTheRecordAndReports) {
+TEST_P(AwardFailureTest, LeavesEveryRecordAndReports) {
   const AwardFailureCase& c = GetParam();
   Installation site;
   site.write_config(c.bulk_time, "W");
@@ -399,11 +388,9 @@ TEST_P(AwardFailureTest, LeavesTheRecordAndReports) {
   const auto term = close_period(site);
 
   expect_alone(*term, 11, "*ERROR* Could not add the bulk time to " + data_path + "31.DAT!");
-  EXPECT_EQ(site.data_file("17.DAT"), other.reset_bytes());
-  // A read-only record is not even reset; otherwise the loop has reset it
-  // and the award changed nothing.
-  EXPECT_EQ(site.data_file("31.DAT"),
-            c.read_only ? crlf_lines(winner.lines()) : winner.reset_bytes());
+  // The close is abandoned whole: the loop's resets go with the award.
+  EXPECT_EQ(site.data_file("17.DAT"), crlf_lines(other.lines()));
+  EXPECT_EQ(site.data_file("31.DAT"), crlf_lines(winner.lines()));
   EXPECT_EQ(site.data_file("QUIBOL.BUL"), "old bulletin\r\n");
 }
 
@@ -514,34 +501,31 @@ INSTANTIATE_TEST_SUITE_P(PeriodClose, LoggedPeriodCloseTest, ::testing::ValuesIn
 
 // --- The progress screen -------------------------------------------------
 
-// The index comes through a named pipe, so the run waits at it with its
-// progress screen in view until the index is handed over.
+// The terminal shows the progress screen while the players are closed.
 TEST(PeriodCloseProgress, ShowsWorkingAndTheSpinnerInTheTerminal) {
   Installation site;
   site.write_config("30", "W");
   const PlayerRecord player = scoring({"4"});
-  site.write_record("17", player);
-  const std::filesystem::path index = site.data() / "QUIBOL.IDX";
-  ASSERT_EQ(::mkfifo(index.c_str(), 0644), 0);
+  site.add_players({{"17", player}});
 
   PtyTerminal term({QUIBOL_BINARY, "/R"}, site.home(), site.environment());
-
-  ASSERT_TRUE(term.wait_for_text(11, 1, "Working! |")) << term.screen_text();
-  for (int row = 1; row <= VirtualTerminal::rows; ++row) {
-    EXPECT_EQ(term.row_text(row), row == 11 ? "Working! |" : "") << "row " << row;
-  }
-  for (int column = 1; column <= 9; ++column) {
-    EXPECT_EQ(term.cell(11, column).foreground, 14) << "PC 11 light cyan, column " << column;
-    EXPECT_EQ(term.cell(11, column).background, 0) << "column " << column;
-  }
-  EXPECT_EQ(term.cell(11, 10).foreground, 11) << "PC 14 yellow";
-  EXPECT_EQ(term.cell(11, 10).background, 0);
-
-  ASSERT_TRUE(hand_over_fifo(index, crlf_lines({"17"})));
-
   EXPECT_EQ(term.wait_exit(), 0) << term.screen_text();
   expect_alone(term, 11, "Done!");
   EXPECT_EQ(site.data_file("17.DAT"), player.reset_bytes("50"));
+
+  VirtualTerminal working;
+  ASSERT_TRUE(replay_until(term.raw_output(), working, [](const VirtualTerminal& shown) {
+    return shown.row_text(11) == "Working! |";
+  }));
+  for (int row = 1; row <= VirtualTerminal::rows; ++row) {
+    EXPECT_EQ(working.row_text(row), row == 11 ? "Working! |" : "") << "row " << row;
+  }
+  for (int column = 1; column <= 9; ++column) {
+    EXPECT_EQ(working.cell(11, column).foreground, 14) << "PC 11 light cyan, column " << column;
+    EXPECT_EQ(working.cell(11, column).background, 0) << "column " << column;
+  }
+  EXPECT_EQ(working.cell(11, 10).foreground, 11) << "PC 14 yellow";
+  EXPECT_EQ(working.cell(11, 10).background, 0);
 }
 
 // --- Through a pipe ------------------------------------------------------

@@ -1,6 +1,7 @@
 // The period close run in-process over a file system in memory: the progress
 // screen and its spinner, and failures the host seldom produces on demand
 // (a rename that fails, a disk that fills up).
+#include <map>
 #include <string>
 #include <vector>
 
@@ -98,66 +99,68 @@ TEST_F(InProcessClose, TheSpinnerTurnsOncePerPlayer) {
   EXPECT_EQ(final_row(11), "Done!");
 }
 
-TEST_F(InProcessClose, AFailedCommitSkipsOnlyThatPlayer) {
+// Every failure of a staged file, of the award or of the bulletin leaves
+// nothing of the close: each record, the bulletin and the rest as they were.
+TEST_F(InProcessClose, AFailureBeforeTheCommitLeavesEveryFileAsItWas) {
+  struct Case {
+    const char* what;
+    Fault fault;
+    std::string message;
+  };
+  const std::vector<Case> cases = {
+      {"a staged record that cannot be written", fault(FaultOp::write, 1, "-23.DAT"),
+       "*ERROR* Could not write C:\\WILDCAT\\QUIBOL\\23.DAT!"},
+      {"a staged record that cannot be created", fault(FaultOp::open, 1, "-31.DAT"),
+       "*ERROR* Could not write C:\\WILDCAT\\QUIBOL\\31.DAT!"},
+      {"an award that cannot be staged", fault(FaultOp::write, 2, "-31.DAT"),
+       "*ERROR* Could not add the bulk time to C:\\WILDCAT\\QUIBOL\\31.DAT!"},
+      {"a bulletin that cannot be staged", fault(FaultOp::write, 1, "QUIBOL.BUL"),
+       "*ERROR* Could not write C:\\WILDCAT\\QUIBOL\\QUIBOL.BUL!"},
+      {"a disk that cannot be flushed", fault(FaultOp::batch_sync, 1, ""),
+       "*ERROR* Could not write C:\\WILDCAT\\QUIBOL\\!"},
+      {"a journal that cannot be put in place", fault(FaultOp::rename, 1, "~QUIBOL.JNL"),
+       "*ERROR* Could not write C:\\WILDCAT\\QUIBOL\\!"},
+  };
   const PlayerRecord first = scoring({"1"});
-  const PlayerRecord failing = scoring({"2"});
+  const PlayerRecord second = scoring({"2"});
   const PlayerRecord last = scoring({"3"}, "Cy Dee");
-  add_players({{"17", first}, {"23", failing}, {"31", last}}, {"17", "23", "31"});
-  faults.add_fault(fault(FaultOp::rename, 1, "23.DAT"));
+  add_players({{"17", first}, {"23", second}, {"31", last}}, {"17", "23", "31"});
+  memory.add_file(data + "QUIBOL.BUL", "last week's\r\n");
+  const std::map<std::string, std::string> before = memory.files();
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    faults.clear_faults();
+    faults.add_fault(c.fault);
+    run();
+    EXPECT_EQ(final_row(11), c.message) << faults.journal_text();
+    EXPECT_EQ(memory.files(), before);
+  }
+}
+
+// Once the commit is durable the close has happened: a rename that fails
+// after it leaves the rest to the next run, which ends on the close's own
+// "Done!" and never closes a second period over it.
+TEST_F(InProcessClose, ARenameFailingAfterTheCommitIsFinishedByTheNextRun) {
+  const PlayerRecord first = scoring({"1"});
+  const PlayerRecord last = scoring({"3"}, "Cy Dee");
+  add_players({{"17", first}, {"31", last}}, {"17", "31"});
+  faults.add_fault(fault(FaultOp::rename, 1, "-31.DAT"));
 
   run();
 
-  EXPECT_EQ(output.marks, "|/-\\|/-\\/-\\|");
+  EXPECT_EQ(final_row(11), "*ERROR* Could not write C:\\WILDCAT\\QUIBOL\\!");
+  EXPECT_TRUE(memory.exists(data + "~QUIBOL.JNL"));
+
+  faults.clear_faults();
+  output.marks.clear();
+  run();
+
+  EXPECT_EQ(final_row(11), "Done!");
+  EXPECT_EQ(output.marks, "") << "the second run closed nothing";
   EXPECT_EQ(memory.contents(data + "17.DAT"), first.reset_bytes());
-  EXPECT_EQ(memory.contents(data + "23.DAT"), crlf_lines(failing.lines()));
   EXPECT_EQ(memory.contents(data + "31.DAT"), last.reset_bytes("50"));
   EXPECT_EQ(memory.contents(data + "QUIBOL.BUL"),
             expected_winner_bulletin("W", "03-07-1996", "30", "Cy Dee", "3", last.statistics));
-  expect_no_temporary_file();
-  EXPECT_EQ(final_row(11), "Done!");
-}
-
-TEST_F(InProcessClose, ADiskFullWhileRewritingSkipsOnlyThatPlayer) {
-  const PlayerRecord failing = scoring({"5"});
-  const PlayerRecord last = scoring({"3"}, "Cy Dee");
-  add_players({{"23", failing}, {"31", last}}, {"23", "31"});
-  // The fifth write to the first temporary record: its Banked Time.
-  faults.add_fault(fault(FaultOp::write, 5, "~"));
-
-  run();
-
-  // Player 23 was scored before the failure, so it leads and wins; the award
-  // then resets its record too.
-  EXPECT_EQ(memory.contents(data + "23.DAT"), failing.reset_bytes("50"));
-  EXPECT_EQ(memory.contents(data + "31.DAT"), last.reset_bytes());
-  EXPECT_EQ(
-      memory.contents(data + "QUIBOL.BUL"),
-      expected_winner_bulletin("W", "03-07-1996", "30", "Ann Smith", "5", failing.statistics));
-  expect_no_temporary_file();
-}
-
-TEST_F(InProcessClose, AFailingBulletinKeepsTheCommittedAward) {
-  const PlayerRecord winner = scoring({"4"}, "Dee Winner");
-  add_players({{"17", winner}}, {"17"});
-  // From the third write on, the disk is full.
-  faults.add_fault(fault(FaultOp::write, 3, "QUIBOL.BUL", true));
-
-  run();
-
-  EXPECT_EQ(final_row(11), "*ERROR* Could not write C:\\WILDCAT\\QUIBOL\\QUIBOL.BUL!");
-  EXPECT_EQ(memory.contents(data + "17.DAT"), winner.reset_bytes("50"));
-}
-
-TEST_F(InProcessClose, AFailedAwardCommitLeavesTheRecordAsTheLoopWroteIt) {
-  const PlayerRecord winner = scoring({"4"}, "Dee Winner");
-  add_players({{"17", winner}}, {"17"});
-  faults.add_fault(fault(FaultOp::rename, 2, "17.DAT"));
-
-  run();
-
-  EXPECT_EQ(final_row(11), "*ERROR* Could not add the bulk time to C:\\WILDCAT\\QUIBOL\\17.DAT!");
-  EXPECT_EQ(memory.contents(data + "17.DAT"), winner.reset_bytes());
-  EXPECT_FALSE(memory.exists(data + "QUIBOL.BUL"));
   expect_no_temporary_file();
 }
 

@@ -241,8 +241,7 @@ INSTANTIATE_TEST_SUITE_P(Faults, FailedRewriteTest,
                          ::testing::Values(RewriteFault{"open", nth_call(FaultOp::open, 1)},
                                            RewriteFault{"short_write", nth_call(FaultOp::write, 5)},
                                            RewriteFault{"sync", nth_call(FaultOp::sync, 1)},
-                                           RewriteFault{"permissions",
-                                                        nth_call(FaultOp::set_permissions, 1)},
+                                           RewriteFault{"owner", nth_call(FaultOp::set_owner, 1)},
                                            RewriteFault{"rename", nth_call(FaultOp::rename, 1)}),
                          [](const auto& info) { return std::string(info.param.what); });
 

@@ -97,29 +97,27 @@ TEST(PlayersList, WritesOneBlockPerIndexLine) {
 
 // The list shows nothing of its own until it is written: the banner must be
 // in view from the start, or a large board looks like a program that hangs.
-// The index comes through a named pipe, so the run waits at it.
 TEST(PlayersList, ShowsTheBannerWhileItWorks) {
   Installation site;
   site.write_config();
   const PlayerRecord record = player("Ann Smith", "1500");
   site.write_data_file("17.DAT", crlf_lines(record.lines()));
-  const std::filesystem::path index = site.data() / "QUIBOL.IDX";
-  ASSERT_EQ(::mkfifo(index.c_str(), 0644), 0);
+  site.write_index({"17"});
 
   PtyTerminal term({QUIBOL_BINARY, "/B"}, site.home(), site.environment());
-
-  ASSERT_TRUE(term.wait_for_text(10, 30, "QUIBOL.EXE v2.0")) << term.screen_text();
-  for (int row = 1; row <= VirtualTerminal::rows; ++row) {
-    if (row != 10 && row != 11) {
-      EXPECT_EQ(term.row_text(row), "") << "row " << row;
-    }
-  }
-
-  ASSERT_TRUE(hand_over_fifo(index, crlf_lines({"17"})));
-
   EXPECT_EQ(term.wait_exit(), 0) << term.screen_text();
   expect_screen(term, 12, closing_text);
   EXPECT_EQ(site.data_file("PLAYERS.LST"), blocks({record}));
+
+  VirtualTerminal banner;
+  ASSERT_TRUE(replay_until(term.raw_output(), banner, [](const VirtualTerminal& shown) {
+    return shown.text_at(10, 30, "QUIBOL.EXE v2.0");
+  }));
+  for (int row = 1; row <= VirtualTerminal::rows; ++row) {
+    if (row != 10 && row != 11) {
+      EXPECT_EQ(banner.row_text(row), "") << "row " << row;
+    }
+  }
 }
 
 TEST(PlayersList, AnEmptyIndexGivesAnEmptyList) {

@@ -9,10 +9,6 @@ namespace {
 
 ErrorKind usual_kind(FaultOp op) {
   switch (op) {
-    case FaultOp::read:
-    case FaultOp::sync:
-    case FaultOp::truncate:
-      return ErrorKind::device;
     case FaultOp::run_program:
       return ErrorKind::file_not_found;
     case FaultOp::write:
@@ -21,8 +17,23 @@ ErrorKind usual_kind(FaultOp op) {
     case FaultOp::rename:
     case FaultOp::remove:
     case FaultOp::make_directory:
-    case FaultOp::set_permissions:
+    case FaultOp::set_owner:
+    case FaultOp::lock:
       return ErrorKind::access_denied;
+    case FaultOp::read:
+    case FaultOp::sync:
+    case FaultOp::truncate:
+    case FaultOp::size:
+    case FaultOp::seek:
+    case FaultOp::owner:
+    case FaultOp::type_of:
+    case FaultOp::list:
+    case FaultOp::visit_names:
+    case FaultOp::sync_directory:
+    case FaultOp::batch_add:
+    case FaultOp::batch_sync:
+    case FaultOp::free_bytes:
+      return ErrorKind::device;
   }
   return ErrorKind::device;
 }
@@ -32,11 +43,14 @@ bool names(const FaultCall& call, const std::string& path_part) {
          call.other_path.find(path_part) != std::string::npos;
 }
 
-// A file whose reads, writes, syncs and cuts may be made to fail.
+// A file whose every call may be made to fail.
 class FaultFile : public HostFile {
  public:
   FaultFile(FaultFileSystem& fs, std::string path, std::unique_ptr<HostFile> base)
       : fs_(fs), path_(std::move(path)), base_(std::move(base)) {}
+
+  const std::string& path() const { return path_; }
+  HostFile& base() { return *base_; }
 
   std::size_t read(char* buffer, std::size_t n) override {
     fs_.check(FaultOp::read, path_);
@@ -51,8 +65,15 @@ class FaultFile : public HostFile {
     return n < 2 ? 0 : base_->write(data, n / 2);
   }
 
-  std::uint64_t size() override { return base_->size(); }
-  void seek(std::uint64_t position) override { base_->seek(position); }
+  std::uint64_t size() override {
+    fs_.check(FaultOp::size, path_);
+    return base_->size();
+  }
+
+  void seek(std::uint64_t position) override {
+    fs_.check(FaultOp::seek, path_);
+    base_->seek(position);
+  }
 
   void truncate(std::uint64_t length) override {
     fs_.check(FaultOp::truncate, path_);
@@ -64,10 +85,42 @@ class FaultFile : public HostFile {
     base_->sync();
   }
 
+  FileOwner owner() override {
+    fs_.check(FaultOp::owner, path_);
+    return base_->owner();
+  }
+
+  void set_owner(const FileOwner& owner) override {
+    fs_.check(FaultOp::set_owner, path_);
+    base_->set_owner(owner);
+  }
+
  private:
   FaultFileSystem& fs_;
   std::string path_;
   std::unique_ptr<HostFile> base_;
+};
+
+class FaultBatch : public SyncBatch {
+ public:
+  FaultBatch(FaultFileSystem& fs, std::string directory, std::unique_ptr<SyncBatch> base)
+      : fs_(fs), directory_(std::move(directory)), base_(std::move(base)) {}
+
+  void add(HostFile& file) override {
+    auto& faulty = dynamic_cast<FaultFile&>(file);
+    fs_.check(FaultOp::batch_add, faulty.path());
+    base_->add(faulty.base());
+  }
+
+  void sync() override {
+    fs_.check(FaultOp::batch_sync, directory_);
+    base_->sync();
+  }
+
+ private:
+  FaultFileSystem& fs_;
+  std::string directory_;
+  std::unique_ptr<SyncBatch> base_;
 };
 
 }  // namespace
@@ -84,14 +137,36 @@ const char* fault_op_name(FaultOp op) {
       return "sync";
     case FaultOp::truncate:
       return "truncate";
+    case FaultOp::size:
+      return "size";
+    case FaultOp::seek:
+      return "seek";
+    case FaultOp::owner:
+      return "owner";
+    case FaultOp::set_owner:
+      return "set_owner";
+    case FaultOp::type_of:
+      return "type_of";
+    case FaultOp::list:
+      return "list";
+    case FaultOp::visit_names:
+      return "visit_names";
     case FaultOp::rename:
       return "rename";
     case FaultOp::remove:
       return "remove";
     case FaultOp::make_directory:
       return "make_directory";
-    case FaultOp::set_permissions:
-      return "set_permissions";
+    case FaultOp::sync_directory:
+      return "sync_directory";
+    case FaultOp::batch_add:
+      return "batch_add";
+    case FaultOp::batch_sync:
+      return "batch_sync";
+    case FaultOp::lock:
+      return "lock";
+    case FaultOp::free_bytes:
+      return "free_bytes";
     case FaultOp::run_program:
       return "run_program";
   }
@@ -104,6 +179,11 @@ void FaultFileSystem::add_fault(const Fault& fault) {
 
 void FaultFileSystem::clear_faults() {
   faults_.clear();
+}
+
+void FaultFileSystem::cut_power_at(std::size_t call, std::function<void()> at_cut) {
+  cut_at_ = journal_.size() + call;
+  at_cut_ = std::move(at_cut);
 }
 
 const std::vector<FaultCall>& FaultFileSystem::journal() const {
@@ -140,9 +220,19 @@ std::string FaultFileSystem::journal_text() const {
 
 std::optional<ErrorKind> FaultFileSystem::failure(FaultOp op, const std::string& path,
                                                   const std::string& other_path) {
+  if (cut_)
+    raise(ErrorKind::device, "no power");
   if (journal_.size() >= limit_)
     throw RunawayCalls();
   FaultCall call{op, path, other_path};
+  if (cut_at_ != 0 && journal_.size() + 1 == cut_at_) {
+    call.failed = true;
+    journal_.push_back(call);
+    cut_ = true;
+    if (at_cut_)
+      at_cut_();
+    throw PowerCut();
+  }
   std::optional<ErrorKind> kind;
   for (Armed& armed : faults_) {
     if (armed.fault.op != op || !names(call, armed.fault.path_part))
@@ -167,16 +257,19 @@ std::unique_ptr<HostFile> FaultFileSystem::open(const std::string& path, OpenHow
 }
 
 EntryType FaultFileSystem::type_of(const std::string& path) {
+  check(FaultOp::type_of, path);
   return base_.type_of(path);
 }
 
 std::vector<DirEntry> FaultFileSystem::list(const std::string& directory) {
+  check(FaultOp::list, directory);
   return base_.list(directory);
 }
 
-std::vector<std::string> FaultFileSystem::names_in(
-    const std::string& directory, const std::function<bool(const std::string&)>& wanted) {
-  return base_.names_in(directory, wanted);
+void FaultFileSystem::visit_names(const std::string& directory,
+                                  const std::function<void(const std::string&)>& visit) {
+  check(FaultOp::visit_names, directory);
+  base_.visit_names(directory, visit);
 }
 
 void FaultFileSystem::remove_file(const std::string& path) {
@@ -194,17 +287,27 @@ void FaultFileSystem::rename(const std::string& from, const std::string& to) {
   base_.rename(from, to);
 }
 
-unsigned FaultFileSystem::permissions(const std::string& path) {
-  return base_.permissions(path);
+void FaultFileSystem::sync_directory(const std::string& directory) {
+  check(FaultOp::sync_directory, directory);
+  base_.sync_directory(directory);
 }
 
-void FaultFileSystem::set_permissions(const std::string& path, unsigned bits) {
-  check(FaultOp::set_permissions, path);
-  base_.set_permissions(path, bits);
+std::unique_ptr<SyncBatch> FaultFileSystem::sync_batch(const std::string& directory) {
+  return std::make_unique<FaultBatch>(*this, directory, base_.sync_batch(directory));
+}
+
+std::unique_ptr<HostLock> FaultFileSystem::try_lock(const std::string& path) {
+  check(FaultOp::lock, path);
+  return base_.try_lock(path);
 }
 
 std::uint64_t FaultFileSystem::free_bytes(const std::string& path) {
+  check(FaultOp::free_bytes, path);
   return base_.free_bytes(path);
+}
+
+std::uint64_t FaultFileSystem::random_number() {
+  return base_.random_number();
 }
 
 std::optional<std::string> FaultFileSystem::environment(const std::string& name) {

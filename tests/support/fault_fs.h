@@ -11,9 +11,14 @@
 // every other failure raises quibol::Error. Every call
 // is kept in a journal, so a test can first count the calls of a clean run
 // and then fail each one in turn.
+//
+// It can also cut the power: the n-th call throws PowerCut, which no handler
+// of the program takes, and every call after it fails without reaching the
+// file system below, whose state is then what the crash left.
 #pragma once
 
 #include <cstddef>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <stdexcept>
@@ -31,10 +36,21 @@ enum class FaultOp {
   write,
   sync,
   truncate,
+  size,
+  seek,
+  owner,
+  set_owner,
+  type_of,
+  list,
+  visit_names,
   rename,
   remove,
   make_directory,
-  set_permissions,
+  sync_directory,
+  batch_add,
+  batch_sync,
+  lock,
+  free_bytes,
   run_program,
 };
 
@@ -67,6 +83,11 @@ struct RunawayCalls : std::runtime_error {
   RunawayCalls() : std::runtime_error("the program kept calling the file system") {}
 };
 
+// Thrown by the call at which the power was cut.
+struct PowerCut : std::runtime_error {
+  PowerCut() : std::runtime_error("the power was cut") {}
+};
+
 struct FaultCall {
   FaultOp op;
   std::string path;
@@ -82,6 +103,11 @@ class FaultFileSystem : public FileSystem {
   void clear_faults();
   // Calls after the first `limit` throw RunawayCalls.
   void limit_calls(std::size_t limit) { limit_ = limit; }
+  // The call-th call from now (counting from 1) throws PowerCut, after
+  // `at_cut` has run; every later call fails with the device error and does
+  // nothing.
+  void cut_power_at(std::size_t call, std::function<void()> at_cut = {});
+  bool power_cut() const { return cut_; }
   // Every call since construction or the last clear_journal, in order.
   const std::vector<FaultCall>& journal() const;
   void clear_journal();
@@ -95,14 +121,16 @@ class FaultFileSystem : public FileSystem {
   std::unique_ptr<HostFile> open(const std::string& path, OpenHow how) override;
   EntryType type_of(const std::string& path) override;
   std::vector<DirEntry> list(const std::string& directory) override;
-  std::vector<std::string> names_in(const std::string& directory,
-                                    const std::function<bool(const std::string&)>& wanted) override;
+  void visit_names(const std::string& directory,
+                   const std::function<void(const std::string&)>& visit) override;
   void remove_file(const std::string& path) override;
   void make_directory(const std::string& path) override;
   void rename(const std::string& from, const std::string& to) override;
-  unsigned permissions(const std::string& path) override;
-  void set_permissions(const std::string& path, unsigned bits) override;
+  void sync_directory(const std::string& directory) override;
+  std::unique_ptr<SyncBatch> sync_batch(const std::string& directory) override;
+  std::unique_ptr<HostLock> try_lock(const std::string& path) override;
   std::uint64_t free_bytes(const std::string& path) override;
+  std::uint64_t random_number() override;
   std::optional<std::string> environment(const std::string& name) override;
   void run_program(const std::string& program, const std::vector<std::string>& args) override;
 
@@ -123,6 +151,9 @@ class FaultFileSystem : public FileSystem {
   std::vector<Armed> faults_;
   std::vector<FaultCall> journal_;
   std::size_t limit_ = static_cast<std::size_t>(-1);
+  std::size_t cut_at_ = 0;  // a journal size; 0 while no cut is set
+  std::function<void()> at_cut_;
+  bool cut_ = false;
 };
 
 }  // namespace quibol

@@ -24,24 +24,40 @@ bool is_below(const std::string& path, const std::string& directory) {
   return path.size() > prefix.size() && path.compare(0, prefix.size(), prefix) == 0;
 }
 
+bool is_read_only(const MemoryFileSystem::Node& node) {
+  return (node.owner.permissions & 0200) == 0;
+}
+
+MemoryFileSystem::NodePtr new_node(EntryType type, const std::string& data = {}) {
+  auto node = std::make_shared<MemoryFileSystem::Node>();
+  node->type = type;
+  node->data = data;
+  node->durable_data = data;
+  node->owner.permissions = type == EntryType::directory ? 0755 : 0644;
+  return node;
+}
+
 // A file opened in memory. It holds its node, so it keeps its data when the
 // name is removed or renamed.
 class MemoryFile : public HostFile {
  public:
-  MemoryFile(MemoryFileSystem& fs, std::string path, std::shared_ptr<std::string> data,
-             bool readable, bool writable)
+  MemoryFile(MemoryFileSystem& fs, std::string path, MemoryFileSystem::NodePtr node, bool readable,
+             bool writable)
       : fs_(fs),
         path_(std::move(path)),
-        data_(std::move(data)),
+        node_(std::move(node)),
         readable_(readable),
         writable_(writable) {}
+
+  const MemoryFileSystem::NodePtr& node() const { return node_; }
 
   std::size_t read(char* buffer, std::size_t n) override {
     if (!readable_)
       raise(ErrorKind::bad_file_mode, "read " + path_ + ": not open for reading");
-    const std::size_t left = position_ < data_->size() ? data_->size() - position_ : 0;
+    const std::string& data = node_->data;
+    const std::size_t left = position_ < data.size() ? data.size() - position_ : 0;
     const std::size_t got = std::min(n, left);
-    std::copy_n(data_->data() + position_, got, buffer);
+    std::copy_n(data.data() + position_, got, buffer);
     position_ += got;
     fs_.record_read(path_, n, got);
     return got;
@@ -51,39 +67,129 @@ class MemoryFile : public HostFile {
     if (!writable_)
       raise(ErrorKind::bad_file_mode, "write " + path_ + ": not open for writing");
     fs_.record_write(path_, data, n);
+    std::string& bytes = node_->data;
     // Bytes past the old end need room on the disk; a full disk takes what
     // still fits.
     const std::size_t overwritten =
-        position_ < data_->size() ? std::min(n, data_->size() - position_) : 0;
+        position_ < bytes.size() ? std::min(n, bytes.size() - position_) : 0;
     const auto room =
         static_cast<std::size_t>(std::min<std::uint64_t>(n - overwritten, fs_.free_bytes("/")));
     const std::size_t put = overwritten + room;
-    if (data_->size() < position_ + put)
-      data_->resize(position_ + put);
-    std::copy_n(data, put, data_->data() + position_);
+    if (bytes.size() < position_ + put)
+      bytes.resize(position_ + put);
+    std::copy_n(data, put, bytes.data() + position_);
     position_ += put;
     return put;
   }
 
-  std::uint64_t size() override { return data_->size(); }
+  std::uint64_t size() override { return node_->data.size(); }
   void seek(std::uint64_t position) override { position_ = position; }
-  void truncate(std::uint64_t length) override { data_->resize(length); }
-  void sync() override {}
+  void truncate(std::uint64_t length) override { node_->data.resize(length); }
+  void sync() override { node_->durable_data = node_->data; }
+  FileOwner owner() override { return node_->owner; }
+  void set_owner(const FileOwner& owner) override { node_->owner = owner; }
 
  private:
   MemoryFileSystem& fs_;
   std::string path_;
-  std::shared_ptr<std::string> data_;
+  MemoryFileSystem::NodePtr node_;
   std::size_t position_ = 0;
   bool readable_;
   bool writable_;
 };
 
+class MemoryBatch : public SyncBatch {
+ public:
+  void add(HostFile& file) override { nodes_.push_back(dynamic_cast<MemoryFile&>(file).node()); }
+  void sync() override {
+    for (const MemoryFileSystem::NodePtr& node : nodes_)
+      node->durable_data = node->data;
+  }
+
+ private:
+  std::vector<MemoryFileSystem::NodePtr> nodes_;
+};
+
+class MemoryLock : public HostLock {
+ public:
+  MemoryLock(std::function<void()> release) : release_(std::move(release)) {}
+  ~MemoryLock() override { release_(); }
+  MemoryLock(const MemoryLock&) = delete;
+  MemoryLock& operator=(const MemoryLock&) = delete;
+
+ private:
+  std::function<void()> release_;
+};
+
 }  // namespace
 
+std::string MemoryFileSystem::Operation::directory() const {
+  return parent_of(kind == Kind::rename ? to : path);
+}
+
+void MemoryFileSystem::apply(Tree& tree, const Operation& operation) {
+  switch (operation.kind) {
+    case Operation::Kind::create:
+      tree[operation.path] = operation.node;
+      return;
+    case Operation::Kind::remove:
+      tree.erase(operation.path);
+      return;
+    case Operation::Kind::rename: {
+      // A directory takes everything below it along.
+      std::vector<std::string> moving;
+      for (const auto& [path, node] : tree) {
+        if (path == operation.path || is_below(path, operation.path))
+          moving.push_back(path);
+      }
+      for (const std::string& path : moving) {
+        const NodePtr moved = tree[path];
+        tree.erase(path);
+        tree[operation.to + path.substr(operation.path.size())] = moved;
+      }
+      return;
+    }
+  }
+}
+
 MemoryFileSystem::MemoryFileSystem(const std::string& current_directory) {
-  nodes_["/"] = std::make_shared<Node>(Node{EntryType::directory, {}, 0755});
+  set_up("/", new_node(EntryType::directory));
   set_current_directory(current_directory);
+}
+
+void MemoryFileSystem::set_up(const std::string& resolved_path, NodePtr node) {
+  nodes_[resolved_path] = node;
+  durable_nodes_[resolved_path] = std::move(node);
+}
+
+void MemoryFileSystem::perform(Operation operation) {
+  apply(nodes_, operation);
+  pending_.push_back(std::move(operation));
+}
+
+MemoryFileSystem MemoryFileSystem::after_power_loss(std::size_t kept) const {
+  return rebuilt(kept, false);
+}
+
+MemoryFileSystem MemoryFileSystem::rebuilt(std::size_t kept, bool live_data) const {
+  Tree tree = durable_nodes_;
+  for (std::size_t n = 0; n < kept && n < pending_.size(); ++n)
+    apply(tree, pending_[n]);
+  MemoryFileSystem fs(current_directory_);
+  fs.nodes_.clear();
+  fs.durable_nodes_.clear();
+  for (const auto& [path, node] : tree) {
+    auto copy = std::make_shared<Node>(*node);
+    if (!live_data)
+      copy->data = node->durable_data;
+    copy->durable_data = copy->data;
+    fs.set_up(path, std::move(copy));
+  }
+  fs.environment_ = environment_;
+  fs.capacity_ = capacity_;
+  fs.random_state_ = random_state_;
+  fs.on_run_ = on_run_;
+  return fs;
 }
 
 std::string MemoryFileSystem::resolved(const std::string& path) const {
@@ -136,26 +242,34 @@ void MemoryFileSystem::require_parent(const std::string& resolved_path) const {
 
 void MemoryFileSystem::make_parents(const std::string& resolved_path) {
   for (std::string parent = parent_of(resolved_path); !find(parent); parent = parent_of(parent)) {
-    nodes_[parent] = std::make_shared<Node>(Node{EntryType::directory, {}, 0755});
+    set_up(parent, new_node(EntryType::directory));
   }
 }
 
 void MemoryFileSystem::add_file(const std::string& path, const std::string& contents) {
   const std::string at = resolved(path);
   make_parents(at);
-  nodes_[at] = std::make_shared<Node>(Node{EntryType::file, contents, 0644});
+  set_up(at, new_node(EntryType::file, contents));
 }
 
 void MemoryFileSystem::add_directory(const std::string& path) {
   const std::string at = resolved(path);
   make_parents(at);
   if (!find(at))
-    nodes_[at] = std::make_shared<Node>(Node{EntryType::directory, {}, 0755});
+    set_up(at, new_node(EntryType::directory));
 }
 
 void MemoryFileSystem::set_read_only(const std::string& path, bool read_only) {
-  Node& node = *existing(resolved(path));
-  node.mode = read_only ? node.mode & ~0222u : node.mode | 0200u;
+  unsigned& bits = existing(resolved(path))->owner.permissions;
+  bits = read_only ? bits & ~0222u : bits | 0200u;
+}
+
+unsigned MemoryFileSystem::permissions(const std::string& path) const {
+  return existing(resolved(path))->owner.permissions;
+}
+
+void MemoryFileSystem::set_permissions(const std::string& path, unsigned bits) {
+  existing(resolved(path))->owner.permissions = bits;
 }
 
 void MemoryFileSystem::set_modified(const std::string& path, std::int64_t seconds) {
@@ -193,6 +307,15 @@ std::vector<std::string> MemoryFileSystem::paths() const {
   std::vector<std::string> all;
   for (const auto& [path, node] : nodes_)
     all.push_back(path);
+  return all;
+}
+
+std::map<std::string, std::string> MemoryFileSystem::files() const {
+  std::map<std::string, std::string> all;
+  for (const auto& [path, node] : nodes_) {
+    if (node->type == EntryType::file)
+      all[path] = node->data;
+  }
   return all;
 }
 
@@ -238,24 +361,29 @@ std::unique_ptr<HostFile> MemoryFileSystem::open(const std::string& path, OpenHo
   if (node && node->type == EntryType::directory) {
     raise(ErrorKind::access_denied, "open " + at + ": a directory");
   }
-  if (how == OpenHow::read) {
+  if (node && node->type != EntryType::file) {
+    raise(how == OpenHow::read ? ErrorKind::file_not_found : ErrorKind::access_denied,
+          "open " + at + ": not a regular file");
+  }
+  if (how == OpenHow::read || how == OpenHow::modify) {
     if (!node)
       raise_missing(at, "open");
-  } else if (node) {
-    if (how == OpenHow::create_new)
-      raise(ErrorKind::access_denied, "open " + at + ": exists");
-    if ((node->mode & 0200) == 0)
-      raise(ErrorKind::access_denied, "open " + at + ": read-only");
-    if (how == OpenHow::write)
-      node->data.clear();
-  } else {
-    require_parent(at);
-    node = std::make_shared<Node>(Node{EntryType::file, {}, 0644});
-    nodes_[at] = node;
+  } else if (node && how == OpenHow::create_new) {
+    raise(ErrorKind::access_denied, "open " + at + ": exists");
   }
-  // The file shares the node's bytes, so it writes through to the tree.
-  const std::shared_ptr<std::string> data(node, &node->data);
-  return std::make_unique<MemoryFile>(*this, at, data, how != OpenHow::write, how != OpenHow::read);
+  if (node && how != OpenHow::read && is_read_only(*node))
+    raise(ErrorKind::access_denied, "open " + at + ": read-only");
+  if (!node) {
+    require_parent(at);
+    node = new_node(EntryType::file);
+    node->durable_data.clear();
+    perform({Operation::Kind::create, at, {}, node});
+  } else if (how == OpenHow::write) {
+    node->data.clear();
+  }
+  const bool readable =
+      how == OpenHow::read || how == OpenHow::update || how == OpenHow::create_new;
+  return std::make_unique<MemoryFile>(*this, at, node, readable, how != OpenHow::read);
 }
 
 EntryType MemoryFileSystem::type_of(const std::string& path) {
@@ -273,20 +401,16 @@ std::vector<DirEntry> MemoryFileSystem::list(const std::string& directory) {
   for (const auto& [path, entry] : nodes_) {
     if (!is_below(path, at) || parent_of(path) != at)
       continue;
-    entries.push_back({name_of(path), entry->type, entry->data.size(), entry->modified,
-                       (entry->mode & 0200) == 0});
+    entries.push_back(
+        {name_of(path), entry->type, entry->data.size(), entry->modified, is_read_only(*entry)});
   }
   return entries;
 }
 
-std::vector<std::string> MemoryFileSystem::names_in(
-    const std::string& directory, const std::function<bool(const std::string&)>& wanted) {
-  std::vector<std::string> names;
-  for (const DirEntry& entry : list(directory)) {
-    if (wanted(entry.name))
-      names.push_back(entry.name);
-  }
-  return names;
+void MemoryFileSystem::visit_names(const std::string& directory,
+                                   const std::function<void(const std::string&)>& visit) {
+  for (const DirEntry& entry : list(directory))
+    visit(entry.name);
 }
 
 void MemoryFileSystem::remove_file(const std::string& path) {
@@ -296,9 +420,9 @@ void MemoryFileSystem::remove_file(const std::string& path) {
     raise_missing(at, "delete");
   if (node->type == EntryType::directory)
     raise(ErrorKind::access_denied, "delete " + at);
-  if ((node->mode & 0200) == 0)
+  if (is_read_only(*node))
     raise(ErrorKind::access_denied, "delete " + at + ": read-only");
-  nodes_.erase(at);
+  perform({Operation::Kind::remove, at, {}, {}});
   removed_.push_back(at);
 }
 
@@ -307,47 +431,74 @@ void MemoryFileSystem::make_directory(const std::string& path) {
   if (find(at))
     raise(ErrorKind::access_denied, "make directory " + at + ": exists");
   require_parent(at);
-  nodes_[at] = std::make_shared<Node>(Node{EntryType::directory, {}, 0755});
+  perform({Operation::Kind::create, at, {}, new_node(EntryType::directory)});
   made_directories_.push_back(at);
 }
 
 void MemoryFileSystem::rename(const std::string& from, const std::string& to) {
   const std::string source = resolved(from);
   const std::string target = resolved(to);
-  const NodePtr node = find(source);
-  if (!node)
+  if (!find(source))
     raise_missing(source, "rename");
   require_parent(target);
   const NodePtr replaced = find(target);
   if (replaced && replaced->type == EntryType::directory) {
     raise(ErrorKind::access_denied, "rename onto the directory " + target);
   }
-  // A directory takes everything below it along.
-  std::vector<std::string> moving;
-  for (const auto& [path, entry] : nodes_) {
-    if (path == source || is_below(path, source))
-      moving.push_back(path);
-  }
-  for (const std::string& path : moving) {
-    const NodePtr moved = nodes_[path];
-    nodes_.erase(path);
-    nodes_[target + path.substr(source.size())] = moved;
-  }
+  perform({Operation::Kind::rename, source, target, {}});
   renamed_.push_back({source, target});
 }
 
-unsigned MemoryFileSystem::permissions(const std::string& path) {
-  return existing(resolved(path))->mode & 07777;
+void MemoryFileSystem::sync_directory(const std::string& directory) {
+  const std::string at = resolved(directory);
+  const NodePtr node = existing(at);
+  if (node->type != EntryType::directory)
+    raise(ErrorKind::path_not_found, "sync " + at + ": not a directory");
+  std::vector<Operation> still_pending;
+  for (Operation& operation : pending_) {
+    if (operation.directory() == at)
+      apply(durable_nodes_, operation);
+    else
+      still_pending.push_back(std::move(operation));
+  }
+  pending_ = std::move(still_pending);
 }
 
-void MemoryFileSystem::set_permissions(const std::string& path, unsigned bits) {
-  existing(resolved(path))->mode = bits & 07777;
+std::unique_ptr<SyncBatch> MemoryFileSystem::sync_batch(const std::string& directory) {
+  if (type_of(directory) != EntryType::directory)
+    raise(ErrorKind::path_not_found, "sync " + resolved(directory) + ": not a directory");
+  return std::make_unique<MemoryBatch>();
+}
+
+std::unique_ptr<HostLock> MemoryFileSystem::try_lock(const std::string& path) {
+  const std::string at = resolved(path);
+  if (held_locks_.count(at))
+    return nullptr;
+  open(at, OpenHow::update);
+  held_locks_.insert(at);
+  return std::make_unique<MemoryLock>([this, at] { release_lock(at); });
+}
+
+void MemoryFileSystem::release_lock(const std::string& path) {
+  if (frozen_)
+    return;
+  held_locks_.erase(path);
+  if (find(path))
+    perform({Operation::Kind::remove, path, {}, {}});
 }
 
 std::uint64_t MemoryFileSystem::free_bytes(const std::string& path) {
   existing(resolved(path));
   const std::uint64_t used = used_bytes();
   return used < capacity_ ? capacity_ - used : 0;
+}
+
+std::uint64_t MemoryFileSystem::random_number() {
+  // splitmix64: the same names in every run of a test.
+  std::uint64_t z = (random_state_ += 0x9E3779B97F4A7C15ull);
+  z = (z ^ (z >> 30)) * 0xBF58476D1CE4E5B9ull;
+  z = (z ^ (z >> 27)) * 0x94D049BB133111EBull;
+  return z ^ (z >> 31);
 }
 
 std::optional<std::string> MemoryFileSystem::environment(const std::string& name) {

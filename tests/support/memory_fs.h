@@ -15,12 +15,24 @@
 // Open files keep their data when they are removed or renamed, as on the
 // host. Paths in the record are absolute and normalised; a run keeps the
 // program as it was named.
+//
+// It also plays a disk that loses power. It remembers what is durable: a
+// file's data once the file is synced (alone or in a batch), and a creation,
+// rename or removal once its directory is synced; what the tree held when it
+// was set up is durable from the start. after_power_loss gives the tree a
+// crash leaves: every file with its durable data only, and of the directory
+// operations not yet durable only the first `kept`, in the order they were
+// made, as a disk may have written some of them before it stopped.
+//
+//   MemoryFileSystem crashed = fs.after_power_loss(2);
 #pragma once
 
+#include <cstdint>
 #include <functional>
 #include <map>
 #include <memory>
 #include <optional>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -49,8 +61,12 @@ class MemoryFileSystem : public FileSystem {
   };
 
   explicit MemoryFileSystem(const std::string& current_directory = "/");
+  MemoryFileSystem(const MemoryFileSystem&) = delete;
+  MemoryFileSystem& operator=(const MemoryFileSystem&) = delete;
+  MemoryFileSystem(MemoryFileSystem&&) = default;
 
-  // Setting up. Missing parent directories are made as needed.
+  // Setting up, durable at once. Missing parent directories are made as
+  // needed.
   void add_file(const std::string& path, const std::string& contents = {});
   void add_directory(const std::string& path);
   void set_read_only(const std::string& path, bool read_only = true);
@@ -65,6 +81,10 @@ class MemoryFileSystem : public FileSystem {
   // Called for every program run, after it is recorded: a stand-in for
   // what the program would have done.
   void on_run(std::function<void(const Run&)> action) { on_run_ = std::move(action); }
+  unsigned permissions(const std::string& path) const;
+  void set_permissions(const std::string& path, unsigned bits);
+  // Another process holds the lock on the file.
+  void hold_lock(const std::string& path) { held_locks_.insert(resolved(path)); }
 
   // Looking at the tree.
   bool exists(const std::string& path) const;
@@ -72,8 +92,22 @@ class MemoryFileSystem : public FileSystem {
   std::string contents(const std::string& path) const;
   // Every path in the tree, directories too, in byte order.
   std::vector<std::string> paths() const;
+  // Every file with its bytes.
+  std::map<std::string, std::string> files() const;
   // `path` as the file system resolves it: absolute and normalised.
   std::string resolved(const std::string& path) const;
+
+  // Power loss.
+  // The creations, renames and removals not yet durable.
+  std::size_t unsynced_operations() const { return pending_.size(); }
+  // The tree a power loss leaves, with the first `kept` operations that
+  // were not durable; the environment and current directory stay.
+  MemoryFileSystem after_power_loss(std::size_t kept) const;
+  // The power is gone: nothing changes the tree any more (the locks the
+  // program held stay behind, as a killed run leaves them).
+  void freeze() { frozen_ = true; }
+  // A copy of the tree as it stands, all of it durable.
+  MemoryFileSystem copy() const { return rebuilt(pending_.size(), true); }
 
   // What was done.
   const std::vector<Read>& reads() const { return reads_; }
@@ -90,14 +124,16 @@ class MemoryFileSystem : public FileSystem {
   std::unique_ptr<HostFile> open(const std::string& path, OpenHow how) override;
   EntryType type_of(const std::string& path) override;
   std::vector<DirEntry> list(const std::string& directory) override;
-  std::vector<std::string> names_in(const std::string& directory,
-                                    const std::function<bool(const std::string&)>& wanted) override;
+  void visit_names(const std::string& directory,
+                   const std::function<void(const std::string&)>& visit) override;
   void remove_file(const std::string& path) override;
   void make_directory(const std::string& path) override;
   void rename(const std::string& from, const std::string& to) override;
-  unsigned permissions(const std::string& path) override;
-  void set_permissions(const std::string& path, unsigned bits) override;
+  void sync_directory(const std::string& directory) override;
+  std::unique_ptr<SyncBatch> sync_batch(const std::string& directory) override;
+  std::unique_ptr<HostLock> try_lock(const std::string& path) override;
   std::uint64_t free_bytes(const std::string& path) override;
+  std::uint64_t random_number() override;
   std::optional<std::string> environment(const std::string& name) override;
   void run_program(const std::string& program, const std::vector<std::string>& args) override;
 
@@ -105,14 +141,33 @@ class MemoryFileSystem : public FileSystem {
   void record_read(const std::string& path, std::size_t asked, std::size_t got);
   void record_write(const std::string& path, const char* data, std::size_t n);
 
- private:
   struct Node {
     EntryType type = EntryType::file;
     std::string data;
-    unsigned mode = 0644;
+    std::string durable_data;
+    FileOwner owner;
     std::int64_t modified = 0;
   };
   using NodePtr = std::shared_ptr<Node>;
+
+ private:
+  using Tree = std::map<std::string, NodePtr>;
+  // A creation, rename or removal, applied to the tree as it is made and to
+  // the durable tree once its directory is synced.
+  struct Operation {
+    enum class Kind { create, rename, remove } kind;
+    std::string path;  // created, removed, or renamed from
+    std::string to;    // renamed to
+    NodePtr node;      // created
+    std::string directory() const;
+  };
+
+  static void apply(Tree& tree, const Operation& operation);
+  // The tree with the first `kept` operations that were not durable, and the
+  // files' data as they stand or as they were last synced.
+  MemoryFileSystem rebuilt(std::size_t kept, bool live_data) const;
+  void perform(Operation operation);
+  void release_lock(const std::string& path);
 
   NodePtr find(const std::string& resolved_path) const;
   // The node of an existing file or directory; raises as the host would.
@@ -121,11 +176,17 @@ class MemoryFileSystem : public FileSystem {
   void require_parent(const std::string& resolved_path) const;
   [[noreturn]] void raise_missing(const std::string& resolved_path, const std::string& what) const;
   void make_parents(const std::string& resolved_path);
+  void set_up(const std::string& resolved_path, NodePtr node);
 
   std::string current_directory_;
-  std::map<std::string, NodePtr> nodes_;
+  Tree nodes_;
+  Tree durable_nodes_;
+  std::vector<Operation> pending_;
   std::map<std::string, std::string> environment_;
   std::uint64_t capacity_ = 1ull << 30;
+  std::uint64_t random_state_ = 0x5157494C;
+  std::set<std::string> held_locks_;
+  bool frozen_ = false;
   std::function<void(const Run&)> on_run_;
 
   std::vector<Read> reads_;

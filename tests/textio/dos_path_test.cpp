@@ -114,11 +114,10 @@ TEST(DosPaths, EachDriveLetterHasItsOwnVariable) {
 // Counts how often a directory is read.
 class CountingFileSystem : public MemoryFileSystem {
  public:
-  std::vector<std::string> names_in(
-      const std::string& directory,
-      const std::function<bool(const std::string&)>& wanted) override {
+  void visit_names(const std::string& directory,
+                   const std::function<void(const std::string&)>& visit) override {
     ++directory_reads;
-    return MemoryFileSystem::names_in(directory, wanted);
+    MemoryFileSystem::visit_names(directory, visit);
   }
   std::vector<DirEntry> list(const std::string& directory) override {
     ++directory_reads;

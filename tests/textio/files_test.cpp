@@ -601,18 +601,40 @@ TEST_F(Replace, AMissingDirectoryIsPathNotFound) {
   EXPECT_FALSE(files.is_open(2));
 }
 
-TEST_F(Replace, ATemporaryFileLeftBehindIsReused) {
-  files.open_file(2, dos("17.DAT"), FileMode::replace);
-  files.write_text(2, "x");
-  const std::string temp = fs.writes().back().path;
-  files.abandon_file(2);
-  fs.add_file(temp, "left by a stopped run, longer\r\n");
+// A file already there under the name a replacement picks, whatever it
+// is, is never written through: the replacement is refused instead.
+TEST_F(Replace, ANameTakenAheadIsNeverWrittenThrough) {
+  std::string temp;
+  {
+    MemoryFileSystem probe = fs.copy();
+    Files probe_files(probe, DosPaths(probe));
+    probe_files.open_file(2, dos("17.DAT"), FileMode::replace);
+    probe_files.write_text(2, "x");
+    temp = probe.writes().back().path;
+  }
+  fs.add_file(temp, "planted\r\n");
+  EXPECT_EQ(kind_raised([&] { files.open_file(2, dos("17.DAT"), FileMode::replace); }),
+            ErrorKind::access_denied);
+  EXPECT_EQ(fs.contents(temp), "planted\r\n");
+  EXPECT_EQ(fs.contents(record), "old\r\n");
+  EXPECT_FALSE(files.is_open(2));
+}
 
-  files.open_file(2, dos("17.DAT"), FileMode::replace);
-  files.write_text(2, "new\r\n");
-  files.close_file(2);
-  EXPECT_EQ(fs.contents(record), "new\r\n");
-  EXPECT_FALSE(temp_left());
+TEST(TemporaryNames, NeverBeginWithADigitAndAreKnownAgain) {
+  for (const std::uint64_t random : {0ull, 1ull, 0x0123456789ABCDEFull, ~0ull}) {
+    const std::string name = temporary_name(random);
+    SCOPED_TRACE(name);
+    EXPECT_FALSE(name.front() >= '0' && name.front() <= '9');
+    EXPECT_EQ(name.size(), 28u);
+    EXPECT_TRUE(is_temporary_name(name));
+  }
+  EXPECT_EQ(temporary_name(0x0123456789ABCDEFull), "~QUIBOL-0123456789ABCDEF.$$$");
+  // The names earlier versions left behind are taken away too; nothing else.
+  for (const char* name : {"~QUIBOL1.$$$", "~QUIBOL255.$$$", "~QUIBOL-X"})
+    EXPECT_TRUE(is_temporary_name(name)) << name;
+  for (const char* name : {"~QUIBOL.$$$", "~QUIBOLX.$$$", "~QUIBOL.LCK", "~QUIBOL.JNL",
+                           "QUIBOL.BUL", "17.DAT", "~QUIBOL1.$$"})
+    EXPECT_FALSE(is_temporary_name(name)) << name;
 }
 
 TEST_F(Replace, AFailedCommitRemovesTheTemporaryFileAndRaises) {

@@ -23,6 +23,12 @@
 namespace quibol {
 namespace {
 
+unsigned mode_of(const std::string& path) {
+  struct stat status {};
+  EXPECT_EQ(::stat(path.c_str(), &status), 0) << path;
+  return status.st_mode & 07777;
+}
+
 template <typename F>
 std::optional<ErrorKind> kind_raised(F f) {
   try {
@@ -52,7 +58,10 @@ struct Failure {
   ErrorKind kind;
 };
 
+// A file is never opened through a link or when it is not a regular file.
 TEST_F(HostTest, FailuresHaveTheKindsDosReports) {
+  ASSERT_EQ(::symlink("file.txt", tree.at("link.txt").c_str()), 0);
+  ASSERT_EQ(::mkfifo(tree.at("pipe").c_str(), 0644), 0);
   using T = const TempDirectory&;
   using F = FileSystem&;
   const std::vector<Failure> failures = {
@@ -99,8 +108,18 @@ TEST_F(HostTest, FailuresHaveTheKindsDosReports) {
        [](F fs, T t) { fs.rename(t.at("file.txt"), t.at("nodir/x")); }, ErrorKind::path_not_found},
       {"rename over a directory", [](F fs, T t) { fs.rename(t.at("file.txt"), t.at("dir")); },
        ErrorKind::access_denied},
-      {"permissions of a missing file", [](F fs, T t) { fs.permissions(t.at("missing")); },
+      {"modify a missing file", [](F fs, T t) { fs.open(t.at("missing"), OpenHow::modify); },
        ErrorKind::file_not_found},
+      {"read through a link", [](F fs, T t) { fs.open(t.at("link.txt"), OpenHow::read); },
+       ErrorKind::file_not_found},
+      {"write through a link", [](F fs, T t) { fs.open(t.at("link.txt"), OpenHow::write); },
+       ErrorKind::access_denied},
+      {"update through a link", [](F fs, T t) { fs.open(t.at("link.txt"), OpenHow::update); },
+       ErrorKind::access_denied},
+      {"read a pipe", [](F fs, T t) { fs.open(t.at("pipe"), OpenHow::read); },
+       ErrorKind::file_not_found},
+      {"write a pipe nobody reads", [](F fs, T t) { fs.open(t.at("pipe"), OpenHow::write); },
+       ErrorKind::access_denied},
       {"run a missing program",
        [](F fs, T t) {
          fs.run_program(t.at("missing"), {"/C", "x"});
@@ -108,8 +127,8 @@ TEST_F(HostTest, FailuresHaveTheKindsDosReports) {
        ErrorKind::file_not_found},
       {"run a directory", [](F fs, T t) { fs.run_program(t.at("dir"), {}); },
        ErrorKind::access_denied},
-      {"write to a full disk", [](F fs, T) { fs.open("/dev/full", OpenHow::write)->write("x", 1); },
-       ErrorKind::disk_full},
+      {"write a device", [](F fs, T) { fs.open("/dev/full", OpenHow::write); },
+       ErrorKind::access_denied},
   };
   for (const Failure& failure : failures) {
     EXPECT_EQ(kind_raised([&] { failure.call(*fs, tree); }), failure.kind) << failure.what;
@@ -165,11 +184,14 @@ TEST_F(HostTest, NewFilesAreMadeWithTheUmask) {
   fs->open(tree.at("upd.txt"), OpenHow::update);
   fs->make_directory(tree.at("newdir"));
   ::umask(saved);
-  EXPECT_EQ(fs->permissions(tree.at("new.txt")), 0640u);
-  EXPECT_EQ(fs->permissions(tree.at("upd.txt")), 0640u);
-  EXPECT_EQ(fs->permissions(tree.at("newdir")), 0750u);
-  fs->set_permissions(tree.at("new.txt"), 0600);
-  EXPECT_EQ(fs->permissions(tree.at("new.txt")), 0600u);
+  EXPECT_EQ(mode_of(tree.at("new.txt")), 0640u);
+  EXPECT_EQ(mode_of(tree.at("upd.txt")), 0640u);
+  EXPECT_EQ(mode_of(tree.at("newdir")), 0750u);
+  const auto file = fs->open(tree.at("new.txt"), OpenHow::modify);
+  EXPECT_EQ(file->owner().permissions, 0640u);
+  EXPECT_EQ(file->owner().user, ::geteuid());
+  file->set_owner({0600, ::geteuid(), ::getegid()});
+  EXPECT_EQ(mode_of(tree.at("new.txt")), 0600u);
 }
 
 TEST_F(HostTest, ListingsAndTypes) {
@@ -255,7 +277,7 @@ TEST_F(HostTest, ReplacingARecordKeepsItsPermissionBits) {
   EXPECT_EQ(tree.contents("17.DAT"), "old\r\n");
   files.close_file(2);
   EXPECT_EQ(tree.contents("17.DAT"), "new\r\n");
-  EXPECT_EQ(fs->permissions(tree.at("17.DAT")), 0604u);
+  EXPECT_EQ(mode_of(tree.at("17.DAT")), 0604u);
   EXPECT_EQ(fs->list(tree.path()).size(), 4u) << "no temporary file is left";
 }
 

@@ -34,7 +34,7 @@ constexpr unsigned char white_on_black = 0x0F;
 
 // The configuration's rewrite begins by opening it for writing, untouched,
 // before its new lines go to a temporary file.
-const std::string config_rewrite_starts = "update QUIBOL.CFG";
+const std::string config_rewrite_starts = "modify QUIBOL.CFG";
 
 struct Moment {
   std::string event;
@@ -55,7 +55,8 @@ class ProbeFileSystem : public FaultFileSystem {
     static const std::map<OpenHow, std::string> hows = {{OpenHow::read, "read "},
                                                         {OpenHow::write, "write "},
                                                         {OpenHow::update, "update "},
-                                                        {OpenHow::create_new, "create "}};
+                                                        {OpenHow::create_new, "create "},
+                                                        {OpenHow::modify, "modify "}};
     note(hows.at(how) + name_of(path));
     return FaultFileSystem::open(path, how);
   }

@@ -1,0 +1,193 @@
+#include "ops/close_transaction.h"
+
+#include <algorithm>
+
+#include "textio/error.h"
+
+namespace quibol {
+
+namespace {
+
+constexpr const char* lock_name = "~QUIBOL.LCK";
+constexpr const char* journal_name = "~QUIBOL.JNL";
+constexpr const char* journal_title = "QUIBOL CLOSE";
+constexpr std::size_t token_length = 16;
+// Far more than a journal holds.
+constexpr std::size_t journal_limit = 256;
+
+std::string staged_prefix(const std::string& token) {
+  return temporary_start + token + "-";
+}
+
+bool is_token(std::string_view text) {
+  return text.size() == token_length && std::all_of(text.begin(), text.end(), [](char c) {
+           return (c >= '0' && c <= '9') || (c >= 'A' && c <= 'F');
+         });
+}
+
+// ~QUIBOL-<token>-<target>.
+bool is_staged_name(const std::string& name) {
+  const std::size_t start = std::string_view(temporary_start).size();
+  return name.starts_with(temporary_start) && name.size() > start + token_length + 1 &&
+         is_token(std::string_view(name).substr(start, token_length)) &&
+         name[start + token_length] == '-';
+}
+
+struct Journal {
+  std::string token;
+  bool winner = false;
+};
+
+std::string journal_text(const Journal& journal) {
+  return std::string(journal_title) + "\r\n" + journal.token + "\r\n" +
+         (journal.winner ? "WINNER" : "NO WINNER") + "\r\n";
+}
+
+// The committed close the journal names; none without a journal, or for a
+// file there that is not one.
+std::optional<Journal> read_journal(FileSystem& fs, const std::string& path) {
+  std::unique_ptr<HostFile> file;
+  try {
+    file = fs.open(path, OpenHow::read);
+  } catch (const Error& error) {
+    if (error.kind() == ErrorKind::file_not_found)
+      return std::nullopt;
+    throw;
+  }
+  std::string text(journal_limit, '\0');
+  std::size_t got = 0;
+  while (got < text.size()) {
+    const std::size_t n = file->read(text.data() + got, text.size() - got);
+    if (n == 0)
+      break;
+    got += n;
+  }
+  text.resize(got);
+  for (const bool winner : {true, false}) {
+    const std::size_t start = std::string_view(journal_title).size() + 2;
+    Journal journal{text.size() > start ? text.substr(start, token_length) : "", winner};
+    if (is_token(journal.token) && text == journal_text(journal))
+      return journal;
+  }
+  return std::nullopt;
+}
+
+struct Settled {
+  bool renamed = false;
+  bool discarded = false;  // staged files of a close that did not commit
+};
+
+// Puts every file staged by the committed close over its target and removes
+// every other temporary file; then the journal. The renames are durable
+// before the journal goes, so a crash in between leaves the close for the
+// next run to finish again.
+Settled settle(FileSystem& fs, const std::string& directory,
+               const std::optional<std::string>& committed) {
+  Settled settled;
+  bool journal_found = false;
+  const std::string prefix = committed ? staged_prefix(*committed) : std::string();
+  fs.visit_names(directory, [&](const std::string& name) {
+    if (committed && name.starts_with(prefix) && name.size() > prefix.size()) {
+      fs.rename(directory + name, directory + name.substr(prefix.size()));
+      settled.renamed = true;
+    } else if (is_temporary_name(name)) {
+      fs.remove_file(directory + name);
+      settled.discarded = settled.discarded || is_staged_name(name);
+    } else if (name == journal_name) {
+      journal_found = true;
+    }
+  });
+  if (settled.renamed)
+    fs.sync_directory(directory);
+  if (journal_found) {
+    fs.remove_file(directory + journal_name);
+    fs.sync_directory(directory);
+  }
+  return settled;
+}
+
+}  // namespace
+
+DataDirectory::DataDirectory(FileSystem& fs, const Files& files, const Text& data_directory)
+    : host_(directory_of(files.host_path(join(data_directory, "QUIBOL.IDX")))) {
+  if (fs.type_of(host_) != EntryType::directory)
+    return;
+  lock_ = fs.try_lock(host_ + lock_name);
+  if (!lock_)
+    raise(ErrorKind::access_denied, "another run of QUIBOL is using " + host_);
+  const std::optional<Journal> journal = read_journal(fs, host_ + journal_name);
+  const Settled settled = settle(fs, host_, journal ? std::optional(journal->token) : std::nullopt);
+  if (journal) {
+    interrupted_ = InterruptedClose::finished;
+    finished_with_winner_ = journal->winner;
+  } else if (settled.discarded) {
+    interrupted_ = InterruptedClose::discarded;
+  }
+}
+
+CloseTransaction::CloseTransaction(FileSystem& fs, Files& files, const DataDirectory& directory)
+    : fs_(fs),
+      files_(files),
+      directory_(directory.host()),
+      token_(temporary_token(fs.random_number())),
+      batch_(fs.sync_batch(directory_)) {
+  files_.stage_writes(this);
+}
+
+CloseTransaction::~CloseTransaction() {
+  files_.stage_writes(nullptr);
+  abandon();
+}
+
+std::string CloseTransaction::staged_path(const std::string& target) {
+  if (directory_of(target) != directory_)
+    raise(ErrorKind::illegal_argument, target + " is not in the data directory " + directory_);
+  return directory_ + staged_prefix(token_) + target.substr(directory_.size());
+}
+
+void CloseTransaction::add(HostFile& staged) {
+  batch_->add(staged);
+}
+
+void CloseTransaction::commit(bool winner) {
+  journal_draft_ = directory_ + temporary_name(fs_.random_number());
+  {
+    const std::string text = journal_text({token_, winner});
+    const auto journal = fs_.open(*journal_draft_, OpenHow::create_new);
+    if (journal->write(text.data(), text.size()) != text.size())
+      raise(ErrorKind::disk_full, *journal_draft_);
+    batch_->add(*journal);
+  }
+  batch_->sync();
+  fs_.rename(*journal_draft_, directory_ + journal_name);
+  committed_ = true;
+  fs_.sync_directory(directory_);
+  settle(fs_, directory_, token_);
+}
+
+void CloseTransaction::abandon() {
+  if (committed_ || abandoned_)
+    return;
+  abandoned_ = true;
+  files_.stage_writes(nullptr);
+  const auto remove = [&](const std::string& path) {
+    try {
+      fs_.remove_file(path);
+    } catch (const Error&) {
+      // The next run removes it with the other temporary files.
+    }
+  };
+  if (journal_draft_)
+    remove(*journal_draft_);
+  const std::string prefix = staged_prefix(token_);
+  try {
+    fs_.visit_names(directory_, [&](const std::string& name) {
+      if (name.starts_with(prefix))
+        remove(directory_ + name);
+    });
+  } catch (const Error&) {
+    // As above: the next run finds them.
+  }
+}
+
+}  // namespace quibol

@@ -1,0 +1,101 @@
+// The period close as one transaction over the data directory, and the lock
+// that keeps a second run away from a close that is still under way.
+//
+// A close is staged: every record it resets, the winner's award and
+// QUIBOL.BUL go to staged files beside their targets, named
+// ~QUIBOL-<token>-<target> after a token no one can guess ahead, which are
+// nobody's files until the commit. The commit makes every staged file durable
+// in one batch, together with a journal, and renames the journal to
+// ~QUIBOL.JNL: once that rename is durable the close has happened, whatever
+// comes next. Every staged file is then renamed over its target and the
+// journal removed, each step made durable.
+//
+// A run that finds the journal finishes those renames; staged files found
+// without a journal are removed. So after a crash at any moment the data
+// directory is, once the next run has looked at it, either as it was before
+// the close or as the whole close leaves it. Staging takes room on the disk
+// for every record at once.
+//
+// Every run that reads QUIBOL.CFG (/R, /U, /B) locks ~QUIBOL.LCK in the data
+// directory for the rest of the run, before it recovers anything: a run that
+// finds it locked changes nothing. The lock file goes with the run that held
+// it, or with the next run after a run that was killed.
+#pragma once
+
+#include <memory>
+#include <optional>
+#include <string>
+
+#include "textio/files.h"
+#include "textio/host.h"
+#include "textio/text.h"
+
+namespace quibol {
+
+// What the run found of a close that an earlier run did not end.
+enum class InterruptedClose {
+  none,
+  finished,   // its commit was durable: this run made it whole
+  discarded,  // it had not committed: its staged files are gone
+};
+
+// The data directory of a run that reads QUIBOL.CFG, locked for the run.
+class DataDirectory {
+ public:
+  // Locks the directory of the data directory path's files, then finishes
+  // or discards an interrupted close. Raises when another run holds the lock
+  // or the recovery fails; nothing more has changed then. A data directory
+  // that does not exist has nothing to lock or recover.
+  DataDirectory(FileSystem& fs, const Files& files, const Text& data_directory);
+
+  // The host directory, with its separator.
+  const std::string& host() const { return host_; }
+  InterruptedClose interrupted() const { return interrupted_; }
+  // Whether the close this run finished had a winner.
+  bool finished_with_winner() const { return finished_with_winner_; }
+
+ private:
+  std::string host_;
+  std::unique_ptr<HostLock> lock_;
+  InterruptedClose interrupted_ = InterruptedClose::none;
+  bool finished_with_winner_ = false;
+};
+
+class CloseTransaction final : public Staging {
+ public:
+  // From now on the files opened for output or replace are staged.
+  CloseTransaction(FileSystem& fs, Files& files, const DataDirectory& directory);
+  // Ends the staging; a close that was not committed is abandoned.
+  ~CloseTransaction() override;
+  CloseTransaction(const CloseTransaction&) = delete;
+  CloseTransaction& operator=(const CloseTransaction&) = delete;
+
+  std::string staged_path(const std::string& target) override;
+  void add(HostFile& staged) override;
+  void failed() override { failed_ = true; }
+
+  // A staged file could not be written: the close cannot be committed.
+  bool has_failed() const { return failed_; }
+
+  // Makes every staged file durable and commits the close, then puts each
+  // staged file in place. A failure before the commit leaves the directory
+  // as it was (once abandon has run); after it, the close stays committed
+  // and the next run finishes it.
+  void commit(bool winner);
+  // Removes the staged files: nothing of the close remains. Never raises; a
+  // file it could not remove is removed by the next run.
+  void abandon();
+
+ private:
+  FileSystem& fs_;
+  Files& files_;
+  std::string directory_;
+  std::string token_;
+  std::unique_ptr<SyncBatch> batch_;
+  std::optional<std::string> journal_draft_;
+  bool failed_ = false;
+  bool committed_ = false;
+  bool abandoned_ = false;
+};
+
+}  // namespace quibol
