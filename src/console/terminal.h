@@ -29,7 +29,11 @@ class TerminalOutput {
 };
 
 // ECMA-48 output to a terminal: one write per refresh, only the cells that
-// changed, no alternate screen.
+// changed, no alternate screen, the terminal's own line wrap off while the
+// program draws. What does not fit the terminal's window is left out, and a
+// resize (SIGWINCH, when fd is a terminal) draws the screen again. A
+// progress refresh that was skipped is made up when its moment comes, even
+// while the program is busy or blocked elsewhere.
 std::unique_ptr<TerminalOutput> make_tty_output(int fd);
 
 // For a log file or a pipe: nothing until the end, then the final screen as
@@ -41,9 +45,22 @@ std::unique_ptr<TerminalOutput> make_plain_output(int fd);
 // screen.
 std::string plain_screen_text(const Screen& screen);
 
+// The part of the screen, from its top left corner, that a terminal window
+// has room for.
+struct Window {
+  int rows = screen_rows;
+  int columns = screen_columns;
+};
+
+// The window of the terminal on fd, at most the whole screen; the whole
+// screen when fd does not tell its size.
+Window window_of(int fd);
+
 // The bytes that bring a terminal showing `before` to `after` (all cells when
-// `before` is null), including cursor position and visibility.
-std::string render_update(const Screen* before, const Screen& after);
+// `before` is null), including cursor position and visibility. Only the
+// cells inside the window are written; a cursor outside it is put at the
+// window's edge.
+std::string render_update(const Screen* before, const Screen& after, Window window = {});
 
 // Puts back the terminal modes of the output fd; safe to call from a signal
 // handler (it only writes a fixed sequence).

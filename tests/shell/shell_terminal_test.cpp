@@ -1,9 +1,10 @@
 // The help screen end to end: in a pseudo-terminal read back by a terminal
-// emulator, and with standard output to a pipe.
+// emulator, in windows of other sizes, and with standard output to a pipe.
 #include <gtest/gtest.h>
 
 #include <csignal>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -64,6 +65,29 @@ INSTANTIATE_TEST_SUITE_P(
                       std::vector<std::string>{std::string(10000, '/')},
                       std::vector<std::string>{"/\xC3\xA9\xFF"}));
 
+// A smaller window shows what fits of the 80x25 screen, a larger one the
+// screen in its top left corner; nothing wraps or scrolls either way.
+class HelpInAWindow : public ::testing::TestWithParam<TerminalSize> {};
+
+TEST_P(HelpInAWindow, ShowsTheScreenCutToTheWindowOrInItsTopLeftCorner) {
+  const TerminalSize size = GetParam();
+  PtyTerminal term(quibol_with({"/?"}), {}, {}, size);
+  ASSERT_EQ(term.wait_exit(), 0);
+  const auto width = static_cast<std::size_t>(std::min(size.columns, 80));
+  for (int row = 1; row <= size.rows; ++row) {
+    std::string want = row <= 18 ? help_lines[row - 1].substr(0, width) : "";
+    want.erase(want.find_last_not_of(' ') + 1);
+    EXPECT_EQ(term.row_text(row), want) << "row " << row << "\n" << term.screen_text();
+  }
+  EXPECT_EQ(term.cell(5, 1).foreground, 7);
+  EXPECT_EQ(term.cell(5, 1).background, 0);
+  EXPECT_TRUE(term.cursor_visible());
+  EXPECT_FALSE(term.in_raw_mode());
+}
+
+INSTANTIATE_TEST_SUITE_P(Windows, HelpInAWindow,
+                         ::testing::Values(TerminalSize{20, 60}, TerminalSize{40, 120}));
+
 TEST(HelpToAFile, IsTheEighteenLinesAsPlainText) {
   const PipedRun run = run_piped(quibol_with({"/?"}));
   ASSERT_EQ(run.status, 0) << run.err;
@@ -73,6 +97,25 @@ TEST(HelpToAFile, IsTheEighteenLinesAsPlainText) {
   EXPECT_EQ(run.out, expected);
   EXPECT_EQ(run.out.find('\x1b'), std::string::npos);
   EXPECT_EQ(run.err, "");
+}
+
+// A resize while the program waits for a key draws the screen again: what
+// the smaller window left out comes into view.
+TEST(ResizeInTerminal, DrawsTheScreenAgainWhileAQuestionWaits) {
+  PtyTerminal term(quibol_with({"/N"}), ::testing::TempDir(), {}, {20, 50});
+  const std::string question = "Are you running this from your Wildcat Home Directory? [Y/N]";
+  ASSERT_TRUE(term.wait_for_raw_mode());
+  ASSERT_TRUE(term.wait_until([&] { return term.row_text(8) == question.substr(0, 50); }))
+      << term.screen_text();
+
+  term.resize({25, 80});
+
+  EXPECT_TRUE(term.wait_until([&] { return term.row_text(8) == question; })) << term.screen_text();
+  EXPECT_EQ(term.cell(8, 56).foreground, 15) << "[Y/N] in white";
+  term.send("n");
+  EXPECT_EQ(term.wait_exit(), 0);
+  EXPECT_TRUE(term.screen_contains("Copy this file to your Wildcat Home Directory and rerun it!"))
+      << term.screen_text();
 }
 
 // A signal while the program waits ends it at once with 128 plus the signal,
