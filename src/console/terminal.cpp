@@ -5,6 +5,8 @@
 #include <cerrno>
 #include <chrono>
 #include <csignal>
+#include <cstdlib>
+#include <cstring>
 #include <mutex>
 #include <optional>
 #include <system_error>
@@ -336,15 +338,20 @@ class TtyOutput : public TerminalOutput {
 
 class PlainOutput : public TerminalOutput {
  public:
-  explicit PlainOutput(int fd) : fd_(fd) {}
+  PlainOutput(int fd, bool shows_questions) : fd_(fd), shows_questions_(shows_questions) {}
   void present(const Screen&) override {}
   void progress(const Screen&) override {}
+  void question(const Screen& screen) override {
+    if (shows_questions_)
+      write_all(fd_, plain_screen_text(screen));
+  }
   void bell() override {}
   void invalidate() override {}
   void finish(const Screen& screen) override { write_all(fd_, plain_screen_text(screen)); }
 
  private:
   int fd_;
+  bool shows_questions_;
 };
 
 bool is_blank(unsigned char ch) {
@@ -353,12 +360,33 @@ bool is_blank(unsigned char ch) {
 
 }  // namespace
 
+OutputKind output_kind(int fd) {
+  if (::isatty(fd) != 1)
+    return OutputKind::plain;
+  const char* term = std::getenv("TERM");
+  if (term == nullptr || *term == '\0' || std::strcmp(term, "dumb") == 0)
+    return OutputKind::dumb_terminal;
+  return OutputKind::screen;
+}
+
+std::unique_ptr<TerminalOutput> make_output(int fd, OutputKind kind) {
+  switch (kind) {
+    case OutputKind::screen:
+      return make_tty_output(fd);
+    case OutputKind::dumb_terminal:
+      return std::make_unique<PlainOutput>(fd, true);
+    case OutputKind::plain:
+      break;
+  }
+  return make_plain_output(fd);
+}
+
 std::unique_ptr<TerminalOutput> make_tty_output(int fd) {
   return std::make_unique<TtyOutput>(fd);
 }
 
 std::unique_ptr<TerminalOutput> make_plain_output(int fd) {
-  return std::make_unique<PlainOutput>(fd);
+  return std::make_unique<PlainOutput>(fd, false);
 }
 
 std::string plain_screen_text(const Screen& screen) {

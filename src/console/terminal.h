@@ -18,6 +18,10 @@ class TerminalOutput {
   // progress refresh was only moments ago, so a fast loop does not flood
   // the terminal. The first progress after any other refresh is shown.
   virtual void progress(const Screen& screen) = 0;
+  // A question waits for its answer: shows the screen as present does. An
+  // output that shows nothing else while the program runs may still show
+  // the question to someone who has to answer it.
+  virtual void question(const Screen& screen) { present(screen); }
   // The speaker beep.
   virtual void bell() = 0;
   // Something else (a child process) may have written to the terminal: the
@@ -27,6 +31,21 @@ class TerminalOutput {
   // given back as it was found.
   virtual void finish(const Screen& screen) = 0;
 };
+
+// What an output file descriptor is, and so how the screen is shown on it.
+enum class OutputKind {
+  screen,         // a terminal that understands escape sequences
+  dumb_terminal,  // a terminal that does not: TERM is "dumb", empty or unset
+  plain,          // a log file or a pipe
+};
+
+OutputKind output_kind(int fd);
+
+// The output for the kind: make_tty_output for a screen, make_plain_output
+// for a log file, and for a dumb terminal the plain output that also shows
+// each question's screen as plain text before the program waits for the
+// answer.
+std::unique_ptr<TerminalOutput> make_output(int fd, OutputKind kind);
 
 // ECMA-48 output to a terminal: one write per refresh, only the cells that
 // changed, no alternate screen, the terminal's own line wrap off while the

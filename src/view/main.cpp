@@ -1,6 +1,6 @@
 // quibol-view: shows a Wildcat @-code display file (such as QUIBOL.BUL) as a
 // caller would see it: on the 80x25 console in colour when standard output
-// is a terminal, as plain text otherwise.
+// is a terminal that takes escape sequences, as plain text otherwise.
 #include <iostream>
 #include <string>
 #include <vector>
@@ -72,6 +72,6 @@ int main(int argc, char** argv) {
     std::cerr << "quibol-view: " << options.path << ": " << error.detail() << '\n';
     return 1;
   }
-  return isatty(STDOUT_FILENO) == 1 ? show_on_terminal(content, options.names)
-                                    : show_as_text(content, options.names);
+  return output_kind(STDOUT_FILENO) == OutputKind::screen ? show_on_terminal(content, options.names)
+                                                          : show_as_text(content, options.names);
 }

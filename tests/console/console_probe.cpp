@@ -171,9 +171,9 @@ int main(int argc, char** argv) {
   auto clock = make_system_clock();
   auto source = make_stdin_source();
   Keyboard keyboard(*source);
-  const bool terminal = isatty(STDOUT_FILENO) == 1;
-  auto output = terminal ? make_tty_output(STDOUT_FILENO) : make_plain_output(STDOUT_FILENO);
-  end_on_signals(terminal ? STDOUT_FILENO : -1);
+  const OutputKind kind = output_kind(STDOUT_FILENO);
+  auto output = make_output(STDOUT_FILENO, kind);
+  end_on_signals(kind == OutputKind::screen ? STDOUT_FILENO : -1);
   Console console(*output, keyboard, *clock);
   try {
     scenario->second(console);

@@ -3,12 +3,14 @@
 #include <algorithm>
 #include <cerrno>
 #include <chrono>
+#include <cstdlib>
 #include <optional>
 #include <regex>
 #include <string>
 
 #include <fcntl.h>
 #include <poll.h>
+#include <pty.h>
 #include <unistd.h>
 
 #include <gtest/gtest.h>
@@ -344,21 +346,79 @@ TEST_F(OutputPipe, ProgressRefreshesTheTerminalAtMostOncePerInterval) {
   EXPECT_LE(refreshes, elapsed / std::chrono::milliseconds(40) + 2);
 }
 
-TEST_F(OutputPipe, PlainOutputWritesOnlyTheFinalScreen) {
-  auto output = make_plain_output(write_end());
-  Screen screen;
-  screen.set_colour(14, 1);
-  screen.clear();
-  screen.print("Working! |");
-  output->present(screen);
-  output->progress(screen);
-  output->bell();
-  output->invalidate();
-  EXPECT_EQ(drain(), "");
-  screen.move_cursor(3, 1);
-  screen.print("Done!");
-  output->finish(screen);
-  EXPECT_EQ(drain(), "Working! |\n\nDone!\n");
+// Without escape sequences nothing shows until the end, except, on a dumb
+// terminal where someone may be waiting to answer, each question's screen.
+struct PlainCase {
+  const char* what;
+  OutputKind kind;
+  std::string question_text;
+};
+
+TEST_F(OutputPipe, PlainOutputsWriteTheFinalScreenAndOnADumbTerminalTheQuestions) {
+  const std::vector<PlainCase> cases = {
+      {"plain", OutputKind::plain, ""},
+      {"dumb_terminal", OutputKind::dumb_terminal, "Working! |\n\nSure? [Y/N]\n"},
+  };
+  for (const PlainCase& c : cases) {
+    SCOPED_TRACE(c.what);
+    auto output = make_output(write_end(), c.kind);
+    Screen screen;
+    screen.set_colour(14, 1);
+    screen.clear();
+    screen.print("Working! |");
+    output->present(screen);
+    output->progress(screen);
+    output->bell();
+    output->invalidate();
+    EXPECT_EQ(drain(), "");
+    screen.move_cursor(3, 1);
+    screen.print("Sure? [Y/N] ");
+    output->question(screen);
+    EXPECT_EQ(drain(), c.question_text);
+    screen.print("Y");
+    screen.move_cursor(5, 1);
+    screen.print("Done!");
+    output->finish(screen);
+    EXPECT_EQ(drain(), "Working! |\n\nSure? [Y/N] Y\n\nDone!\n");
+  }
+}
+
+struct KindCase {
+  bool terminal;
+  std::optional<std::string> term;
+  OutputKind kind;
+};
+
+TEST(OutputKindOf, ATerminalTakesEscapeSequencesUnlessItsTermIsDumbOrMissing) {
+  const std::vector<KindCase> cases = {
+      {true, "xterm-256color", OutputKind::screen},    {true, "linux", OutputKind::screen},
+      {true, "dumb", OutputKind::dumb_terminal},       {true, "", OutputKind::dumb_terminal},
+      {true, std::nullopt, OutputKind::dumb_terminal}, {false, "xterm-256color", OutputKind::plain},
+      {false, std::nullopt, OutputKind::plain},
+  };
+  int master = -1, slave = -1;
+  ASSERT_EQ(openpty(&master, &slave, nullptr, nullptr, nullptr), 0);
+  int pipe_ends[2];
+  ASSERT_EQ(pipe(pipe_ends), 0);
+  const char* inherited = std::getenv("TERM");
+  const std::optional<std::string> saved =
+      inherited ? std::optional<std::string>(inherited) : std::nullopt;
+  for (const KindCase& c : cases) {
+    if (c.term) {
+      setenv("TERM", c.term->c_str(), 1);
+    } else {
+      unsetenv("TERM");
+    }
+    EXPECT_EQ(output_kind(c.terminal ? slave : pipe_ends[1]), c.kind)
+        << c.terminal << " " << c.term.value_or("(unset)");
+  }
+  if (saved) {
+    setenv("TERM", saved->c_str(), 1);
+  } else {
+    unsetenv("TERM");
+  }
+  for (int fd : {master, slave, pipe_ends[0], pipe_ends[1]})
+    close(fd);
 }
 
 }  // namespace

@@ -309,6 +309,23 @@ TEST_F(ViewInTerminal, AResizeAtThePauseDrawsTheScreenAgain) {
   EXPECT_EQ(term.wait_exit(), 0);
 }
 
+// A terminal without escape sequences gets the text a file gets, and the
+// viewer does not wait at @PAUSE@.
+TEST_F(ViewInTerminal, ADumbTerminalGetsThePlainText) {
+  const std::string bulletin = file("QUIBOL.BUL", winner_bulletin());
+  const std::string text = run_piped({viewer, bulletin}).out;
+  std::string through_the_terminal;
+  for (char c : text)
+    through_the_terminal += c == '\n' ? std::string("\r\n") : std::string(1, c);
+  const std::vector<EnvSetting> terms = {{"TERM", "dumb"}, {"TERM", std::nullopt}};
+  for (const EnvSetting& term_setting : terms) {
+    SCOPED_TRACE(term_setting.value.value_or("no TERM"));
+    PtyTerminal term({viewer, bulletin}, {}, {term_setting});
+    ASSERT_EQ(term.wait_exit(), 0);
+    EXPECT_EQ(term.raw_output(), through_the_terminal);
+  }
+}
+
 TEST_F(ViewInTerminal, CodePageGlyphs) {
   PtyTerminal term = run_without_keys({file("G.BUL", "\xC9\xCD\xBB \x01 \xDB\xB1 \xE1\r\n")});
   ASSERT_EQ(term.wait_exit(), 0) << term.screen_text();
