@@ -61,7 +61,11 @@ int main(int argc, char** argv) {
     return 2;
   }
   if (options.help) {
-    std::cout << view_usage << '\n';
+    std::cout << view_help();
+    return 0;
+  }
+  if (options.version) {
+    std::cout << "quibol-view " << QUIBOL_VERSION << '\n';
     return 0;
   }
 

@@ -125,6 +125,42 @@ TEST_F(ViewAsText, HelpShowsTheUsage) {
   EXPECT_EQ(run.out.rfind("usage: quibol-view", 0), 0u) << run.out;
 }
 
+// The host's command-line conventions: --help and --version on standard
+// output with status 0, an unknown option refused with the usage and 2.
+struct ConventionCase {
+  std::vector<std::string> arguments;
+  int status;
+  std::string out_holds;  // empty: nothing on standard output
+  std::string err_holds;  // empty: nothing on standard error
+};
+
+TEST(ViewCommandLine, FollowsTheHostsConventions) {
+  const std::vector<ConventionCase> cases = {
+      {{"--help"}, 0, "  --version ", ""},
+      {{"--version"}, 0, "quibol-view " QUIBOL_VERSION "\n", ""},
+      {{"--version", "QUIBOL.BUL"}, 0, "quibol-view " QUIBOL_VERSION "\n", ""},
+      {{"--x"}, 2, "", "quibol-view: unknown option --x (usage: quibol-view "},
+      {{"--x", "QUIBOL.BUL"}, 2, "", "quibol-view: unknown option --x (usage: quibol-view "},
+  };
+  for (const ConventionCase& c : cases) {
+    std::vector<std::string> argv = {viewer};
+    argv.insert(argv.end(), c.arguments.begin(), c.arguments.end());
+    const PipedRun run = run_piped(argv);
+    const std::string what = testing::PrintToString(c.arguments);
+    EXPECT_EQ(run.status, c.status) << what;
+    if (c.out_holds.empty()) {
+      EXPECT_EQ(run.out, "") << what;
+    } else {
+      EXPECT_NE(run.out.find(c.out_holds), std::string::npos) << what << "\n" << run.out;
+    }
+    if (c.err_holds.empty()) {
+      EXPECT_EQ(run.err, "") << what;
+    } else {
+      EXPECT_EQ(run.err.rfind(c.err_holds, 0), 0u) << what << "\n" << run.err;
+    }
+  }
+}
+
 using ViewInTerminal = DisplayFiles;
 
 // quibol-view in the terminal with its standard input elsewhere, as a
