@@ -135,9 +135,8 @@ std::unique_ptr<Command> parse(std::string_view text) {
 
 // "/C" and the command, as one argument or more.
 std::string command_text(const std::vector<std::string>& arguments) {
-  const char* usage = "Usage: quibol-cmd /C <command>";
   if (arguments.empty())
-    refuse(usage);
+    refuse(interpreter_usage);
   const std::string& first = arguments.front();
   std::string text;
   if (to_upper(first) == "/C") {
@@ -145,7 +144,7 @@ std::string command_text(const std::vector<std::string>& arguments) {
   } else if (first.size() > 2 && to_upper(first.substr(0, 2)) == "/C" && is_blank(first[2])) {
     text = first.substr(3);
   } else {
-    refuse(usage);
+    refuse(interpreter_usage);
   }
   for (std::size_t n = 1; n < arguments.size(); ++n) {
     if (!text.empty())

@@ -18,6 +18,8 @@
 
 namespace quibol {
 
+inline constexpr const char* interpreter_usage = "Usage: quibol-cmd /C <command>";
+
 inline constexpr int command_done = 0;
 inline constexpr int command_failed = 1;
 

@@ -13,7 +13,7 @@ std::string Console::poll_key() {
 }
 
 std::string Console::read_hot_key(const std::string& accepted) {
-  output_.present(screen_);
+  output_.question(screen_);
   for (;;) {
     const std::string key = to_upper(keyboard_.wait());
     // A key without a character code is two bytes, so it never answers.
@@ -29,9 +29,9 @@ std::string Console::read_line_answer(const std::string& prompt) {
   screen_.set_cursor_visible(true);
   LineEditor editor(screen_);
   try {
-    do {
+    output_.question(screen_);
+    while (!editor.feed(keyboard_.wait()))
       output_.present(screen_);
-    } while (!editor.feed(keyboard_.wait()));
   } catch (...) {
     // The keyboard ran out: whatever screen comes next keeps the cursor hidden.
     screen_.set_cursor_visible(false);

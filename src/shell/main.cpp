@@ -27,14 +27,13 @@ int main(int argc, char** argv) {
     return 1;
   }
 
-  const bool output_is_terminal = isatty(STDOUT_FILENO) == 1;
+  const OutputKind stdout_kind = output_kind(STDOUT_FILENO);
   auto fs = make_host_file_system();
   auto clock = make_system_clock();
   auto keys = make_stdin_source();
   Keyboard keyboard(*keys);
-  auto output =
-      output_is_terminal ? make_tty_output(STDOUT_FILENO) : make_plain_output(STDOUT_FILENO);
-  end_on_signals(output_is_terminal ? STDOUT_FILENO : -1);
+  auto output = make_output(STDOUT_FILENO, stdout_kind);
+  end_on_signals(stdout_kind == OutputKind::screen ? STDOUT_FILENO : -1);
 
   Console console(*output, keyboard, *clock);
   Files files(*fs, DosPaths(*fs));

@@ -1,6 +1,6 @@
 // quibol-view: shows a Wildcat @-code display file (such as QUIBOL.BUL) as a
 // caller would see it: on the 80x25 console in colour when standard output
-// is a terminal, as plain text otherwise.
+// is a terminal that takes escape sequences, as plain text otherwise.
 #include <iostream>
 #include <string>
 #include <vector>
@@ -61,7 +61,11 @@ int main(int argc, char** argv) {
     return 2;
   }
   if (options.help) {
-    std::cout << view_usage << '\n';
+    std::cout << view_help();
+    return 0;
+  }
+  if (options.version) {
+    std::cout << "quibol-view " << QUIBOL_VERSION << '\n';
     return 0;
   }
 
@@ -72,6 +76,6 @@ int main(int argc, char** argv) {
     std::cerr << "quibol-view: " << options.path << ": " << error.detail() << '\n';
     return 1;
   }
-  return isatty(STDOUT_FILENO) == 1 ? show_on_terminal(content, options.names)
-                                    : show_as_text(content, options.names);
+  return output_kind(STDOUT_FILENO) == OutputKind::screen ? show_on_terminal(content, options.names)
+                                                          : show_as_text(content, options.names);
 }

@@ -4,6 +4,19 @@
 
 namespace quibol {
 
+std::string view_help() {
+  return std::string(view_usage) +
+         "\n"
+         "       quibol-view --help | --version\n"
+         "Shows a Wildcat @-code display file, such as QUIBOL.BUL, as a caller sees it:\n"
+         "in colour on a terminal, as plain text otherwise.\n"
+         "\n"
+         "  --first NAME  the caller's first name for @FIRST@ (default Caller)\n"
+         "  --sysop NAME  the sysop's name for @SYSOP@ (default Sysop)\n"
+         "  --help        show this help and exit\n"
+         "  --version     show the program's version and exit\n";
+}
+
 ViewOptions parse_view_options(const std::vector<std::string>& arguments) {
   ViewOptions options;
   std::vector<std::string> files;
@@ -22,6 +35,10 @@ ViewOptions parse_view_options(const std::vector<std::string>& arguments) {
       options.help = true;
       continue;
     }
+    if (argument == "--version") {
+      options.version = true;
+      continue;
+    }
     const std::string name = argument.substr(0, argument.find('='));
     Text* target = name == "--first"   ? &options.names.first
                    : name == "--sysop" ? &options.names.sysop
@@ -36,7 +53,7 @@ ViewOptions parse_view_options(const std::vector<std::string>& arguments) {
       raise(ErrorKind::illegal_argument, argument + " needs a name");
     }
   }
-  if (options.help)
+  if (options.help || options.version)
     return options;
   if (files.empty())
     raise(ErrorKind::illegal_argument, "no display file named");

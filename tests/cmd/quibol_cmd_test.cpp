@@ -89,5 +89,58 @@ TEST_F(QuibolCmdTest, RefusesWhatItDoesNotKnowWithoutAShell) {
   EXPECT_EQ(tree.snapshot(), before);
 }
 
+// A first argument that begins with "--" is an option, as host programs
+// have them: --help and --version on standard output with status 0, an
+// unknown option refused with the usage and 2. Everything else is a command
+// line as QUIBOL hands it, refused with 1 when it is not one.
+struct OptionCase {
+  std::vector<std::string> arguments;
+  int status;
+  std::string out_starts;  // empty: nothing on standard output
+  std::string err_starts;  // empty: nothing on standard error
+};
+void PrintTo(const OptionCase& option, std::ostream* out) {
+  *out << ::testing::PrintToString(option.arguments);
+}
+
+class OptionTest : public QuibolCmdTest, public ::testing::WithParamInterface<OptionCase> {};
+
+TEST_P(OptionTest, AFirstArgumentWithTwoDashesIsAnOption) {
+  tree.write("WILDCAT/QUIBOL/17.DAT", "17\r\n");
+  std::vector<std::string> argv = {QUIBOL_CMD_BINARY};
+  argv.insert(argv.end(), GetParam().arguments.begin(), GetParam().arguments.end());
+  const PipedRun result = run_piped(argv, tree.host(), {{"QUIBOL_DRIVE_C", tree.host()}});
+  EXPECT_EQ(result.status, GetParam().status) << result.err;
+  if (GetParam().out_starts.empty()) {
+    EXPECT_EQ(result.out, "");
+  } else {
+    EXPECT_EQ(result.out.rfind(GetParam().out_starts, 0), 0u) << result.out;
+  }
+  if (GetParam().err_starts.empty()) {
+    EXPECT_EQ(result.err, "");
+  } else {
+    EXPECT_EQ(result.err.rfind(GetParam().err_starts, 0), 0u) << result.err;
+    EXPECT_EQ(result.err.find('\n'), result.err.size() - 1) << "one line: " << result.err;
+  }
+  EXPECT_TRUE(tree.exists("WILDCAT/QUIBOL/17.DAT"));
+}
+
+const char* const unknown_option = "quibol-cmd: unknown option ";
+
+INSTANTIATE_TEST_SUITE_P(
+    Options, OptionTest,
+    ::testing::Values(
+        OptionCase{{"--help"}, 0, "Usage: quibol-cmd /C <command>\n", ""},
+        OptionCase{{"--version"}, 0, "quibol-cmd " QUIBOL_VERSION "\n", ""},
+        OptionCase{{"--x"}, 2, "", std::string(unknown_option) + "--x (Usage: quibol-cmd /C"},
+        OptionCase{{"--x", "/C", "DEL C:\\WILDCAT\\QUIBOL\\17.DAT"},
+                   2,
+                   "",
+                   std::string(unknown_option) + "--x"},
+        OptionCase{{"--", "/C", "DIR C:\\WILDCAT\\QUIBOL"}, 0, "\r\n Volume in drive C", ""},
+        OptionCase{{"/C", "--help"}, 1, "", "quibol-cmd: "},
+        OptionCase{{"-x"}, 1, "", "quibol-cmd: Usage: quibol-cmd /C <command>"},
+        OptionCase{{"/C --version"}, 1, "", "quibol-cmd: "}));
+
 }  // namespace
 }  // namespace quibol

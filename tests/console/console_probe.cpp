@@ -1,10 +1,11 @@
-// console_probe SCENARIO: runs one console scenario on the real terminal
-// output, keyboard and clock, for the end-to-end tests.
+// console_probe SCENARIO [OPERAND]: runs one console scenario on the real
+// terminal output, keyboard and clock, for the end-to-end tests.
 #include <cstdio>
 #include <functional>
 #include <map>
 #include <string>
 
+#include <fcntl.h>
 #include <unistd.h>
 
 #include "console/clock.h"
@@ -124,29 +125,55 @@ void marks(Console& console) {
   console.show_mark(11, 10, "\xDB");
 }
 
+// The progress screen moves on twice at once, the second time too soon to
+// be drawn, and then the probe blocks opening and reading the named pipe
+// (the operand) as a slow record would hold it up.
+void marks_then_blocked_read(Console& console, const std::string& fifo) {
+  console.clear_screen();
+  console.move_cursor(11, 1);
+  console.print_text("Building Index! Please Wait...");
+  console.show_now();
+  console.move_cursor(11, 1);
+  console.print_text("Upgrading Files! Please Wait... ");
+  console.show_mark(11, 33, "|");
+  console.show_mark(11, 33, "/");
+  const int fd = ::open(fifo.c_str(), O_RDONLY);
+  char byte;
+  [[maybe_unused]] const ssize_t n = ::read(fd, &byte, 1);
+  ::close(fd);
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
   using namespace quibol;
   const std::map<std::string, std::function<void(Console&)>> scenarios = {
-      {"blue-clear", blue_clear}, {"clear-then-blue", clear_then_blue},
-      {"wrap80", wrap80},         {"scroll", scroll},
-      {"glyphs", glyphs},         {"blink", blink},
-      {"prompt", prompt},         {"keys", keys},
-      {"hotkey", hotkey},         {"beep", beep},
+      {"blue-clear", blue_clear},
+      {"clear-then-blue", clear_then_blue},
+      {"wrap80", wrap80},
+      {"scroll", scroll},
+      {"glyphs", glyphs},
+      {"blink", blink},
+      {"prompt", prompt},
+      {"keys", keys},
+      {"hotkey", hotkey},
+      {"beep", beep},
       {"marks", marks},
+      {"marks-then-blocked-read",
+       [&](Console& console) { marks_then_blocked_read(console, argc == 3 ? argv[2] : ""); }},
   };
-  const auto scenario = argc == 2 ? scenarios.find(argv[1]) : scenarios.end();
+  const auto scenario = argc == 2 || argc == 3 ? scenarios.find(argv[1]) : scenarios.end();
   if (scenario == scenarios.end()) {
-    std::fprintf(stderr, "usage: console_probe SCENARIO\n");
+    std::fprintf(stderr, "usage: console_probe SCENARIO [OPERAND]\n");
     return 2;
   }
 
   auto clock = make_system_clock();
   auto source = make_stdin_source();
   Keyboard keyboard(*source);
-  auto output =
-      isatty(STDOUT_FILENO) ? make_tty_output(STDOUT_FILENO) : make_plain_output(STDOUT_FILENO);
+  const OutputKind kind = output_kind(STDOUT_FILENO);
+  auto output = make_output(STDOUT_FILENO, kind);
+  end_on_signals(kind == OutputKind::screen ? STDOUT_FILENO : -1);
   Console console(*output, keyboard, *clock);
   try {
     scenario->second(console);

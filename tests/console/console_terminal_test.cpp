@@ -1,7 +1,12 @@
 // The console on a real terminal: console_probe runs in a pseudo-terminal
 // and its screen is read back from the terminal emulator.
+#include <csignal>
+#include <filesystem>
 #include <string>
 #include <vector>
+
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <gtest/gtest.h>
 
@@ -111,6 +116,28 @@ TEST(ConsoleTerminal, ProgressMarksEndWithTheLastMarkShown) {
   EXPECT_EQ(run.term().cell(11, 10).foreground, yellow);
   EXPECT_EQ(run.term().cursor_row(), 12);
   EXPECT_EQ(run.term().cursor_column(), 1);
+}
+
+// The mark turned twice at once, the second time too soon to be drawn then;
+// the probe is now blocked on a named pipe nobody writes to, and the terminal
+// still catches up with the screen. A signal then ends the blocked run with
+// the terminal given back.
+TEST(ConsoleTerminal, ASkippedProgressIsShownWhileTheProgramIsBlocked) {
+  const std::filesystem::path fifo =
+      std::filesystem::path(::testing::TempDir()) / ("probe-fifo-" + std::to_string(getpid()));
+  std::filesystem::remove(fifo);
+  ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+  PtyTerminal term({CONSOLE_PROBE_PATH, "marks-then-blocked-read", fifo.string()});
+
+  EXPECT_TRUE(term.wait_until([&] {
+    return term.row_text(11) == "Upgrading Files! Please Wait... /";
+  })) << term.screen_text();
+
+  term.signal(SIGTERM);
+  EXPECT_EQ(term.wait_exit(), 128 + SIGTERM);
+  EXPECT_TRUE(term.cursor_visible());
+  EXPECT_FALSE(term.in_raw_mode());
+  std::filesystem::remove(fifo);
 }
 
 struct KeyCase {

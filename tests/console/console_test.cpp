@@ -259,6 +259,40 @@ TEST(ShowMark, PrintsTheMarkThenEndsTheLine) {
   EXPECT_EQ(fake.output.progresses, 2);
 }
 
+// An output that shows nothing else while the program runs (a dumb
+// terminal) shows the questions: each is handed over once, with its prompt,
+// before the first key is read; nothing else is a question.
+struct QuestionCase {
+  const char* what;
+  std::string keys;
+  void (*act)(Console&);
+  std::string question_row;  // row 1 of the question's screen; empty: no question
+};
+
+TEST(Console, OnlyAQuestionWaitingForItsAnswerIsShownAsAQuestion) {
+  const std::vector<QuestionCase> cases = {
+      {"hot key", "xn", [](Console& c) { c.read_hot_key("YN"); }, "Asked:"},
+      {"line answer",
+       "12\x7f"
+       "3\r",
+       [](Console& c) { c.read_line_answer("Minutes"); }, "Asked: Minutes?"},
+      {"pause", "", [](Console& c) { c.pause_seconds(1); }, ""},
+      {"beep", "", [](Console& c) { c.beep(); }, ""},
+      {"show now", "", [](Console& c) { c.show_now(); }, ""},
+      {"mark", "", [](Console& c) { c.show_mark(11, 10, "|"); }, ""},
+      {"child", "", [](Console& c) { c.before_child(); }, ""},
+  };
+  for (const QuestionCase& c : cases) {
+    FakeConsole fake(c.keys);
+    fake.console.print_text("Asked: ");
+    c.act(fake.console);
+    EXPECT_EQ(fake.output.questions, c.question_row.empty() ? 0 : 1) << c.what;
+    if (!c.question_row.empty()) {
+      EXPECT_EQ(trimmed_row(fake.output.last_question, 1), c.question_row) << c.what;
+    }
+  }
+}
+
 TEST(Console, AChildProcessSeesTheScreenAndEverythingIsRedrawnAfterIt) {
   FakeConsole fake;
   fake.console.print_text("listing");

@@ -49,6 +49,19 @@ TEST(PtyTerminalHarness, TypedKeysReachAProgramInRawMode) {
   EXPECT_TRUE(term.screen_contains("13  27 127")) << term.screen_text();
 }
 
+TEST(PtyTerminalHarness, TheWindowHasItsSizeAndAResizeReachesTheProgram) {
+  PtyTerminal term(shell("trap 'stty size; exit 0' WINCH; stty size; while :; do sleep 0.01; done"),
+                   {}, {}, {20, 60});
+  ASSERT_TRUE(term.wait_for_text(1, 1, "20 60")) << term.screen_text();
+  EXPECT_EQ(term.terminal().size().rows, 20);
+  EXPECT_EQ(term.terminal().size().columns, 60);
+  term.resize({40, 120});
+  EXPECT_EQ(term.wait_exit(), 0);
+  EXPECT_EQ(term.row_text(2), "40 120") << term.screen_text();
+  EXPECT_EQ(term.terminal().size().columns, 120);
+  EXPECT_EQ(term.row_text(40), "");
+}
+
 TEST(PtyTerminalHarness, RunPipedFeedsInputAndSeparatesTheOutputs) {
   const PipedRun run =
       run_piped(shell("cat; echo problem >&2; [ -t 1 ] || echo piped"), "/", {}, "keys\n");

@@ -1,11 +1,16 @@
 #include "console/terminal.h"
 
+#include <algorithm>
 #include <cerrno>
+#include <chrono>
+#include <cstdlib>
 #include <optional>
 #include <regex>
 #include <string>
 
 #include <fcntl.h>
+#include <poll.h>
+#include <pty.h>
 #include <unistd.h>
 
 #include <gtest/gtest.h>
@@ -21,11 +26,18 @@ namespace {
 // (PC 1 blue is ANSI 4, 4 red is 1, ...), the bright forms at 8-15.
 constexpr int terminal_index[16] = {0, 4, 2, 6, 1, 5, 3, 7, 8, 12, 10, 14, 9, 13, 11, 15};
 
+// The terminal shows the part of the screen its window has room for, and
+// nothing beyond the screen; a cursor outside the window stands at its edge.
 void expect_shows(const VirtualTerminal& term, const Screen& screen) {
-  for (int row = 1; row <= screen_rows; ++row) {
-    for (int column = 1; column <= screen_columns; ++column) {
-      const Cell& model = screen.cell(row, column);
+  const TerminalSize size = term.size();
+  for (int row = 1; row <= size.rows; ++row) {
+    for (int column = 1; column <= size.columns; ++column) {
       const TerminalCell shown = term.cell(row, column);
+      if (row > screen_rows || column > screen_columns) {
+        ASSERT_EQ(shown.ch, 0u) << row << "," << column << " is outside the screen";
+        continue;
+      }
+      const Cell& model = screen.cell(row, column);
       ASSERT_EQ(shown.ch, cp437_glyph(model.ch)) << row << "," << column;
       ASSERT_EQ(shown.foreground, terminal_index[foreground_of(model.attr)])
           << row << "," << column;
@@ -34,15 +46,16 @@ void expect_shows(const VirtualTerminal& term, const Screen& screen) {
       ASSERT_EQ(shown.blink, blinks(model.attr)) << row << "," << column;
     }
   }
-  EXPECT_EQ(term.cursor_row(), screen.cursor_row());
-  EXPECT_EQ(term.cursor_column(), screen.cursor_column());
+  EXPECT_EQ(term.cursor_row(), std::min(screen.cursor_row(), size.rows));
+  EXPECT_EQ(term.cursor_column(), std::min(screen.cursor_column(), size.columns));
   EXPECT_EQ(term.cursor_visible(), screen.cursor_visible());
 }
 
-// Every escape sequence is a cursor position, an SGR or the cursor's
-// visibility: no alternate screen, no other mode.
+// Every escape sequence is a cursor position, an SGR, the cursor's
+// visibility or the terminal's own line wrap: no alternate screen, no other
+// mode.
 void expect_only_plain_sequences(const std::string& bytes) {
-  static const std::regex allowed("^\x1b\\[(\\d+;\\d+H|[0-9;]*m|\\?25[hl])");
+  static const std::regex allowed("^\x1b\\[(\\d+;\\d+H|[0-9;]*m|\\?25[hl]|\\?7[hl])");
   for (std::size_t at = bytes.find('\x1b'); at != std::string::npos;
        at = bytes.find('\x1b', at + 1)) {
     EXPECT_TRUE(std::regex_search(bytes.substr(at, 16), allowed))
@@ -51,10 +64,15 @@ void expect_only_plain_sequences(const std::string& bytes) {
 }
 
 // Feeds each update into a terminal and checks that it then shows the model.
+// The terminal's own line wrap is off, as the terminal output has it.
 class Mirror {
  public:
+  explicit Mirror(TerminalSize size = {}) : term_(size) { term_.feed("\x1b[?7l"); }
+
   std::string show(const Screen& screen) {
-    const std::string update = render_update(shown_ ? &*shown_ : nullptr, screen);
+    const TerminalSize size = term_.size();
+    const Window window{std::min(size.rows, screen_rows), std::min(size.columns, screen_columns)};
+    const std::string update = render_update(shown_ ? &*shown_ : nullptr, screen, window);
     term_.feed(update);
     shown_ = screen;
     expect_shows(term_, screen);
@@ -67,8 +85,12 @@ class Mirror {
   std::optional<Screen> shown_;
 };
 
-TEST(RenderUpdate, KeepsATerminalShowingTheModelThroughEveryKindOfChange) {
-  Mirror mirror;
+class RenderUpdateInAWindow : public ::testing::TestWithParam<TerminalSize> {};
+
+// Every window, smaller or larger than the screen, shows what fits of it
+// after each change, the changes outside it included.
+TEST_P(RenderUpdateInAWindow, KeepsATerminalShowingTheModelThroughEveryKindOfChange) {
+  Mirror mirror(GetParam());
   Screen screen;
   {
     SCOPED_TRACE("first draw");
@@ -109,6 +131,13 @@ TEST(RenderUpdate, KeepsATerminalShowingTheModelThroughEveryKindOfChange) {
     mirror.show(screen);
   }
   {
+    SCOPED_TRACE("every column of a row");
+    screen.move_cursor(7, 1);
+    for (int column = 1; column <= screen_columns; ++column)
+      screen.print(std::string(1, static_cast<char>('0' + column % 10)));
+    mirror.show(screen);
+  }
+  {
     SCOPED_TRACE("cursor shown and moved");
     screen.set_cursor_visible(true);
     screen.move_cursor(10, 10);
@@ -117,11 +146,25 @@ TEST(RenderUpdate, KeepsATerminalShowingTheModelThroughEveryKindOfChange) {
     mirror.show(screen);
   }
   {
+    SCOPED_TRACE("cursor in the bottom right corner");
+    screen.move_cursor(25, 80);
+    mirror.show(screen);
+  }
+  {
     SCOPED_TRACE("cursor hidden");
     screen.set_cursor_visible(false);
     mirror.show(screen);
   }
 }
+
+INSTANTIATE_TEST_SUITE_P(Windows, RenderUpdateInAWindow,
+                         ::testing::Values(TerminalSize{25, 80}, TerminalSize{20, 60},
+                                           TerminalSize{24, 79}, TerminalSize{1, 1},
+                                           TerminalSize{40, 120}),
+                         [](const auto& info) {
+                           return std::to_string(info.param.rows) + "x" +
+                                  std::to_string(info.param.columns);
+                         });
 
 TEST(RenderUpdate, WritesOnlyWhatChanged) {
   Mirror mirror;
@@ -167,6 +210,7 @@ class OutputPipe : public ::testing::Test {
     close(fds_[0]);
     close(fds_[1]);
   }
+  int read_end() const { return fds_[0]; }
   int write_end() const { return fds_[1]; }
   std::string drain() {
     std::string bytes;
@@ -230,11 +274,14 @@ TEST_F(OutputPipe, TtyOutputRingsTheBellAndFinishesWithTheCursorShown) {
   EXPECT_EQ(term.cursor_column(), 1);
   EXPECT_EQ(bytes.substr(bytes.size() - 4), "\x1b[0m") << "attributes reset last";
   expect_only_plain_sequences(bytes);
+  EXPECT_EQ(bytes.rfind("\x1b[?7l", 0), 0u) << "the terminal's wrap is off before any cell";
+  term.feed("\x1b[5;1H" + std::string(81, 'w'));
+  EXPECT_EQ(term.cell(6, 1).ch, U'w') << "and on again at the end";
 }
 
 TEST_F(OutputPipe, RestoringFromASignalShowsTheCursorAndResetsColours) {
   VirtualTerminal term;
-  term.feed("\x1b[?25l\x1b[5;33;44m");
+  term.feed("\x1b[?25l\x1b[5;33;44m\x1b[?7l");
   restore_tty_output_from_signal(write_end());
   term.feed(drain() + "x");
   EXPECT_TRUE(term.cursor_visible());
@@ -242,23 +289,136 @@ TEST_F(OutputPipe, RestoringFromASignalShowsTheCursorAndResetsColours) {
   EXPECT_EQ(x.foreground, -1);
   EXPECT_EQ(x.background, -1);
   EXPECT_FALSE(x.blink);
+  term.feed("\x1b[5;1H" + std::string(81, 'w'));
+  EXPECT_EQ(term.cell(6, 1).ch, U'w') << "the terminal wraps lines again";
 }
 
-TEST_F(OutputPipe, PlainOutputWritesOnlyTheFinalScreen) {
-  auto output = make_plain_output(write_end());
+// A progress refresh that comes too soon after the last one is not lost: it
+// reaches the terminal once its interval is over, with nothing more asked of
+// the output, as when the program then blocks on a slow file.
+TEST_F(OutputPipe, ASkippedProgressReachesTheTerminalWithoutAnotherCall) {
+  auto output = make_tty_output(write_end());
+  VirtualTerminal term;
   Screen screen;
-  screen.set_colour(14, 1);
-  screen.clear();
-  screen.print("Working! |");
+  screen.move_cursor(11, 1);
+  screen.print("Building Index! Please Wait... |");
   output->present(screen);
+  screen.move_cursor(11, 1);
+  screen.print("Upgrading Files! Please Wait... |");
   output->progress(screen);
-  output->bell();
-  output->invalidate();
-  EXPECT_EQ(drain(), "");
-  screen.move_cursor(3, 1);
-  screen.print("Done!");
+  screen.move_cursor(11, 33);
+  screen.print("/");
+  output->progress(screen);
+
+  const auto deadline = std::chrono::steady_clock::now() + default_timeout;
+  while (term.row_text(11) != "Upgrading Files! Please Wait... /" &&
+         std::chrono::steady_clock::now() < deadline) {
+    pollfd readable{read_end(), POLLIN, 0};
+    poll(&readable, 1, 100);
+    term.feed(drain());
+  }
+  expect_shows(term, screen);
+}
+
+// However fast the marks turn, the terminal gets at most one progress
+// refresh per 40 ms.
+TEST_F(OutputPipe, ProgressRefreshesTheTerminalAtMostOncePerInterval) {
+  using std::chrono::steady_clock;
+  auto output = make_tty_output(write_end());
+  Screen screen;
+  output->present(screen);
+  drain();
+  const steady_clock::time_point start = steady_clock::now();
+  std::string bytes;
+  for (int turn = 0; steady_clock::now() - start < std::chrono::milliseconds(300); ++turn) {
+    screen.move_cursor(11, 10);
+    screen.print(turn % 2 == 0 ? "|" : "/");
+    output->progress(screen);
+    bytes += drain();
+  }
   output->finish(screen);
-  EXPECT_EQ(drain(), "Working! |\n\nDone!\n");
+  const auto elapsed = steady_clock::now() - start;
+  bytes += drain();
+  // Each refresh writes the one mark that changed; the final screen may add one.
+  const auto refreshes =
+      std::count_if(bytes.begin(), bytes.end(), [](char c) { return c == '|' || c == '/'; });
+  EXPECT_GE(refreshes, 2);
+  EXPECT_LE(refreshes, elapsed / std::chrono::milliseconds(40) + 2);
+}
+
+// Without escape sequences nothing shows until the end, except, on a dumb
+// terminal where someone may be waiting to answer, each question's screen.
+struct PlainCase {
+  const char* what;
+  OutputKind kind;
+  std::string question_text;
+};
+
+TEST_F(OutputPipe, PlainOutputsWriteTheFinalScreenAndOnADumbTerminalTheQuestions) {
+  const std::vector<PlainCase> cases = {
+      {"plain", OutputKind::plain, ""},
+      {"dumb_terminal", OutputKind::dumb_terminal, "Working! |\n\nSure? [Y/N]\n"},
+  };
+  for (const PlainCase& c : cases) {
+    SCOPED_TRACE(c.what);
+    auto output = make_output(write_end(), c.kind);
+    Screen screen;
+    screen.set_colour(14, 1);
+    screen.clear();
+    screen.print("Working! |");
+    output->present(screen);
+    output->progress(screen);
+    output->bell();
+    output->invalidate();
+    EXPECT_EQ(drain(), "");
+    screen.move_cursor(3, 1);
+    screen.print("Sure? [Y/N] ");
+    output->question(screen);
+    EXPECT_EQ(drain(), c.question_text);
+    screen.print("Y");
+    screen.move_cursor(5, 1);
+    screen.print("Done!");
+    output->finish(screen);
+    EXPECT_EQ(drain(), "Working! |\n\nSure? [Y/N] Y\n\nDone!\n");
+  }
+}
+
+struct KindCase {
+  bool terminal;
+  std::optional<std::string> term;
+  OutputKind kind;
+};
+
+TEST(OutputKindOf, ATerminalTakesEscapeSequencesUnlessItsTermIsDumbOrMissing) {
+  const std::vector<KindCase> cases = {
+      {true, "xterm-256color", OutputKind::screen},    {true, "linux", OutputKind::screen},
+      {true, "dumb", OutputKind::dumb_terminal},       {true, "", OutputKind::dumb_terminal},
+      {true, std::nullopt, OutputKind::dumb_terminal}, {false, "xterm-256color", OutputKind::plain},
+      {false, std::nullopt, OutputKind::plain},
+  };
+  int master = -1, slave = -1;
+  ASSERT_EQ(openpty(&master, &slave, nullptr, nullptr, nullptr), 0);
+  int pipe_ends[2];
+  ASSERT_EQ(pipe(pipe_ends), 0);
+  const char* inherited = std::getenv("TERM");
+  const std::optional<std::string> saved =
+      inherited ? std::optional<std::string>(inherited) : std::nullopt;
+  for (const KindCase& c : cases) {
+    if (c.term) {
+      setenv("TERM", c.term->c_str(), 1);
+    } else {
+      unsetenv("TERM");
+    }
+    EXPECT_EQ(output_kind(c.terminal ? slave : pipe_ends[1]), c.kind)
+        << c.terminal << " " << c.term.value_or("(unset)");
+  }
+  if (saved) {
+    setenv("TERM", saved->c_str(), 1);
+  } else {
+    unsetenv("TERM");
+  }
+  for (int fd : {master, slave, pipe_ends[0], pipe_ends[1]})
+    close(fd);
 }
 
 }  // namespace

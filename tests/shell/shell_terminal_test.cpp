@@ -1,11 +1,16 @@
 // The help screen end to end: in a pseudo-terminal read back by a terminal
-// emulator, and with standard output to a pipe.
+// emulator, in windows of other sizes and on a dumb terminal, and with
+// standard output to a pipe; the wizard's questions on a dumb terminal.
 #include <gtest/gtest.h>
 
 #include <csignal>
 
+#include <algorithm>
+#include <filesystem>
 #include <string>
 #include <vector>
+
+#include <unistd.h>
 
 #include "support/pty_terminal.h"
 
@@ -64,15 +69,138 @@ INSTANTIATE_TEST_SUITE_P(
                       std::vector<std::string>{std::string(10000, '/')},
                       std::vector<std::string>{"/\xC3\xA9\xFF"}));
 
+// A smaller window shows what fits of the 80x25 screen, a larger one the
+// screen in its top left corner; nothing wraps or scrolls either way.
+class HelpInAWindow : public ::testing::TestWithParam<TerminalSize> {};
+
+TEST_P(HelpInAWindow, ShowsTheScreenCutToTheWindowOrInItsTopLeftCorner) {
+  const TerminalSize size = GetParam();
+  PtyTerminal term(quibol_with({"/?"}), {}, {}, size);
+  ASSERT_EQ(term.wait_exit(), 0);
+  const auto width = static_cast<std::size_t>(std::min(size.columns, 80));
+  for (int row = 1; row <= size.rows; ++row) {
+    std::string want = row <= 18 ? help_lines[row - 1].substr(0, width) : "";
+    want.erase(want.find_last_not_of(' ') + 1);
+    EXPECT_EQ(term.row_text(row), want) << "row " << row << "\n" << term.screen_text();
+  }
+  EXPECT_EQ(term.cell(5, 1).foreground, 7);
+  EXPECT_EQ(term.cell(5, 1).background, 0);
+  EXPECT_TRUE(term.cursor_visible());
+  EXPECT_FALSE(term.in_raw_mode());
+}
+
+INSTANTIATE_TEST_SUITE_P(Windows, HelpInAWindow,
+                         ::testing::Values(TerminalSize{20, 60}, TerminalSize{40, 120}));
+
+// The eighteen lines and their line ends, as a file gets them.
+std::string help_text() {
+  std::string text;
+  for (const std::string& line : help_lines)
+    text += line + "\n";
+  return text;
+}
+
+// What the program's LF becomes on its way through the terminal.
+std::string as_the_terminal_gets_it(const std::string& text) {
+  std::string out;
+  for (char c : text) {
+    if (c == '\n')
+      out += '\r';
+    out += c;
+  }
+  return out;
+}
+
 TEST(HelpToAFile, IsTheEighteenLinesAsPlainText) {
   const PipedRun run = run_piped(quibol_with({"/?"}));
   ASSERT_EQ(run.status, 0) << run.err;
-  std::string expected;
-  for (const std::string& line : help_lines)
-    expected += line + "\n";
-  EXPECT_EQ(run.out, expected);
+  EXPECT_EQ(run.out, help_text());
   EXPECT_EQ(run.out.find('\x1b'), std::string::npos);
   EXPECT_EQ(run.err, "");
+}
+
+// A terminal without escape sequences gets what a file gets.
+TEST(HelpOnADumbTerminal, IsTheEighteenLinesAsPlainText) {
+  const std::vector<EnvSetting> terms = {{"TERM", "dumb"}, {"TERM", std::nullopt}};
+  for (const EnvSetting& term_setting : terms) {
+    SCOPED_TRACE(term_setting.value.value_or("no TERM"));
+    PtyTerminal term(quibol_with({"/?"}), {}, {term_setting});
+    ASSERT_EQ(term.wait_exit(), 0);
+    EXPECT_EQ(term.raw_output(), as_the_terminal_gets_it(help_text()));
+    EXPECT_FALSE(term.in_raw_mode());
+  }
+}
+
+// The wizard on a dumb terminal: every question's screen comes out as plain
+// text before the wizard waits for its answer, so the sysop sees what is
+// asked; the keyboard is in raw mode all the same. The home directory and
+// drive C are a fresh tree.
+TEST(WizardOnADumbTerminal, ShowsEachQuestionsScreenBeforeItWaits) {
+  const std::filesystem::path drive =
+      std::filesystem::path(::testing::TempDir()) / ("dumb-wizard-" + std::to_string(getpid()));
+  std::filesystem::remove_all(drive);
+  const std::filesystem::path home = drive / "WILDCAT";
+  std::filesystem::create_directories(home);
+
+  PtyTerminal term(quibol_with({"/N"}), home.string(),
+                   {{"TERM", "dumb"}, {"QUIBOL_DRIVE_C", drive.string()}});
+  ASSERT_TRUE(term.wait_for_raw_mode());
+  std::string expected;
+  const auto asks = [&](const std::string& screen) {
+    expected += as_the_terminal_gets_it(screen);
+    return term.wait_until([&] { return term.raw_output().size() >= expected.size(); }) &&
+           term.raw_output() == expected;
+  };
+
+  ASSERT_TRUE(
+      asks(std::string(7, '\n') + "Are you running this from your Wildcat Home Directory? [Y/N]\n"))
+      << term.raw_output();
+  term.send("y");
+  ASSERT_TRUE(asks(std::string(7, '\n') +
+                   "Good! Now I will need some Info...\n"
+                   "\n"
+                   "Input the Path to your Wildcat Home Directory Ie C:\\WILDCAT\\\n"
+                   "\n"
+                   "Press ENTER for C:\\WILDCAT\\ ?\n"))
+      << term.raw_output();
+  term.send("\r");
+  ASSERT_TRUE(asks(std::string(7, '\n') +
+                   "Enter the amount of time you want your users to be able to Bank.\n"
+                   "Press ENTER for 30 minutes or 0 not to use the TimeBank.?\n"))
+      << term.raw_output();
+  term.send("\r");
+  ASSERT_TRUE(term.wait_until([&] {
+    return term.raw_output().ends_with("Do you want to use feature number (1)? [Y/N]\r\n");
+  })) << term.raw_output();
+  term.send("n");
+
+  EXPECT_EQ(term.wait_exit(), 0);
+  EXPECT_TRUE(
+      term.raw_output().ends_with(as_the_terminal_gets_it(std::string(11, '\n') + "Done!\n")))
+      << term.raw_output();
+  EXPECT_EQ(term.raw_output().find('\x1b'), std::string::npos) << term.raw_output();
+  EXPECT_FALSE(term.in_raw_mode());
+  EXPECT_TRUE(std::filesystem::exists(home / "QUIBOL.CFG"));
+  std::filesystem::remove_all(drive);
+}
+
+// A resize while the program waits for a key draws the screen again: what
+// the smaller window left out comes into view.
+TEST(ResizeInTerminal, DrawsTheScreenAgainWhileAQuestionWaits) {
+  PtyTerminal term(quibol_with({"/N"}), ::testing::TempDir(), {}, {20, 50});
+  const std::string question = "Are you running this from your Wildcat Home Directory? [Y/N]";
+  ASSERT_TRUE(term.wait_for_raw_mode());
+  ASSERT_TRUE(term.wait_until([&] { return term.row_text(8) == question.substr(0, 50); }))
+      << term.screen_text();
+
+  term.resize({25, 80});
+
+  EXPECT_TRUE(term.wait_until([&] { return term.row_text(8) == question; })) << term.screen_text();
+  EXPECT_EQ(term.cell(8, 56).foreground, 15) << "[Y/N] in white";
+  term.send("n");
+  EXPECT_EQ(term.wait_exit(), 0);
+  EXPECT_TRUE(term.screen_contains("Copy this file to your Wildcat Home Directory and rerun it!"))
+      << term.screen_text();
 }
 
 // A signal while the program waits ends it at once with 128 plus the signal,

@@ -57,6 +57,12 @@ void RecordingOutput::progress(const Screen& screen) {
   last_screen = screen;
 }
 
+void RecordingOutput::question(const Screen& screen) {
+  ++questions;
+  last_question = screen;
+  present(screen);
+}
+
 void RecordingOutput::finish(const Screen& screen) {
   ++finishes;
   last_screen = screen;

@@ -59,21 +59,24 @@ class ScriptedBytes : public ByteSource {
 };
 
 // Counts what the console asked of the terminal and keeps the last screen
-// it was given.
+// it was given. A question counts as a present too, as a terminal shows it.
 class RecordingOutput : public TerminalOutput {
  public:
   void present(const Screen& screen) override;
   void progress(const Screen& screen) override;
+  void question(const Screen& screen) override;
   void bell() override { ++bells; }
   void invalidate() override { ++invalidations; }
   void finish(const Screen& screen) override;
 
   int presents = 0;
   int progresses = 0;
+  int questions = 0;
   int bells = 0;
   int invalidations = 0;
   int finishes = 0;
   Screen last_screen;
+  Screen last_question;
 };
 
 // A Console over the three doubles:

@@ -11,6 +11,7 @@
 #include <fcntl.h>
 #include <poll.h>
 #include <pty.h>
+#include <sys/ioctl.h>
 #include <sys/wait.h>
 #include <termios.h>
 #include <unistd.h>
@@ -156,6 +157,10 @@ void set_nonblocking(int fd) {
 
 }  // namespace
 
+void PrintTo(TerminalSize size, std::ostream* out) {
+  *out << size.rows << "x" << size.columns;
+}
+
 struct VirtualTerminalCallbacks {
   static int bell(void* user) {
     ++static_cast<VirtualTerminal*>(user)->bells_;
@@ -169,7 +174,8 @@ struct VirtualTerminalCallbacks {
   }
 };
 
-VirtualTerminal::VirtualTerminal() : vt_(vterm_new(rows, columns)) {
+VirtualTerminal::VirtualTerminal(TerminalSize size)
+    : size_(size), vt_(vterm_new(size.rows, size.columns)) {
   if (!vt_)
     throw std::runtime_error("vterm_new failed");
   vterm_set_utf8(vt_, 1);
@@ -194,6 +200,11 @@ void VirtualTerminal::feed(std::string_view bytes) {
   vterm_input_write(vt_, bytes.data(), bytes.size());
 }
 
+void VirtualTerminal::resize(TerminalSize size) {
+  size_ = size;
+  vterm_set_size(vt_, size.rows, size.columns);
+}
+
 std::string VirtualTerminal::take_replies() {
   std::string replies(vterm_output_get_buffer_current(vt_), '\0');
   replies.resize(vterm_output_read(vt_, replies.data(), replies.size()));
@@ -201,7 +212,7 @@ std::string VirtualTerminal::take_replies() {
 }
 
 TerminalCell VirtualTerminal::cell(int row, int column) const {
-  if (row < 1 || row > rows || column < 1 || column > columns) {
+  if (row < 1 || row > size_.rows || column < 1 || column > size_.columns) {
     throw std::out_of_range("cell " + std::to_string(row) + "," + std::to_string(column));
   }
   VTermScreenCell raw{};
@@ -218,7 +229,7 @@ TerminalCell VirtualTerminal::cell(int row, int column) const {
 
 std::string VirtualTerminal::row_text(int row) const {
   std::string text;
-  for (int column = 1; column <= columns; ++column) {
+  for (int column = 1; column <= size_.columns; ++column) {
     const char32_t ch = cell(row, column).ch;
     append_utf8(text, ch == 0 ? U' ' : ch);
   }
@@ -228,13 +239,13 @@ std::string VirtualTerminal::row_text(int row) const {
 
 std::string VirtualTerminal::screen_text() const {
   std::string text;
-  for (int row = 1; row <= rows; ++row)
+  for (int row = 1; row <= size_.rows; ++row)
     text += row_text(row) + "\n";
   return text;
 }
 
 bool VirtualTerminal::screen_contains(std::string_view utf8) const {
-  for (int row = 1; row <= rows; ++row) {
+  for (int row = 1; row <= size_.rows; ++row) {
     if (row_text(row).find(utf8) != std::string::npos)
       return true;
   }
@@ -243,7 +254,7 @@ bool VirtualTerminal::screen_contains(std::string_view utf8) const {
 
 bool VirtualTerminal::text_at(int row, int column, std::string_view utf8) const {
   const std::u32string wanted = decode_utf8(utf8);
-  if (column - 1 + static_cast<int>(wanted.size()) > columns)
+  if (column - 1 + static_cast<int>(wanted.size()) > size_.columns)
     return false;
   for (std::size_t k = 0; k < wanted.size(); ++k) {
     char32_t ch = cell(row, column + static_cast<int>(k)).ch;
@@ -267,15 +278,25 @@ int VirtualTerminal::cursor_column() const {
   return pos.col + 1;
 }
 
+namespace {
+
+winsize window_size(TerminalSize size) {
+  winsize out{};
+  out.ws_row = static_cast<unsigned short>(size.rows);
+  out.ws_col = static_cast<unsigned short>(size.columns);
+  return out;
+}
+
+}  // namespace
+
 PtyTerminal::PtyTerminal(const std::vector<std::string>& argv, const std::string& cwd,
-                         const Environment& environment) {
+                         const Environment& environment, TerminalSize size)
+    : terminal_(size) {
   Environment settings{{"TERM", "xterm-256color"}};
   settings.insert(settings.end(), environment.begin(), environment.end());
   Launch launch(argv, cwd, settings);
-  winsize size{};
-  size.ws_row = VirtualTerminal::rows;
-  size.ws_col = VirtualTerminal::columns;
-  pid_ = forkpty(&master_, nullptr, nullptr, &size);
+  winsize window = window_size(size);
+  pid_ = forkpty(&master_, nullptr, nullptr, &window);
   if (pid_ < 0)
     throw std::runtime_error(std::string("forkpty: ") + std::strerror(errno));
   if (pid_ == 0)
@@ -334,6 +355,15 @@ void PtyTerminal::reap(bool block) {
 void PtyTerminal::signal(int signal_number) {
   if (pid_ > 0 && !status_)
     ::kill(pid_, signal_number);
+}
+
+void PtyTerminal::resize(TerminalSize size) {
+  // What the program writes from now on meets the emulator at its new size.
+  pump(milliseconds{0});
+  terminal_.resize(size);
+  const winsize window = window_size(size);
+  if (ioctl(master_, TIOCSWINSZ, &window) != 0)
+    ADD_FAILURE() << "TIOCSWINSZ: " << std::strerror(errno);
 }
 
 void PtyTerminal::send(std::string_view bytes) {

@@ -1,6 +1,6 @@
-// End-to-end test harness: runs a program in a pseudo-terminal of 25x80 and
-// reads its screen back from a real terminal emulator (libvterm), or runs it
-// with standard input, output and error on pipes.
+// End-to-end test harness: runs a program in a pseudo-terminal (25x80 unless
+// told otherwise) and reads its screen back from a real terminal emulator
+// (libvterm), or runs it with standard input, output and error on pipes.
 //
 //   PtyTerminal term({program_path, "/N"}, work_dir, {{"QUIBOL_DRIVE_C", drive}});
 //   ASSERT_TRUE(term.wait_for_raw_mode());
@@ -15,6 +15,7 @@
 #include <chrono>
 #include <functional>
 #include <optional>
+#include <ostream>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -36,6 +37,14 @@ struct EnvSetting {
 };
 using Environment = std::vector<EnvSetting>;
 
+// A window's size; the program's own screen is 25x80.
+struct TerminalSize {
+  int rows = 25;
+  int columns = 80;
+};
+
+void PrintTo(TerminalSize size, std::ostream* out);
+
 struct TerminalCell {
   char32_t ch = 0;      // 0 for a cell not written since its erase, or a wide glyph's right half
   int foreground = -1;  // palette index (SGR 30-37 give 0-7, 90-97 give 8-15); -1 default;
@@ -44,24 +53,28 @@ struct TerminalCell {
   bool bold = false;
 };
 
-// A 25x80 terminal emulator fed with the bytes a program writes.
+// A terminal emulator fed with the bytes a program writes.
 class VirtualTerminal {
  public:
-  static constexpr int rows = 25;
-  static constexpr int columns = 80;
+  // The size unless told otherwise.
+  static constexpr int rows = TerminalSize{}.rows;
+  static constexpr int columns = TerminalSize{}.columns;
 
-  VirtualTerminal();
+  explicit VirtualTerminal(TerminalSize size = {});
   ~VirtualTerminal();
   VirtualTerminal(const VirtualTerminal&) = delete;
   VirtualTerminal& operator=(const VirtualTerminal&) = delete;
 
   void feed(std::string_view bytes);
+  // The window changes size, as when its user drags its corner.
+  void resize(TerminalSize size);
+  TerminalSize size() const { return size_; }
   // What the emulator answered to queries since the last call.
   std::string take_replies();
 
   // The row as UTF-8, trailing blanks removed (unwritten cells count as blanks).
   std::string row_text(int row) const;
-  // All 25 rows, each ended by LF; for failure messages.
+  // All rows, each ended by LF; for failure messages.
   std::string screen_text() const;
   bool screen_contains(std::string_view utf8) const;
   // True when the characters from (row, column) on are the given text.
@@ -77,6 +90,7 @@ class VirtualTerminal {
  private:
   friend struct VirtualTerminalCallbacks;
 
+  TerminalSize size_;
   ::VTerm* vt_;
   ::VTermScreen* screen_;
   std::string raw_;
@@ -89,9 +103,10 @@ class VirtualTerminal {
 class PtyTerminal {
  public:
   // argv[0] is the program's absolute path; an empty cwd keeps the current
-  // directory. The settings apply on top of the inherited environment.
+  // directory. The settings apply on top of the inherited environment, TERM
+  // among them.
   explicit PtyTerminal(const std::vector<std::string>& argv, const std::string& cwd = {},
-                       const Environment& environment = {});
+                       const Environment& environment = {}, TerminalSize size = {});
   ~PtyTerminal();
   PtyTerminal(const PtyTerminal&) = delete;
   PtyTerminal& operator=(const PtyTerminal&) = delete;
@@ -100,6 +115,9 @@ class PtyTerminal {
   void send(std::string_view bytes);
   // Sends the program the signal, as a closing terminal or `kill` would.
   void signal(int signal_number);
+  // The window changes size: the emulator's first, then the pseudo-terminal's,
+  // which sends the program SIGWINCH.
+  void resize(TerminalSize size);
   // Reads the program's output until the condition holds; false when it
   // still does not hold at the timeout or the program has gone.
   bool wait_until(const std::function<bool()>& condition,

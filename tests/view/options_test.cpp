@@ -32,12 +32,16 @@ TEST(ViewOptions, TakeTheFileAndTheNames) {
     EXPECT_EQ(options.names.first, c.first);
     EXPECT_EQ(options.names.sysop, c.sysop);
     EXPECT_FALSE(options.help);
+    EXPECT_FALSE(options.version);
   }
 }
 
-TEST(ViewOptions, HelpNeedsNoFile) {
+TEST(ViewOptions, HelpAndVersionNeedNoFile) {
   EXPECT_TRUE(parse_view_options({"--help"}).help);
   EXPECT_TRUE(parse_view_options({"-h", "x.bul"}).help);
+  EXPECT_TRUE(parse_view_options({"--version"}).version);
+  EXPECT_FALSE(parse_view_options({"--version"}).help);
+  EXPECT_TRUE(parse_view_options({"x.bul", "--version"}).version);
 }
 
 TEST(ViewOptions, RefuseWhatIsNotAViewCommandLine) {

@@ -125,6 +125,42 @@ TEST_F(ViewAsText, HelpShowsTheUsage) {
   EXPECT_EQ(run.out.rfind("usage: quibol-view", 0), 0u) << run.out;
 }
 
+// The host's command-line conventions: --help and --version on standard
+// output with status 0, an unknown option refused with the usage and 2.
+struct ConventionCase {
+  std::vector<std::string> arguments;
+  int status;
+  std::string out_holds;  // empty: nothing on standard output
+  std::string err_holds;  // empty: nothing on standard error
+};
+
+TEST(ViewCommandLine, FollowsTheHostsConventions) {
+  const std::vector<ConventionCase> cases = {
+      {{"--help"}, 0, "  --version ", ""},
+      {{"--version"}, 0, "quibol-view " QUIBOL_VERSION "\n", ""},
+      {{"--version", "QUIBOL.BUL"}, 0, "quibol-view " QUIBOL_VERSION "\n", ""},
+      {{"--x"}, 2, "", "quibol-view: unknown option --x (usage: quibol-view "},
+      {{"--x", "QUIBOL.BUL"}, 2, "", "quibol-view: unknown option --x (usage: quibol-view "},
+  };
+  for (const ConventionCase& c : cases) {
+    std::vector<std::string> argv = {viewer};
+    argv.insert(argv.end(), c.arguments.begin(), c.arguments.end());
+    const PipedRun run = run_piped(argv);
+    const std::string what = testing::PrintToString(c.arguments);
+    EXPECT_EQ(run.status, c.status) << what;
+    if (c.out_holds.empty()) {
+      EXPECT_EQ(run.out, "") << what;
+    } else {
+      EXPECT_NE(run.out.find(c.out_holds), std::string::npos) << what << "\n" << run.out;
+    }
+    if (c.err_holds.empty()) {
+      EXPECT_EQ(run.err, "") << what;
+    } else {
+      EXPECT_EQ(run.err.rfind(c.err_holds, 0), 0u) << what << "\n" << run.err;
+    }
+  }
+}
+
 using ViewInTerminal = DisplayFiles;
 
 // quibol-view in the terminal with its standard input elsewhere, as a
@@ -251,6 +287,79 @@ TEST_F(ViewInTerminal, ASignalGivesTheTerminalBack) {
   EXPECT_TRUE(term.cursor_visible());
   EXPECT_FALSE(term.in_raw_mode());
   EXPECT_NE(term.raw_output().rfind("\x1b[0m"), std::string::npos);
+}
+
+// The rows of the screen as the plain text shows them, cut to the window.
+std::vector<std::string> rows_cut_to(const std::string& text, TerminalSize size) {
+  std::vector<std::string> rows;
+  std::size_t at = 0;
+  for (std::size_t end; (end = text.find('\n', at)) != std::string::npos; at = end + 1) {
+    std::string row = text.substr(at, std::min<std::size_t>(end - at, size.columns));
+    row.erase(row.find_last_not_of(' ') + 1);
+    rows.push_back(row);
+  }
+  rows.resize(static_cast<std::size_t>(size.rows));
+  return rows;
+}
+
+class ViewInAWindow : public DisplayFiles, public testing::WithParamInterface<TerminalSize> {};
+
+// A smaller window shows what fits of the 80x25 screen, a larger one the
+// screen in its top left corner; the bulletin waits at its @PAUSE@ with
+// nothing wrapped or scrolled away.
+TEST_P(ViewInAWindow, ShowsTheBulletinCutToTheWindowOrInItsTopLeftCorner) {
+  const TerminalSize size = GetParam();
+  const std::string bulletin = file("QUIBOL.BUL", winner_bulletin());
+  const std::vector<std::string> rows = rows_cut_to(run_piped({viewer, bulletin}).out, size);
+  PtyTerminal term({viewer, bulletin}, {}, {}, size);
+  ASSERT_TRUE(term.wait_for_raw_mode());
+  ASSERT_TRUE(term.wait_until([&] { return term.row_text(20) == rows[19]; })) << term.screen_text();
+  for (int row = 1; row <= size.rows; ++row) {
+    EXPECT_EQ(term.row_text(row), rows[static_cast<std::size_t>(row - 1)]) << "row " << row << "\n"
+                                                                           << term.screen_text();
+  }
+  expect_colour(term, 5, 29, 42, white);
+  expect_colour(term, 20, 16, 56, light_green);
+  term.send("\r");
+  EXPECT_EQ(term.wait_exit(), 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(Windows, ViewInAWindow,
+                         testing::Values(TerminalSize{20, 60}, TerminalSize{40, 120}));
+
+// The window grows while the viewer waits at @PAUSE@: the screen is drawn
+// again, what the small window left out included.
+TEST_F(ViewInTerminal, AResizeAtThePauseDrawsTheScreenAgain) {
+  PtyTerminal term({viewer, file("QUIBOL.BUL", winner_bulletin())}, {}, {}, {20, 60});
+  const std::string header = "----==<=== QUIBOL Winner Of The Week Ending 12-22-2026 ===>==---";
+  ASSERT_TRUE(term.wait_for_raw_mode());
+  ASSERT_TRUE(term.wait_until([&] { return term.row_text(1) == header.substr(0, 60); }))
+      << term.screen_text();
+
+  term.resize({40, 120});
+
+  EXPECT_TRUE(term.wait_until([&] { return term.row_text(1) == header; })) << term.screen_text();
+  EXPECT_TRUE(term.terminal().text_at(5, 15, "The Winner is Ray Castellano with a Score of 18"));
+  expect_colour(term, 1, 57, 64, light_red);
+  term.send("\r");
+  EXPECT_EQ(term.wait_exit(), 0);
+}
+
+// A terminal without escape sequences gets the text a file gets, and the
+// viewer does not wait at @PAUSE@.
+TEST_F(ViewInTerminal, ADumbTerminalGetsThePlainText) {
+  const std::string bulletin = file("QUIBOL.BUL", winner_bulletin());
+  const std::string text = run_piped({viewer, bulletin}).out;
+  std::string through_the_terminal;
+  for (char c : text)
+    through_the_terminal += c == '\n' ? std::string("\r\n") : std::string(1, c);
+  const std::vector<EnvSetting> terms = {{"TERM", "dumb"}, {"TERM", std::nullopt}};
+  for (const EnvSetting& term_setting : terms) {
+    SCOPED_TRACE(term_setting.value.value_or("no TERM"));
+    PtyTerminal term({viewer, bulletin}, {}, {term_setting});
+    ASSERT_EQ(term.wait_exit(), 0);
+    EXPECT_EQ(term.raw_output(), through_the_terminal);
+  }
 }
 
 TEST_F(ViewInTerminal, CodePageGlyphs) {
