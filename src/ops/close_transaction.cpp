@@ -112,25 +112,41 @@ DataDirectory::DataDirectory(FileSystem& fs, const Files& files, const Text& dat
     : host_(directory_of(files.host_path(join(data_directory, "QUIBOL.IDX")))) {
   if (fs.type_of(host_) != EntryType::directory)
     return;
-  lock_ = fs.try_lock(host_ + lock_name);
+  const std::string lock_path = host_ + lock_name;
+  const bool left_behind = fs.type_of(lock_path) != EntryType::none;
+  lock_ = fs.try_lock(lock_path);
   if (!lock_)
     raise(ErrorKind::access_denied, "another run of QUIBOL is using " + host_);
-  const std::optional<Journal> journal = read_journal(fs, host_ + journal_name);
-  const Settled settled = settle(fs, host_, journal ? std::optional(journal->token) : std::nullopt);
-  if (journal) {
-    interrupted_ = InterruptedClose::finished;
-    finished_with_winner_ = journal->winner;
-  } else if (settled.discarded) {
-    interrupted_ = InterruptedClose::discarded;
+  try {
+    const std::optional<Journal> journal = read_journal(fs, host_ + journal_name);
+    if (!journal && !left_behind)
+      return;
+    const Settled settled =
+        settle(fs, host_, journal ? std::optional(journal->token) : std::nullopt);
+    if (journal) {
+      interrupted_ = InterruptedClose::finished;
+      finished_with_winner_ = journal->winner;
+    } else if (settled.discarded) {
+      interrupted_ = InterruptedClose::discarded;
+    }
+  } catch (const Error&) {
+    // What is left to settle, the next run settles; a journal shows itself.
+    if (left_behind)
+      lock_->keep_file();
+    throw;
   }
 }
 
-CloseTransaction::CloseTransaction(FileSystem& fs, Files& files, const DataDirectory& directory)
+CloseTransaction::CloseTransaction(FileSystem& fs, Files& files, DataDirectory& directory)
     : fs_(fs),
       files_(files),
+      data_(directory),
       directory_(directory.host()),
       token_(temporary_token(fs.random_number())),
       batch_(fs.sync_batch(directory_)) {
+  // The lock file is on the disk before any staged file: whatever a crash
+  // keeps of the close, it keeps the sign that the next run must look.
+  fs_.sync_directory(directory_);
   files_.stage_writes(this);
 }
 
@@ -170,11 +186,12 @@ void CloseTransaction::abandon() {
     return;
   abandoned_ = true;
   files_.stage_writes(nullptr);
+  bool left = false;
   const auto remove = [&](const std::string& path) {
     try {
       fs_.remove_file(path);
-    } catch (const Error&) {
-      // The next run removes it with the other temporary files.
+    } catch (const Error& error) {
+      left = left || error.kind() != ErrorKind::file_not_found;
     }
   };
   if (journal_draft_)
@@ -186,8 +203,11 @@ void CloseTransaction::abandon() {
         remove(directory_ + name);
     });
   } catch (const Error&) {
-    // As above: the next run finds them.
+    left = true;
   }
+  // What could not be removed now, the next run removes.
+  if (left)
+    data_.leave_for_next_run();
 }
 
 }  // namespace quibol

@@ -19,7 +19,9 @@
 // Every run that reads QUIBOL.CFG (/R, /U, /B) locks ~QUIBOL.LCK in the data
 // directory for the rest of the run, before it recovers anything: a run that
 // finds it locked changes nothing. The lock file goes with the run that held
-// it, or with the next run after a run that was killed.
+// it, or with the next run after a run that was killed: only where it was
+// left behind, or where a journal is, can anything of a close be left, so only
+// then does a run read through the whole directory to settle it.
 #pragma once
 
 #include <memory>
@@ -53,6 +55,11 @@ class DataDirectory {
   InterruptedClose interrupted() const { return interrupted_; }
   // Whether the close this run finished had a winner.
   bool finished_with_winner() const { return finished_with_winner_; }
+  // Files were left that the next run must settle: the lock file stays.
+  void leave_for_next_run() {
+    if (lock_)
+      lock_->keep_file();
+  }
 
  private:
   std::string host_;
@@ -64,7 +71,7 @@ class DataDirectory {
 class CloseTransaction final : public Staging {
  public:
   // From now on the files opened for output or replace are staged.
-  CloseTransaction(FileSystem& fs, Files& files, const DataDirectory& directory);
+  CloseTransaction(FileSystem& fs, Files& files, DataDirectory& directory);
   // Ends the staging; a close that was not committed is abandoned.
   ~CloseTransaction() override;
   CloseTransaction(const CloseTransaction&) = delete;
@@ -89,6 +96,7 @@ class CloseTransaction final : public Staging {
  private:
   FileSystem& fs_;
   Files& files_;
+  DataDirectory& data_;
   std::string directory_;
   std::string token_;
   std::unique_ptr<SyncBatch> batch_;

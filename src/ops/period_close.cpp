@@ -193,7 +193,7 @@ void run_period_close(Program& program) {
   const Text& data_directory = config.data_directory;
 
   program.stage = Stage::close_setup;
-  const DataDirectory data(program.fs, files, data_directory);
+  DataDirectory data(program.fs, files, data_directory);
   // A close that had committed is this run's close: a second one now would
   // find every player at 0 and replace its bulletin.
   if (data.interrupted() == InterruptedClose::finished)

@@ -265,11 +265,14 @@ class FileLock : public HostLock {
   ~FileLock() override {
     struct stat locked {};
     struct stat named {};
-    if (::fstat(fd_, &locked) == 0 && lstat_of(path_, named) && same_file(locked, named)) {
+    if (!kept_ && ::fstat(fd_, &locked) == 0 && lstat_of(path_, named) &&
+        same_file(locked, named)) {
       ::unlink(path_.c_str());
     }
     ::close(fd_);
   }
+
+  void keep_file() override { kept_ = true; }
   FileLock(const FileLock&) = delete;
   FileLock& operator=(const FileLock&) = delete;
 
@@ -280,6 +283,7 @@ class FileLock : public HostLock {
  private:
   int fd_;
   std::string path_;
+  bool kept_ = false;
 };
 
 class PosixFileSystem : public FileSystem {

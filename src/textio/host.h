@@ -79,10 +79,12 @@ class SyncBatch {
 };
 
 // An exclusive lock held on a file that only the program opens. Releasing it
-// removes the file, so no lock file outlives the run that held it.
+// removes the file, so no lock file outlives the run that held it, unless the
+// run keeps it there for the next run to find.
 class HostLock {
  public:
   virtual ~HostLock() = default;
+  virtual void keep_file() = 0;
 };
 
 class FileSystem {

@@ -112,13 +112,16 @@ class MemoryBatch : public SyncBatch {
 
 class MemoryLock : public HostLock {
  public:
-  MemoryLock(std::function<void()> release) : release_(std::move(release)) {}
-  ~MemoryLock() override { release_(); }
+  explicit MemoryLock(std::function<void(bool keep_file)> release) : release_(std::move(release)) {}
+  ~MemoryLock() override { release_(kept_); }
   MemoryLock(const MemoryLock&) = delete;
   MemoryLock& operator=(const MemoryLock&) = delete;
 
+  void keep_file() override { kept_ = true; }
+
  private:
-  std::function<void()> release_;
+  std::function<void(bool)> release_;
+  bool kept_ = false;
 };
 
 }  // namespace
@@ -476,14 +479,14 @@ std::unique_ptr<HostLock> MemoryFileSystem::try_lock(const std::string& path) {
     return nullptr;
   open(at, OpenHow::update);
   held_locks_.insert(at);
-  return std::make_unique<MemoryLock>([this, at] { release_lock(at); });
+  return std::make_unique<MemoryLock>([this, at](bool keep_file) { release_lock(at, keep_file); });
 }
 
-void MemoryFileSystem::release_lock(const std::string& path) {
+void MemoryFileSystem::release_lock(const std::string& path, bool keep_file) {
   if (frozen_)
     return;
   held_locks_.erase(path);
-  if (find(path))
+  if (!keep_file && find(path))
     perform({Operation::Kind::remove, path, {}, {}});
 }
 

@@ -167,7 +167,7 @@ class MemoryFileSystem : public FileSystem {
   // files' data as they stand or as they were last synced.
   MemoryFileSystem rebuilt(std::size_t kept, bool live_data) const;
   void perform(Operation operation);
-  void release_lock(const std::string& path);
+  void release_lock(const std::string& path, bool keep_file);
 
   NodePtr find(const std::string& resolved_path) const;
   // The node of an existing file or directory; raises as the host would.
