@@ -1,7 +1,7 @@
-// quibol-bench-floor close|close-nosync|list: the least that the period
-// close and the players list have to ask of the system, to measure QUIBOL's
-// operations against. Run like quibol: in the home directory, with
-// QUIBOL_DRIVE_C naming drive C.
+// quibol-bench-floor close|close-nosync|close-staged|list: the least that
+// the period close and the players list have to ask of the system, to
+// measure QUIBOL's operations against. Run like quibol: in the home
+// directory, with QUIBOL_DRIVE_C naming drive C.
 //
 // For every player of the index:
 //   close         open the record, read it in 128-byte blocks, close it; write
@@ -10,6 +10,14 @@
 //                 rename it over the record; then once more for the winner's
 //                 award and a bulletin of the winner bulletin's size
 //   close-nosync  the same without the fsync
+//   close-staged  the close as one durable transaction: open the record, read
+//                 it in 128-byte blocks, close it; write its new content to a
+//                 new staged file beside it in one write and give it the
+//                 record's permission bits; then the award and the bulletin
+//                 staged the same way, one sync of the file system, a journal
+//                 renamed into place and the directory synced, every staged
+//                 file renamed over its record, the directory synced, the
+//                 journal removed and the directory synced
 //   list          open the record, read it in 128-byte blocks, close it; one
 //                 write per value and per line end into PLAYERS.LST (empty
 //                 values are not written at all)
@@ -207,6 +215,86 @@ void period_close(bool flush) {
   write_bulletin(directory + "QUIBOL.BUL");
 }
 
+// The new content of a record whose period is over, in one text.
+std::string reset_text(const Record& record) {
+  std::string text;
+  for (int n = 0; n < 3; ++n)
+    text += record[n] + "\r\n";
+  for (int n = 3; n < 13; ++n)
+    text += "0\r\n";
+  return text + record[13] + "\r\n0\r\n";
+}
+
+void stage(const std::string& path, const std::string& text, mode_t mode) {
+  const int out = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+  if (out < 0)
+    fail(path);
+  if (::write(out, text.data(), text.size()) != static_cast<ssize_t>(text.size()))
+    fail(path);
+  if (::fchmod(out, mode) != 0 || ::close(out) != 0)
+    fail(path);
+}
+
+void sync_directory(int fd, const std::string& directory) {
+  if (::fsync(fd) != 0)
+    fail(directory);
+}
+
+void staged_close() {
+  const std::string directory = read_data_directory();
+  const std::string staged = directory + "~STAGED-";
+  std::string first_id;
+  {
+    Input index(directory + "QUIBOL.IDX");
+    while (!index.at_end()) {
+      const std::string id = index.read_line();
+      if (first_id.empty())
+        first_id = id;
+      mode_t mode = 0;
+      const Record record = read_record(directory + id + ".DAT", &mode);
+      stage(staged + id + ".DAT", reset_text(record), mode);
+    }
+    index.close();
+  }
+  if (!first_id.empty()) {
+    const std::string award = staged + first_id + ".DAT";
+    if (::unlink(award.c_str()) != 0)
+      fail(award);
+    mode_t mode = 0;
+    stage(award, reset_text(read_record(directory + first_id + ".DAT", &mode)), mode);
+  }
+  std::string bulletin;
+  const std::string line = "@0E@              Times@0F@ 1 @0E@Number was Matched @08@....... 12";
+  for (int n = 0; n < 26; ++n)
+    bulletin += line + "\r\n";
+  stage(staged + "QUIBOL.BUL", bulletin, 0644);
+  stage(directory + "~JOURNAL.TMP", "QUIBOL CLOSE\r\n", 0644);
+
+  const int fd = ::open(directory.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (fd < 0)
+    fail(directory);
+  if (::syncfs(fd) != 0)
+    fail(directory);
+  const std::string journal = directory + "~JOURNAL.JNL";
+  if (::rename((directory + "~JOURNAL.TMP").c_str(), journal.c_str()) != 0)
+    fail(journal);
+  sync_directory(fd, directory);
+  Input index(directory + "QUIBOL.IDX");
+  while (!index.at_end()) {
+    const std::string name = index.read_line() + ".DAT";
+    if (::rename((staged + name).c_str(), (directory + name).c_str()) != 0)
+      fail(directory + name);
+  }
+  index.close();
+  if (::rename((staged + "QUIBOL.BUL").c_str(), (directory + "QUIBOL.BUL").c_str()) != 0)
+    fail(directory + "QUIBOL.BUL");
+  sync_directory(fd, directory);
+  if (::unlink(journal.c_str()) != 0)
+    fail(journal);
+  sync_directory(fd, directory);
+  ::close(fd);
+}
+
 constexpr std::array<const char*, 14> labels = {
     "User's Name .............. ", "User's Alias ............. ", "Banked Time .............. ",
     "Times Played ............. ", "Dollars Spent ............ ", "Dollars Won .............. ",
@@ -245,10 +333,12 @@ int main(int argc, char** argv) {
       period_close(true);
     } else if (what == "close-nosync") {
       period_close(false);
+    } else if (what == "close-staged") {
+      staged_close();
     } else if (what == "list") {
       players_list();
     } else {
-      std::fprintf(stderr, "usage: %s close|close-nosync|list\n", argv[0]);
+      std::fprintf(stderr, "usage: %s close|close-nosync|close-staged|list\n", argv[0]);
       return 2;
     }
   } catch (const std::exception& error) {

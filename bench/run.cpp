@@ -4,7 +4,8 @@
 //                    [--quibol PATH] [--floors-only]
 //
 // For each player count, in one run and alternating:
-//   /R      quibol /R, floor close (fsync), floor close-nosync; each on a
+//   /R      quibol /R, floor close (fsync), floor close-nosync and floor
+//           close-staged; each on a
 //           freshly generated installation (generated and synced to disk
 //           outside the timed part); every record is checked afterwards;
 //   /B      quibol /B and floor list on one installation; quibol's
@@ -221,6 +222,7 @@ Measured measure(const Options& options, int players) {
       {"quibol /R", {quibol, "/R"}, true},
       {"floor close", {QUIBOL_BENCH_FLOOR, "close"}, false},
       {"floor close-nosync", {QUIBOL_BENCH_FLOOR, "close-nosync"}, false},
+      {"floor close-staged", {QUIBOL_BENCH_FLOOR, "close-staged"}, false},
   };
   if (options.floors_only)
     close_variants.erase(close_variants.begin());
@@ -301,28 +303,32 @@ std::string report(const Options& options, const std::vector<Measured>& results,
   out << "Medians of " << options.runs << " runs, wall time in ms.\n\n";
   auto ratio = [](double a, double b) { return b > 0 ? fixed(a / b, 2) : std::string("-"); };
   if (!options.floors_only) {
-    out << "| Players | /R | floor close (fsync) | ratio | floor close (no fsync) | ratio | /B | "
-           "floor list | ratio | peak RSS /R | peak RSS /B | first screen /B |\n"
-        << "|---:|---:|---:|---:|---:|---:|---:|---:|---:|---:|---:|---:|\n";
+    out << "| Players | /R | floor close (fsync) | ratio | floor close (no fsync) | ratio | "
+           "floor close (staged) | ratio | /B | floor list | ratio | peak RSS /R | peak RSS /B | "
+           "first screen /B |\n"
+        << "|---:|---:|---:|---:|---:|---:|---:|---:|---:|---:|---:|---:|---:|---:|\n";
   } else {
-    out << "| Players | floor close (fsync) | floor close (no fsync) | floor list |\n"
-        << "|---:|---:|---:|---:|\n";
+    out << "| Players | floor close (fsync) | floor close (no fsync) | floor close (staged) | "
+           "floor list |\n"
+        << "|---:|---:|---:|---:|---:|\n";
   }
   for (const Measured& m : results) {
     auto wall = [&](const char* name) { return median_of(m.samples.at(name), &Sample::wall_ms); };
     const double close_sync = wall("floor close");
     const double close_nosync = wall("floor close-nosync");
+    const double close_staged = wall("floor close-staged");
     const double list = wall("floor list");
     if (options.floors_only) {
       out << "| " << m.players << " | " << fixed(close_sync, 1) << " | " << fixed(close_nosync, 1)
-          << " | " << fixed(list, 1) << " |\n";
+          << " | " << fixed(close_staged, 1) << " | " << fixed(list, 1) << " |\n";
       continue;
     }
     const double close = wall("quibol /R");
     const double players_list = wall("quibol /B");
     out << "| " << m.players << " | " << fixed(close, 1) << " | " << fixed(close_sync, 1) << " | "
         << ratio(close, close_sync) << " | " << fixed(close_nosync, 1) << " | "
-        << ratio(close, close_nosync) << " | " << fixed(players_list, 1) << " | " << fixed(list, 1)
+        << ratio(close, close_nosync) << " | " << fixed(close_staged, 1) << " | "
+        << ratio(close, close_staged) << " | " << fixed(players_list, 1) << " | " << fixed(list, 1)
         << " | " << ratio(players_list, list) << " | " << max_rss(m.samples.at("quibol /R"))
         << " KB | " << max_rss(m.samples.at("quibol /B")) << " KB | "
         << fixed(median_of(m.samples.at("quibol /B pty"), &Sample::first_output_ms), 2)
