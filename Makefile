@@ -4,7 +4,7 @@ BUILD_TYPE ?= RelWithDebInfo
 SANITIZE ?= OFF
 JOBS ?= $(shell nproc)
 
-.PHONY: all deps configure test demo bench fuzz clean
+.PHONY: all deps configure test demo bench soak fuzz clean
 
 all: configure
 	cmake --build $(BUILD) -j $(JOBS)
@@ -26,6 +26,13 @@ demo:
 # report to standard output.
 bench: deps
 	@scripts/bench --players 1000,10000,100000 --runs 5
+
+# The long crash soak: quibol /R ended 5,000 times over 5,000 players, each
+# time followed by a recovery run and the before-or-after check (about half
+# an hour).
+soak: all
+	QUIBOL_CRASH_KILLS=5000 QUIBOL_CRASH_SECONDS=7200 \
+	  $(BUILD)/tests/crash/crash_tests --gtest_filter='CrashTest.AnEndedClose*'
 
 # A minute of fuzzing for each target.
 fuzz:

@@ -7,9 +7,9 @@
 // its own: after a kill each record is its old or its new content, and a
 // rerun finishes the conversion and leaves no temporary file.
 //
-// QUIBOL_CRASH_KILLS sets how many times /R is ended (the seeded default runs
-// in every test run, bounded in time; the soak raises it), QUIBOL_CRASH_SEED
-// the seed.
+// QUIBOL_CRASH_KILLS sets how many times /R is ended and QUIBOL_CRASH_SECONDS
+// how long it may take at most (the seeded defaults run in every test run;
+// the soak raises both), QUIBOL_CRASH_SEED the seed.
 #include <atomic>
 #include <chrono>
 #include <cstdlib>
@@ -45,9 +45,9 @@ constexpr int player_count = 5000;
 // Workers run side by side, each over its own installation.
 constexpr int close_workers = 4;
 constexpr int default_close_kills = 200;
-// A run ended this long after the start of the test ends no more, so the
-// test is bounded however slow the machine; the kills it reached are counted.
-constexpr auto close_time_bound = std::chrono::seconds(200);
+// After this long no more runs are ended, so the test is bounded however slow
+// the machine; the kills it reached are counted.
+constexpr int default_close_seconds = 200;
 constexpr int upgrade_workers = 8;
 constexpr int upgrade_kills_per_worker = 6;
 
@@ -474,7 +474,8 @@ void report(const char* what, const Tally& tally) {
 
 TEST(CrashTest, AnEndedCloseIsUndoneOrWholeOnceTheNextRunHasLooked) {
   const int kills = setting("QUIBOL_CRASH_KILLS", default_close_kills);
-  const auto deadline = Clock::now() + close_time_bound;
+  const auto deadline =
+      Clock::now() + std::chrono::seconds(setting("QUIBOL_CRASH_SECONDS", default_close_seconds));
   const int per_worker = (kills + close_workers - 1) / close_workers;
   const Tally close =
       run_workers(close_workers, [&](int n) { return close_worker(n, per_worker, deadline); });
