@@ -144,8 +144,8 @@ void ask_bulk_time(Console& console, Config& config) {
   console.end_line();
 }
 
-[[noreturn]] void could_not_write(Program& program, const Text& name) {
-  end_with_message(program, "*ERROR* Could not write " + name + "!");
+[[noreturn]] void could_not_write(Program& program, const Text& name, const Error& error) {
+  fail_with_message(program, "*ERROR* Could not write " + name + "!", error);
 }
 
 }  // namespace
@@ -176,13 +176,13 @@ void run_install(Program& program) {
   config.data_directory = join(home, "QUIBOL\\");
   try {
     write_config(program.files, config);
-  } catch (const Error&) {
-    could_not_write(program, config_file_name);
+  } catch (const Error& error) {
+    could_not_write(program, config_file_name, error);
   }
   try {
     init_winner_status(program.files, config.data_directory);
-  } catch (const Error&) {
-    could_not_write(program, winner_status_path(config.data_directory));
+  } catch (const Error& error) {
+    could_not_write(program, winner_status_path(config.data_directory), error);
   }
 
   console.set_colour(7, black);

@@ -44,6 +44,8 @@ class Console {
   void after_child();
   // The program ends: the final screen is left in view.
   void finish() { output_.finish(screen_); }
+  // After finish: what comes next on the terminal goes below the screen.
+  void leave_room_below() { output_.leave_room_below(); }
 
   const Screen& screen() const { return screen_; }
 

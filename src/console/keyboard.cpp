@@ -153,7 +153,8 @@ std::string Keyboard::poll() {
 std::string Keyboard::wait() {
   std::optional<std::string> key = decode(milliseconds{-1});
   if (!key)
-    raise(ErrorKind::device, "end of keyboard input");
+    raise(Error(ErrorKind::device, "end of keyboard input")
+              .because("the input ended while a question waited for an answer"));
   return *key;
 }
 

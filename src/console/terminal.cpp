@@ -155,6 +155,22 @@ struct WakePipe {
   int write_end;
 };
 
+bool is_blank(unsigned char ch) {
+  return ch == ' ' || ch == 0;
+}
+
+// The last of the first `rows` rows that holds a character that shows; 0
+// when none does.
+int last_row_in_use(const Screen& screen, int rows) {
+  for (int row = rows; row >= 1; --row) {
+    for (int column = 1; column <= screen_columns; ++column) {
+      if (!is_blank(screen.cell(row, column).ch))
+        return row;
+    }
+  }
+  return 0;
+}
+
 class TtyOutput : public TerminalOutput {
  public:
   explicit TtyOutput(int fd) : fd_(fd), follows_window_(::isatty(fd) == 1) {
@@ -239,6 +255,20 @@ class TtyOutput : public TerminalOutput {
     final_screen.set_cursor_visible(true);
     write_all(fd_, update_to(final_screen) + wrap_on + reset_attributes);
     shown_ = final_screen;
+  }
+
+  void leave_room_below() override {
+    const std::lock_guard lock(mutex_);
+    const int last = shown_ ? last_row_in_use(*shown_, window_.rows) : 0;
+    std::string bytes;
+    if (last < window_.rows) {
+      append_position(bytes, last + 1, 1);
+    } else {
+      // The screen fills the window: what follows scrolls it up.
+      append_position(bytes, window_.rows, 1);
+      bytes += "\r\n";
+    }
+    write_all(fd_, bytes);
   }
 
  private:
@@ -354,10 +384,6 @@ class PlainOutput : public TerminalOutput {
   bool shows_questions_;
 };
 
-bool is_blank(unsigned char ch) {
-  return ch == ' ' || ch == 0;
-}
-
 }  // namespace
 
 OutputKind output_kind(int fd) {
@@ -390,15 +416,7 @@ std::unique_ptr<TerminalOutput> make_plain_output(int fd) {
 }
 
 std::string plain_screen_text(const Screen& screen) {
-  int last_row = 0;
-  for (int row = 1; row <= screen_rows; ++row) {
-    for (int column = 1; column <= screen_columns; ++column) {
-      if (!is_blank(screen.cell(row, column).ch)) {
-        last_row = row;
-        break;
-      }
-    }
-  }
+  const int last_row = last_row_in_use(screen, screen_rows);
   std::string out;
   for (int row = 1; row <= last_row; ++row) {
     int end = screen_columns;

@@ -30,6 +30,10 @@ class TerminalOutput {
   // The program ends: the final screen stays in view and the terminal is
   // given back as it was found.
   virtual void finish(const Screen& screen) = 0;
+  // After finish, when something more is to be written to the terminal (on
+  // standard error): the cursor goes to the start of the line below what the
+  // screen holds, so that it stands under what the program left in view.
+  virtual void leave_room_below() {}
 };
 
 // What an output file descriptor is, and so how the screen is shown on it.

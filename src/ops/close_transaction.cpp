@@ -115,8 +115,12 @@ DataDirectory::DataDirectory(FileSystem& fs, const Files& files, const Text& dat
   const std::string lock_path = host_ + lock_name;
   const bool left_behind = fs.type_of(lock_path) != EntryType::none;
   lock_ = fs.try_lock(lock_path);
-  if (!lock_)
-    raise(ErrorKind::access_denied, "another run of QUIBOL is using " + host_);
+  if (!lock_) {
+    raise(Error(ErrorKind::access_denied, "another run of QUIBOL is using " + host_)
+              .doing("lock", lock_path)
+              .named(join(data_directory, lock_name))
+              .because("another run of QUIBOL holds it; run again when that one has ended"));
+  }
   try {
     const std::optional<Journal> journal = read_journal(fs, host_ + journal_name);
     if (!journal && !left_behind)
@@ -135,6 +139,13 @@ DataDirectory::DataDirectory(FileSystem& fs, const Files& files, const Text& dat
       lock_->keep_file();
     throw;
   }
+}
+
+DataDirectory open_data_directory(Program& program, const Text& data_directory) {
+  DataDirectory data(program.fs, program.files, data_directory);
+  if (data.interrupted() != InterruptedClose::none)
+    program.report.settled_close(data.interrupted() == InterruptedClose::finished);
+  return data;
 }
 
 CloseTransaction::CloseTransaction(FileSystem& fs, Files& files, DataDirectory& directory)

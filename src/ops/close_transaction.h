@@ -28,6 +28,7 @@
 #include <optional>
 #include <string>
 
+#include "shell/program.h"
 #include "textio/files.h"
 #include "textio/host.h"
 #include "textio/text.h"
@@ -67,6 +68,10 @@ class DataDirectory {
   InterruptedClose interrupted_ = InterruptedClose::none;
   bool finished_with_winner_ = false;
 };
+
+// The run's data directory, locked and settled; a close it settled is told
+// on the report.
+DataDirectory open_data_directory(Program& program, const Text& data_directory);
 
 class CloseTransaction final : public Staging {
  public:

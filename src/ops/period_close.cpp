@@ -74,12 +74,21 @@ void reset_period(std::vector<Text>& values) {
   values[field::reserved] = zero;
 }
 
+// `scored` tells, if the player fails, whether that was before or after the
+// score counted.
 void close_player(Program& program, const Text& path, const Text& id, Leader& leader,
-                  std::int16_t& best_score) {
+                  std::int16_t& best_score, bool& scored) {
   Console& console = program.console;
   std::vector<Text> values =
       read_record(program.files, record_file, path, [&] { spin(console, "/"); });
-  const std::int16_t score = score_of(values);
+  std::int16_t score = 0;
+  try {
+    score = score_of(values);
+  } catch (Error& error) {
+    error.because("its match counters add up beyond the 16-bit range");
+    throw;
+  }
+  scored = true;
   if (score > best_score) {
     best_score = score;
     save_leader(leader, id, score, values);
@@ -92,9 +101,10 @@ void close_player(Program& program, const Text& path, const Text& id, Leader& le
 
 // Nothing of the close is kept: the staged files go, and the program ends
 // with the message.
-[[noreturn]] void abandon_close(Program& program, CloseTransaction& close, const Text& message) {
+[[noreturn]] void abandon_close(Program& program, CloseTransaction& close, const Text& message,
+                                const Error& error) {
   close.abandon();
-  end_with_message(program, message);
+  fail_with_message(program, message, error);
 }
 
 // Scores and resets every player of the index open as file 1; returns the
@@ -103,20 +113,24 @@ Leader close_players(Program& program, CloseTransaction& close, const Text& data
   Leader leader;
   std::int16_t best_score = 0;
   for (;;) {
+    Text id;
     Text path;
+    bool scored = false;
     try {
-      const std::optional<Text> id = next_player_id(program.files);
-      if (!id)
+      const std::optional<Text> next = next_player_id(program.files);
+      if (!next)
         break;
-      path = record_path(data_directory, *id);
-      close_player(program, path, *id, leader, best_score);
+      id = *next;
+      path = record_path(data_directory, id);
+      close_player(program, path, id, leader, best_score, scored);
     } catch (const Error& error) {
       // Only this player is passed over: its record is let go, unchanged,
       // so that the next one can be opened. A record that could not be
       // staged is another matter: the close would no longer be whole.
       program.files.abandon_file(record_file);
       if (close.has_failed())
-        abandon_close(program, close, "*ERROR* Could not write " + path + "!");
+        abandon_close(program, close, "*ERROR* Could not write " + path + "!", error);
+      program.report.passed_over(id, error, scored, program.fs);
       resume_here(program, error, ResumePoint::period_close_loop);
     }
   }
@@ -126,10 +140,16 @@ Leader close_players(Program& program, CloseTransaction& close, const Text& data
 // Banked Time plus the bulk time, each rounded to a 16-bit integer and
 // added as such.
 Text new_banked_time(const Text& banked_time, const Text& bulk_time) {
-  const int sum = to_int16(number_value(banked_time)) + to_int16(number_value(bulk_time));
-  if (sum < INT16_MIN || sum > INT16_MAX) {
-    raise(ErrorKind::overflow, "banked time");
+  const char* beyond = "the banked time and the bulk time go beyond the 16-bit range";
+  int sum = 0;
+  try {
+    sum = to_int16(number_value(banked_time)) + to_int16(number_value(bulk_time));
+  } catch (Error& error) {
+    error.because(beyond);
+    throw;
   }
+  if (sum < INT16_MIN || sum > INT16_MAX)
+    raise(Error(ErrorKind::overflow, "banked time").because(beyond));
   return whole_number_text(sum);
 }
 
@@ -145,9 +165,9 @@ Text award_winner(Program& program, CloseTransaction& close, const Config& confi
     reset_period(values);
     write_record(program.files, winner_record_file, path, values);
     return values[field::name];
-  } catch (const Error&) {
+  } catch (const Error& error) {
     program.files.abandon_file(winner_record_file);
-    abandon_close(program, close, "*ERROR* Could not add the bulk time to " + path + "!");
+    abandon_close(program, close, "*ERROR* Could not add the bulk time to " + path + "!", error);
   }
 }
 
@@ -161,9 +181,9 @@ void write_bulletin(Program& program, CloseTransaction& close, const Text& data_
     program.files.open_file(file_number, path, FileMode::output);
     write();
     program.files.close_file(file_number);
-  } catch (const Error&) {
+  } catch (const Error& error) {
     program.files.abandon_file(file_number);
-    abandon_close(program, close, "*ERROR* Could not write " + path + "!");
+    abandon_close(program, close, "*ERROR* Could not write " + path + "!", error);
   }
 }
 
@@ -193,7 +213,7 @@ void run_period_close(Program& program) {
   const Text& data_directory = config.data_directory;
 
   program.stage = Stage::close_setup;
-  DataDirectory data(program.fs, files, data_directory);
+  DataDirectory data = open_data_directory(program, data_directory);
   // A close that had committed is this run's close: a second one now would
   // find every player at 0 and replace its bulletin.
   if (data.interrupted() == InterruptedClose::finished)
@@ -223,8 +243,8 @@ void run_period_close(Program& program) {
 
   try {
     close.commit(winner);
-  } catch (const Error&) {
-    abandon_close(program, close, "*ERROR* Could not write " + data_directory + "!");
+  } catch (const Error& error) {
+    abandon_close(program, close, "*ERROR* Could not write " + data_directory + "!", error);
   }
   show_done(program, winner);
 }

@@ -51,12 +51,17 @@ void run_players_list(Program& program) {
   console.end_line();
 
   const Text data_directory = read_config(files, 6).data_directory;
-  const DataDirectory data(program.fs, files, data_directory);
+  const DataDirectory data = open_data_directory(program, data_directory);
   open_index(files, data_directory);
   files.open_file(list_file, join(data_directory, "PLAYERS.LST"), FileMode::output);
   while (!files.at_end(index_file)) {
     const Text id = files.read_line(index_file);
-    write_block(files, read_record(files, record_file, record_path(data_directory, id)));
+    try {
+      write_block(files, read_record(files, record_file, record_path(data_directory, id)));
+    } catch (Error& error) {
+      error.within("the list stopped at player " + id);
+      throw;
+    }
   }
   files.close_all();
 

@@ -9,6 +9,7 @@
 #include "players/record.h"
 #include "players/winner_status.h"
 #include "shell/shell.h"
+#include "textio/command.h"
 #include "textio/error.h"
 
 namespace quibol {
@@ -115,11 +116,15 @@ void run_upgrade(Program& program) {
   program.stage = Stage::upgrade_config;
   Config config = read_config(program.files, 3);
   const Text data_directory = config.data_directory;
-  const DataDirectory data(program.fs, program.files, data_directory);
+  const DataDirectory data = open_data_directory(program, data_directory);
   // The interpreter cuts its command line, and a cut command would delete or
   // list something else: refuse before anything has been changed.
   if (!listing_commands_fit(data_directory)) {
-    end_with_message(program, "*ERROR* QUIBOL DIR path is too long!");
+    fail_with_message(program, "*ERROR* QUIBOL DIR path is too long!",
+                      Error(ErrorKind::illegal_argument)
+                          .because("the data directory " + data_directory +
+                                   " makes the interpreter's commands longer than the " +
+                                   std::to_string(max_command_length) + " characters it takes"));
   }
   delete_index(program.fs, console, data_directory);
 
@@ -155,15 +160,18 @@ void run_upgrade(Program& program) {
 
 void convert_records(Program& program, const Text& data_directory) {
   for (;;) {
+    Text id;
     try {
-      const std::optional<Text> id = next_player_id(program.files);
-      if (!id)
+      const std::optional<Text> next = next_player_id(program.files);
+      if (!next)
         done_exit(program);
-      convert_record(program, data_directory, *id);
+      id = *next;
+      convert_record(program, data_directory, id);
     } catch (const Error& error) {
       // Only this record is passed over: closing it frees its file number for
       // the next one and drops a replacement that was half written.
       program.files.abandon_file(record_file);
+      program.report.passed_over(id, error, false, program.fs);
       resume_here(program, error, ResumePoint::upgrade_loop);
     }
   }

@@ -70,7 +70,8 @@ bool is_safe_player_id(const Text& id) {
 
 Text record_path(const Text& data_directory, const Text& id) {
   if (!is_safe_player_id(id))
-    raise(ErrorKind::file_not_found, "player id " + id);
+    raise(Error(ErrorKind::file_not_found, "player id " + id)
+              .because("not the name of a player record"));
   return join(join(data_directory, id), ".DAT");
 }
 

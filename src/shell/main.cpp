@@ -39,5 +39,7 @@ int main(int argc, char** argv) {
   Files files(*fs, DosPaths(*fs));
   Program program{console, files, *fs, *clock};
 
-  return run_quibol(program, arguments, program_switches());
+  const int status = run_quibol(program, arguments, program_switches());
+  std::cerr << program.report.text() << std::flush;
+  return status;
 }

@@ -7,6 +7,7 @@
 
 #include "console/clock.h"
 #include "console/console.h"
+#include "shell/report.h"
 #include "textio/files.h"
 #include "textio/host.h"
 #include "textio/text.h"
@@ -36,10 +37,11 @@ struct Program {
   Clock& clock;
   Stage stage = Stage::none;
   Text error_message;
+  Report report;
 };
 
 // Thrown to end the program once its files are closed; the start-up sequence
-// catches it and returns exit status 0.
+// catches it and returns the report's exit status.
 struct ProgramEnded {};
 
 }  // namespace quibol

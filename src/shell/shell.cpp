@@ -65,6 +65,12 @@ Operation choose(const std::vector<std::string>& arguments, const std::vector<Sw
 int run_quibol(Program& program, const std::vector<std::string>& arguments,
                const std::vector<Switch>& switches) {
   const Operation operation = choose(arguments, switches);
+  const Text tail = to_upper(command_tail(arguments));
+  if (operation == show_help && (arguments.size() != 1 || tail != "/?")) {
+    program.report.no_switch(arguments);
+  } else {
+    program.report.set_speaker("quibol " + tail);
+  }
   try {
     show_banner(program.console);
     try {
@@ -77,10 +83,12 @@ int run_quibol(Program& program, const std::vector<std::string>& arguments,
   } catch (const ProgramEnded&) {
   }
   program.console.finish();
-  return 0;
+  if (!program.report.empty())
+    program.console.leave_room_below();
+  return program.report.status();
 }
 
-ResumePoint handle_error(Program& program, const Error& /*error*/) {
+ResumePoint handle_error(Program& program, const Error& error) {
   switch (program.stage) {
     case Stage::upgrade_config:
       program.error_message = "QUIBOL.CFG was not found!";
@@ -103,7 +111,7 @@ ResumePoint handle_error(Program& program, const Error& /*error*/) {
     case Stage::none:
       break;
   }
-  end_with_message(program, program.error_message);
+  fail_with_message(program, program.error_message, error);
 }
 
 void resume_here(Program& program, const Error& error, ResumePoint here) {
@@ -142,6 +150,11 @@ void end_with_message(Program& program, const Text& message) {
   console.print_text(message);
   console.end_line();
   end_program(program);
+}
+
+void fail_with_message(Program& program, const Text& message, const Error& error) {
+  program.report.failed(error, program.fs);
+  end_with_message(program, message);
 }
 
 void end_program(Program& program) {

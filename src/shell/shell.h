@@ -20,7 +20,10 @@ struct Switch {
 
 // The start-up sequence: takes the command tail, shows the banner, and runs
 // the operation of the first switch equal to the upper-cased tail ("/?" and
-// anything else: the help screen). Returns the exit status, always 0.
+// anything else: the help screen). Returns the exit status: 0 for an ending
+// the operation calls a success, 1 for one a failure caused, 2 for a command
+// tail that is no switch. What the report has to say waits in
+// program.report, the screen left above it.
 int run_quibol(Program& program, const std::vector<std::string>& arguments,
                const std::vector<Switch>& switches);
 
@@ -45,6 +48,9 @@ void resume_here(Program& program, const Error& error, ResumePoint here);
 [[noreturn]] void done_exit(Program& program);
 // Shows one message in 7 on 0 at row 11, column 1 of a cleared screen and ends.
 [[noreturn]] void end_with_message(Program& program, const Text& message);
+// The same for a message the failure caused: the run ends with status 1 and
+// the failure on the report.
+[[noreturn]] void fail_with_message(Program& program, const Text& message, const Error& error);
 // Closes every file still open and ends the program with status 0.
 [[noreturn]] void end_program(Program& program);
 

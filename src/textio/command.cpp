@@ -24,7 +24,9 @@ void run_command(FileSystem& fs, Console& console, const Text& command_line) {
   std::string interpreter = fs.environment("COMSPEC").value_or("");
   interpreter.erase(0, interpreter.find_first_not_of(' '));
   if (interpreter.empty())
-    raise(ErrorKind::illegal_argument, "COMSPEC is not set");
+    raise(Error(ErrorKind::illegal_argument, "COMSPEC is not set")
+              .doing("run the command interpreter")
+              .because("COMSPEC is not set; point it at quibol-cmd"));
 
   // DOS had to hand the program's spare memory back to the system for the
   // time the child ran; a host process has nothing of the kind to give back.

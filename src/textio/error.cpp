@@ -44,8 +44,34 @@ Error::Error(ErrorKind kind, std::string detail)
     what_ += ": " + detail_;
 }
 
+Error& Error::doing(std::string action, std::string host_path) {
+  action_ = std::move(action);
+  host_path_ = std::move(host_path);
+  return *this;
+}
+
+Error& Error::because(std::string reason) {
+  reason_ = std::move(reason);
+  return *this;
+}
+
+Error& Error::named(const std::string& dos_path) {
+  if (dos_path_.empty())
+    dos_path_ = dos_path;
+  return *this;
+}
+
+Error& Error::within(std::string context) {
+  context_ = std::move(context);
+  return *this;
+}
+
 void raise(ErrorKind kind, std::string detail) {
   throw Error(kind, std::move(detail));
+}
+
+void raise(const Error& error) {
+  throw error;
 }
 
 }  // namespace quibol

@@ -29,6 +29,10 @@ enum class ErrorKind {
 // A short lower-case name of the kind, for diagnostics and tests.
 const char* error_kind_name(ErrorKind kind);
 
+// Besides its kind, a failure keeps what the sysop is told of it when a run
+// ends on it: what was being done ("open", "write", ...), to which file (the
+// DOS name the program gave it and the host path it maps to), why in the
+// system's own words, and in what part of the operation.
 class Error : public std::exception {
  public:
   explicit Error(ErrorKind kind, std::string detail = {});
@@ -36,12 +40,31 @@ class Error : public std::exception {
   const std::string& detail() const { return detail_; }
   const char* what() const noexcept override { return what_.c_str(); }
 
+  const std::string& action() const { return action_; }
+  const std::string& host_path() const { return host_path_; }
+  const std::string& dos_path() const { return dos_path_; }
+  const std::string& reason() const { return reason_; }
+  const std::string& context() const { return context_; }
+
+  Error& doing(std::string action, std::string host_path = {});
+  Error& because(std::string reason);
+  // The DOS name of the file; the first one given stays.
+  Error& named(const std::string& dos_path);
+  // The part of the operation it ended, such as "the list stopped at player 23".
+  Error& within(std::string context);
+
  private:
   ErrorKind kind_;
   std::string detail_;
   std::string what_;
+  std::string action_;
+  std::string host_path_;
+  std::string dos_path_;
+  std::string reason_;
+  std::string context_;
 };
 
 [[noreturn]] void raise(ErrorKind kind, std::string detail = {});
+[[noreturn]] void raise(const Error& error);
 
 }  // namespace quibol

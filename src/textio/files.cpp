@@ -28,12 +28,6 @@ Text dos_name(const Text& name) {
   return cut;
 }
 
-void add_byte(Text& text, int byte) {
-  if (text.size() == max_text_length)
-    raise(ErrorKind::text_too_long, "line or field too long");
-  text += static_cast<char>(byte);
-}
-
 // Where appended text goes: over the first byte 26 of the last 256 bytes,
 // else at the end.
 std::uint64_t append_position(HostFile& file) {
@@ -56,6 +50,7 @@ std::uint64_t append_position(HostFile& file) {
 
 struct Files::Open {
   FileMode mode = FileMode::input;
+  Text dos_name;  // as the program named it
   std::unique_ptr<HostFile> file;
   // The file the bytes go to; for a replacement, the temporary file.
   std::string host_path;
@@ -149,12 +144,21 @@ void Files::open_file(int number, const Text& name, FileMode mode) {
     raise(ErrorKind::file_already_open, "file #" + std::to_string(number));
 
   const std::string host = paths_.to_host(dos);
-  if (mode == FileMode::replace || (mode == FileMode::output && staging_)) {
-    open_[number] = open_replacement(host);
-    return;
+  try {
+    open_[number] = open_new(mode, dos, host);
+  } catch (Error& error) {
+    error.named(dos);
+    throw;
   }
+}
+
+std::unique_ptr<Files::Open> Files::open_new(FileMode mode, const Text& dos,
+                                             const std::string& host) {
+  if (mode == FileMode::replace || (mode == FileMode::output && staging_))
+    return open_replacement(dos, host);
   auto file = std::make_unique<Open>();
   file->mode = mode;
+  file->dos_name = dos;
   file->host_path = host;
   switch (mode) {
     case FileMode::input:
@@ -171,15 +175,16 @@ void Files::open_file(int number, const Text& name, FileMode mode) {
     case FileMode::replace:
       break;
   }
-  open_[number] = std::move(file);
+  return file;
 }
 
 // The file being replaced is refused exactly as output would refuse it,
 // before anything is created; its new content then goes to a new temporary
 // file beside it, or waits in memory for the staged file.
-std::unique_ptr<Files::Open> Files::open_replacement(const std::string& target) {
+std::unique_ptr<Files::Open> Files::open_replacement(const Text& dos, const std::string& target) {
   auto file = std::make_unique<Open>();
   file->mode = FileMode::replace;
+  file->dos_name = dos;
   file->target_path = target;
   try {
     // Opened for writing and closed again at once, without a byte cut.
@@ -244,11 +249,29 @@ void Files::drop_replacement(Open& file) {
   }
 }
 
+void Files::fail(Open& file, ErrorKind kind, const std::string& action, const std::string& reason) {
+  raise(Error(kind, action + " " + file.host_path + ": " + reason)
+            .doing(action, file.host_path)
+            .because(reason)
+            .named(file.dos_name));
+}
+
+void Files::add_byte(Open& file, Text& text, int byte) {
+  if (text.size() == max_text_length)
+    fail(file, ErrorKind::text_too_long, "read", "a line longer than 32,750 bytes");
+  text += static_cast<char>(byte);
+}
+
 int Files::peek_byte(Open& file) {
   if (file.block_next == file.block_length) {
     if (file.data_ended)
       return -1;
-    file.block_length = file.file->read(file.block.data(), input_block_size);
+    try {
+      file.block_length = file.file->read(file.block.data(), input_block_size);
+    } catch (Error& error) {
+      error.named(file.dos_name);
+      throw;
+    }
     file.block_next = 0;
     if (file.block_length == 0) {
       file.data_ended = true;
@@ -271,12 +294,16 @@ void Files::write_bytes(Open& file, const char* data, std::size_t n) {
     file.position += n;
     return;
   }
-  const std::size_t written = file.file->write(data, n);
-  file.position += written;
-  if (written < n) {
-    raise(ErrorKind::disk_full, file.host_path + ": " + std::to_string(written) + " of " +
-                                    std::to_string(n) + " bytes written");
+  std::size_t written = 0;
+  try {
+    written = file.file->write(data, n);
+  } catch (Error& error) {
+    error.named(file.dos_name);
+    throw;
   }
+  file.position += written;
+  if (written < n)
+    fail(file, ErrorKind::disk_full, "write", "the disk is full");
 }
 
 void Files::write_text(int number, const Text& text) {
@@ -291,7 +318,7 @@ Text Files::read_line(int number) {
   Open& file = reading(number);
   int byte = peek_byte(file);
   if (byte < 0 || byte == end_of_data)
-    raise(ErrorKind::input_past_end, file.host_path);
+    fail(file, ErrorKind::input_past_end, "read", "too few lines");
   Text line;
   for (;;) {
     byte = peek_byte(file);
@@ -304,7 +331,7 @@ Text Files::read_line(int number) {
         next_byte(file);
       break;
     }
-    add_byte(line, byte);
+    add_byte(file, line, byte);
   }
   return line;
 }
@@ -315,7 +342,7 @@ Field Files::read_field(int number) {
     next_byte(file);
   int byte = peek_byte(file);
   if (byte < 0 || byte == end_of_data)
-    raise(ErrorKind::input_past_end, file.host_path);
+    fail(file, ErrorKind::input_past_end, "read", "too few lines");
 
   Field field;
   if (byte == '"') {
@@ -328,7 +355,7 @@ Field Files::read_field(int number) {
         return field;
       if (byte == '"')
         break;
-      add_byte(field.text, byte);
+      add_byte(file, field.text, byte);
     }
     for (byte = peek_byte(file); byte == ' ' || byte == '\t' || byte == '\n';
          byte = peek_byte(file)) {
@@ -363,7 +390,7 @@ Field Files::read_field(int number) {
       return field;
     }
     if (byte != '\t' && byte != '\n')
-      add_byte(field.text, byte);
+      add_byte(file, field.text, byte);
   }
 }
 
@@ -378,19 +405,24 @@ void Files::close_file(int number) {
     return;
   // The number is free again whatever happens below.
   const std::unique_ptr<Open> file = std::move(open_[number]);
-  switch (file->mode) {
-    case FileMode::output:
-      file->file->truncate(file->position);
-      break;
-    case FileMode::replace:
-      if (file->staging)
-        commit_staged(*file);
-      else
-        commit(*file);
-      break;
-    case FileMode::input:
-    case FileMode::append:
-      break;
+  try {
+    switch (file->mode) {
+      case FileMode::output:
+        file->file->truncate(file->position);
+        break;
+      case FileMode::replace:
+        if (file->staging)
+          commit_staged(*file);
+        else
+          commit(*file);
+        break;
+      case FileMode::input:
+      case FileMode::append:
+        break;
+    }
+  } catch (Error& error) {
+    error.named(file->dos_name);
+    throw;
   }
 }
 

@@ -13,6 +13,7 @@
 #include <string>
 
 #include "textio/dos_path.h"
+#include "textio/error.h"
 #include "textio/host.h"
 #include "textio/text.h"
 
@@ -121,7 +122,12 @@ class Files {
   Open& opened(int number);
   Open& reading(int number);
   Open& writing(int number);
-  std::unique_ptr<Open> open_replacement(const std::string& target);
+  std::unique_ptr<Open> open_new(FileMode mode, const Text& dos, const std::string& host);
+  std::unique_ptr<Open> open_replacement(const Text& dos, const std::string& target);
+  // Raises the failure of the open file, named.
+  [[noreturn]] static void fail(Open& file, ErrorKind kind, const std::string& action,
+                                const std::string& reason);
+  static void add_byte(Open& file, Text& text, int byte);
   void commit(Open& file);
   void commit_staged(Open& file);
   void drop_replacement(Open& file);

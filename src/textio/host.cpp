@@ -3,6 +3,7 @@
 #include "textio/host.h"
 
 #include <cerrno>
+#include <climits>
 #include <cstdlib>
 #include <cstring>
 #include <functional>
@@ -86,8 +87,26 @@ ErrorKind kind_of(int error, const std::string& path) {
   }
 }
 
-[[noreturn]] void raise_errno(int error, const std::string& path, const char* what) {
-  raise(kind_of(error, path), std::string(what) + " " + path + ": " + std::strerror(error));
+// The system's reason for a failure, as the sysop is told it.
+std::string system_reason(int error, ErrorKind kind) {
+  if (error == ENOENT)
+    return kind == ErrorKind::file_not_found ? "no such file" : "no such directory";
+  std::string reason = std::strerror(error);
+  if (!reason.empty() && reason[0] >= 'A' && reason[0] <= 'Z')
+    reason[0] = static_cast<char>(reason[0] - 'A' + 'a');
+  return reason;
+}
+
+// A failure of `action` ("open", "write", ...) on the path, for a reason of
+// the program's own or, without one, of the system.
+[[noreturn]] void fail(ErrorKind kind, const std::string& action, const std::string& path,
+                       const std::string& reason) {
+  raise(Error(kind, action + " " + path + ": " + reason).doing(action, path).because(reason));
+}
+
+[[noreturn]] void raise_errno(int error, const std::string& path, const char* action) {
+  const ErrorKind kind = kind_of(error, path);
+  fail(kind, action, path, system_reason(error, kind));
 }
 
 // Looks at the name itself, not at what a link names.
@@ -107,9 +126,9 @@ void give_to_directory_owner(int fd, const std::string& path) {
     return;
   struct stat directory {};
   if (::stat(parent_of(path).c_str(), &directory) != 0)
-    raise_errno(errno, path, "owner of the directory of");
+    raise_errno(errno, path, "find the owner of the directory of");
   if (::fchown(fd, directory.st_uid, directory.st_gid) != 0)
-    raise_errno(errno, path, "give owner to");
+    raise_errno(errno, path, "give an owner to");
 }
 
 // An open file descriptor, closed with the object.
@@ -171,14 +190,14 @@ class PosixFile : public HostFile {
     if (owner.user >= 0 &&
         ::fchown(fd_, static_cast<uid_t>(owner.user), static_cast<gid_t>(owner.group)) != 0) {
       if (errno != EPERM)
-        raise_errno(errno, path_, "give owner to");
+        raise_errno(errno, path_, "give an owner to");
       // Another user's file: its group still goes along where this user
       // belongs to it.
       [[maybe_unused]] const int ignored =
           ::fchown(fd_, static_cast<uid_t>(-1), static_cast<gid_t>(owner.group));
     }
     if (::fchmod(fd_, static_cast<mode_t>(owner.permissions & 07777)) != 0)
-      raise_errno(errno, path_, "set permissions of");
+      raise_errno(errno, path_, "set the permissions of");
   }
 
   struct stat status() {
@@ -197,8 +216,8 @@ DIR* open_directory(const std::string& directory) {
   DIR* dir = ::opendir(directory.c_str());
   if (dir == nullptr) {
     const int error = errno;
-    raise(error == ENOENT ? ErrorKind::path_not_found : kind_of(error, directory),
-          "list " + directory + ": " + std::strerror(error));
+    const ErrorKind kind = error == ENOENT ? ErrorKind::path_not_found : kind_of(error, directory);
+    fail(kind, "list", directory, system_reason(error, kind));
   }
   return dir;
 }
@@ -334,27 +353,30 @@ class PosixFileSystem : public FileSystem {
     }
     if (fd < 0) {
       const int error = errno;
-      if (error == ELOOP && is_link(path)) {
-        raise(how == OpenHow::read ? ErrorKind::file_not_found : ErrorKind::access_denied,
-              "open " + path + ": a symbolic link");
-      }
+      const ErrorKind refusal =
+          how == OpenHow::read ? ErrorKind::file_not_found : ErrorKind::access_denied;
+      if (error == ELOOP && is_link(path))
+        fail(refusal, "open", path, "a symbolic link");
       // A pipe that nobody reads refuses a writer that will not wait.
-      if (error == ENXIO) {
-        raise(how == OpenHow::read ? ErrorKind::file_not_found : ErrorKind::access_denied,
-              "open " + path + ": not a regular file");
+      if (error == ENXIO)
+        fail(refusal, "open", path, "not a regular file");
+      struct stat status {};
+      if (error == EACCES && how != OpenHow::read && lstat_of(path, status) &&
+          S_ISREG(status.st_mode) && is_read_only(status)) {
+        fail(ErrorKind::access_denied, "open", path, "read-only");
       }
       raise_errno(error, path, "open");
     }
     auto file = std::make_unique<PosixFile>(fd, path);
     const struct stat status = file->status();
     if (S_ISDIR(status.st_mode))
-      raise(ErrorKind::access_denied, "open " + path + ": a directory");
+      fail(ErrorKind::access_denied, "open", path, "a directory");
     if (!S_ISREG(status.st_mode)) {
-      raise(how == OpenHow::read ? ErrorKind::file_not_found : ErrorKind::access_denied,
-            "open " + path + ": not a regular file");
+      fail(how == OpenHow::read ? ErrorKind::file_not_found : ErrorKind::access_denied, "open",
+           path, "not a regular file");
     }
     if (how != OpenHow::read && is_read_only(status))
-      raise(ErrorKind::access_denied, "open " + path + ": read-only");
+      fail(ErrorKind::access_denied, "open", path, "read-only");
     if (created)
       give_to_directory_owner(fd, path);
     if (how == OpenHow::write && status.st_size > 0)
@@ -407,8 +429,8 @@ class PosixFileSystem : public FileSystem {
     if (::mkdir(path.c_str(), 0777) != 0) {
       const int error = errno;
       // The parent is missing: DOS has no file to speak of here.
-      raise(error == ENOENT ? ErrorKind::path_not_found : kind_of(error, path),
-            "make directory " + path + ": " + std::strerror(error));
+      const ErrorKind kind = error == ENOENT ? ErrorKind::path_not_found : kind_of(error, path);
+      fail(kind, "make the directory", path, system_reason(error, kind));
     }
     if (::geteuid() == 0) {
       const int fd = ::open(path.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
@@ -423,7 +445,7 @@ class PosixFileSystem : public FileSystem {
     if (::rename(from.c_str(), to.c_str()) != 0) {
       const int error = errno;
       const std::string& missing = type_of(from) == EntryType::none ? from : to;
-      raise_errno(error, missing, ("rename " + from + " to").c_str());
+      raise_errno(error, missing, ("rename " + from + " onto").c_str());
     }
   }
 
@@ -460,13 +482,13 @@ class PosixFileSystem : public FileSystem {
         return std::make_unique<FileLock>(kept, path);
       }
     }
-    raise(ErrorKind::device, "lock " + path + ": the lock file keeps changing");
+    fail(ErrorKind::device, "lock", path, "the lock file keeps changing");
   }
 
   std::uint64_t free_bytes(const std::string& path) override {
     struct statvfs status {};
     if (::statvfs(path.c_str(), &status) != 0)
-      raise_errno(errno, path, "free space of");
+      raise_errno(errno, path, "find the free space of");
     return static_cast<std::uint64_t>(status.f_bavail) * status.f_frsize;
   }
 
@@ -482,6 +504,19 @@ class PosixFileSystem : public FileSystem {
         got += static_cast<std::size_t>(n);
     }
     return number;
+  }
+
+  std::string full_path(const std::string& path) override {
+    if (!path.empty() && path.front() == '/')
+      return path;
+    char directory[PATH_MAX];
+    if (::getcwd(directory, sizeof directory) == nullptr)
+      return path;
+    std::string full = directory;
+    std::string_view rest = path;
+    while (rest.starts_with("./"))
+      rest.remove_prefix(2);
+    return (full == "/" ? full : full + "/") + std::string(rest);
   }
 
   std::optional<std::string> environment(const std::string& name) override {
@@ -507,12 +542,10 @@ class PosixFileSystem : public FileSystem {
         ::posix_spawn(&child, program.c_str(), &actions, nullptr, argv.data(), environ);
     posix_spawn_file_actions_destroy(&actions);
     if (error != 0) {
-      const std::string detail = "run " + program + ": " + std::strerror(error);
-      if (error == ENOENT || error == ENOTDIR)
-        raise(ErrorKind::file_not_found, detail);
-      if (error == ENOMEM || error == EAGAIN)
-        raise(ErrorKind::out_of_memory, detail);
-      raise(kind_of(error, program), detail);
+      const ErrorKind kind = error == ENOENT || error == ENOTDIR  ? ErrorKind::file_not_found
+                             : error == ENOMEM || error == EAGAIN ? ErrorKind::out_of_memory
+                                                                  : kind_of(error, program);
+      fail(kind, "run", program, system_reason(error, kind));
     }
     int status = 0;
     while (::waitpid(child, &status, 0) < 0 && errno == EINTR) {
@@ -531,7 +564,7 @@ class PosixFileSystem : public FileSystem {
   static void refuse_read_only(const std::string& path, const char* what) {
     struct stat status {};
     if (lstat_of(path, status) && S_ISREG(status.st_mode) && is_read_only(status)) {
-      raise(ErrorKind::access_denied, std::string(what) + " " + path + ": read-only");
+      fail(ErrorKind::access_denied, what, path, "read-only");
     }
   }
 };
@@ -547,7 +580,7 @@ void become_owner_of(const std::string& directory) {
     return;
   struct stat status {};
   if (::stat(directory.c_str(), &status) != 0)
-    raise_errno(errno, directory, "owner of");
+    raise_errno(errno, directory, "find the owner of");
   if (status.st_uid == 0)
     return;
   if (::setgroups(0, nullptr) != 0 || ::setgid(status.st_gid) != 0 ||

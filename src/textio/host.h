@@ -117,6 +117,8 @@ class FileSystem {
   virtual std::uint64_t free_bytes(const std::string& path) = 0;
   // 64 bits no one can guess ahead, for the names of temporary files.
   virtual std::uint64_t random_number() = 0;
+  // The path from the root, a relative one taken from the current directory.
+  virtual std::string full_path(const std::string& path) = 0;
 
   virtual std::optional<std::string> environment(const std::string& name) = 0;
   // Starts the program with the arguments and the program's own environment,

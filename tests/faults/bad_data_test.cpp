@@ -1,7 +1,7 @@
 // Damaged and odd files under the real program: records with Ctrl-Z, LF-only
 // lines, NUL bytes, a 40,000-byte line or 10,000 lines; configurations with
 // huge or binary lines; listings with odd lines. Each run ends on a defined
-// screen with exit status 0, never a crash or a hang, and changes nothing it
+// screen with the exit status of that screen, never a crash or a hang, and changes nothing it
 // should not.
 #include <algorithm>
 #include <chrono>
@@ -43,12 +43,13 @@ struct Ending {
 };
 
 void expect_ends_on_one_of(const PipedRun& run, const std::vector<Ending>& endings) {
-  EXPECT_EQ(run.status, 0) << run.err;
-  EXPECT_TRUE(std::any_of(endings.begin(), endings.end(),
-                          [&](const Ending& e) { return run.out == plain_screen(e.row, e.text); }))
-      << "final screen:\n"
-      << run.out << "\nstandard error:\n"
-      << run.err;
+  const auto ending = std::find_if(endings.begin(), endings.end(), [&](const Ending& e) {
+    return run.out == plain_screen(e.row, e.text);
+  });
+  ASSERT_NE(ending, endings.end()) << "final screen:\n"
+                                   << run.out << "\nstandard error:\n"
+                                   << run.err;
+  EXPECT_EQ(run.status, status_of_ending(ending->row, ending->text)) << run.err;
 }
 
 std::string with_lf_only(const std::vector<std::string>& lines) {

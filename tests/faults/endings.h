@@ -28,4 +28,10 @@ inline const std::string status_unwritten =
 // /B
 inline const std::string list_written = "You may use a File LISTer to view PLAYERS.LST";
 
+// The exit status of a run that ends on the message at the row (0: the empty
+// screen): 0 for the screens that mean the job is done, 1 for every other.
+inline int status_of_ending(int row, const std::string& message) {
+  return (message == "Done!" && row != 0) || message == list_written ? 0 : 1;
+}
+
 }  // namespace quibol::endings

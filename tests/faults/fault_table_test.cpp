@@ -622,7 +622,10 @@ TEST_P(FaultTable, EndsOnItsScreenWithNothingLost) {
       run_in_process(tree, run_of(c.site).switch_text, run_of(c.site).keys, c.faults);
   SCOPED_TRACE(fault_text(c.faults));
   EXPECT_FALSE(run.runaway) << "the run never ended";
-  EXPECT_EQ(run.status, 0);
+  EXPECT_EQ(run.status, status_of_ending(c.row, c.message)) << run.report;
+  if (run.status != 0) {
+    EXPECT_NE(run.report, "") << "a failure ended the run without a word";
+  }
   EXPECT_TRUE(run.files_closed);
   EXPECT_NE(run.journal.find("FAILED"), std::string::npos) << "the fault never struck\n"
                                                            << run.journal;
@@ -715,13 +718,13 @@ TEST_P(EveryCall, FailingEachCallInTurnLosesNothing) {
       const InProcessRun run =
           run_in_process(tree, run_of(site).switch_text, run_of(site).keys, {fault});
       EXPECT_FALSE(run.runaway) << "the run never ended";
-      EXPECT_EQ(run.status, 0);
       EXPECT_TRUE(run.files_closed);
       const auto ends = endings(site);
-      EXPECT_TRUE(
-          std::any_of(ends.begin(), ends.end(),
-                      [&](const auto& end) { return screen_is(run, end.first, end.second); }))
-          << screen_text(run) << run.journal;
+      const auto ending = std::find_if(ends.begin(), ends.end(), [&](const auto& end) {
+        return screen_is(run, end.first, end.second);
+      });
+      ASSERT_NE(ending, ends.end()) << screen_text(run) << run.journal;
+      EXPECT_EQ(run.status, status_of_ending(ending->first, ending->second)) << run.report;
       const bool done = screen_is(run, 11, "Done!") || screen_is(run, 1, "Done!") ||
                         screen_is(run, 12, list_written);
       if (closes(site)) {

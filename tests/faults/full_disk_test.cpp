@@ -145,11 +145,11 @@ TEST_P(FullDisk, EndsOnItsScreenLosingNothingAndSucceedsWithRoom) {
   const auto before = tree_->snapshot();
   fill_disk();
   const PipedRun full = run(c.site);
-  EXPECT_EQ(full.status, 0);
-  EXPECT_TRUE(std::any_of(c.full.begin(), c.full.end(),
-                          [&](const Ending& e) { return full.out == plain_screen(e.row, e.text); }))
-      << "on the full disk:\n"
-      << full.out;
+  const auto ending = std::find_if(c.full.begin(), c.full.end(), [&](const Ending& e) {
+    return full.out == plain_screen(e.row, e.text);
+  });
+  ASSERT_NE(ending, c.full.end()) << "on the full disk:\n" << full.out;
+  EXPECT_EQ(full.status, status_of_ending(ending->row, ending->text)) << full.err;
   expect_whole(before, after_clean);
 
   make_room();

@@ -73,6 +73,7 @@ InProcessRun run(const InstallationTree& tree, const std::string& switch_text,
   fs.limit_calls(runaway_calls);
   try {
     result.status = run_quibol(program, {switch_text}, program_switches());
+    result.report = program.report.text();
   } catch (const RunawayCalls&) {
     result.runaway = true;
   }

@@ -14,6 +14,8 @@ namespace quibol {
 
 struct InProcessRun {
   int status = -1;
+  // What the run had to say on standard error.
+  std::string report;
   // The 25 rows of the final screen, trailing blanks removed.
   std::array<std::string, 25> rows;
   // No numbered file was left open.

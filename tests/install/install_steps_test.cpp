@@ -193,7 +193,8 @@ TEST_P(WritingFails, EndsAtTheFirstFailureNamingTheFile) {
   if (c.fault)
     wizard.fs.add_fault(*c.fault);
 
-  EXPECT_EQ(wizard.run(), 0);
+  EXPECT_EQ(wizard.run(), c.message.empty() ? 0 : 1);
+  EXPECT_EQ(wizard.program.report.empty(), c.message.empty()) << wizard.program.report.text();
   if (c.message.empty()) {
     expect_screen(wizard.final_screen(), done_screen());
   } else {
@@ -236,7 +237,7 @@ TEST_F(WizardInProcess, AFailedConfigurationLeavesTheOldOneWhole) {
   Wizard wizard("Y\r\rY\rW", drive_c());
   // Writes 1 and 2 are line 1 and its line end.
   wizard.fs.add_fault(failing(FaultOp::write, config_temporary, 3, true));
-  EXPECT_EQ(wizard.run(), 0);
+  EXPECT_EQ(wizard.run(), 1);
   expect_screen(wizard.final_screen(), {{11, 1, config_message, 7}});
   EXPECT_EQ(read_file(home() / "QUIBOL.CFG"), old_config);
   for (const auto& entry : fs::directory_iterator(home()))

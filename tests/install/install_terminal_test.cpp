@@ -108,7 +108,8 @@ class Installation : public TempHome {
 
   std::unique_ptr<PtyTerminal> start() const {
     auto term = std::make_unique<PtyTerminal>(std::vector<std::string>{QUIBOL_BINARY, "/N"},
-                                              home().string(), environment());
+                                              home().string(), environment(), TerminalSize{},
+                                              PtyTerminal::ErrorOutput::apart);
     EXPECT_TRUE(term->wait_for_raw_mode());
     return term;
   }
@@ -284,8 +285,11 @@ TEST_F(Installation, MissingHomeDirectoryNamesWinnerDatAndEnds) {
   const std::string message = "*ERROR* Could not write C:\\NOWHERE\\QUIBOL\\WINNER.DAT!";
   // The first failure ends the run: it does not go round writing again.
   ASSERT_TRUE(term->wait_for_text(11, 1, message, quick_ending)) << term->screen_text();
-  EXPECT_EQ(term->wait_exit(quick_ending), 0);
+  EXPECT_EQ(term->wait_exit(quick_ending), 1);
   expect_screen(*term, {{11, 1, message, 7}});
+  EXPECT_EQ(
+      term->error_output().rfind("quibol /N: cannot open C:\\NOWHERE\\QUIBOL\\WINNER.DAT (", 0), 0u)
+      << term->error_output();
   EXPECT_FALSE(fs::exists(drive_c() / "NOWHERE"));
   // The configuration in the home directory was written before.
   EXPECT_EQ(read_file(home() / "QUIBOL.CFG"),
@@ -378,7 +382,9 @@ TEST_P(MissingHomeThroughAPipe, NamesWinnerDatAndEnds) {
   // The 2-second pause, then the answers and one failed write.
   const PipedRun run = run_piped({QUIBOL_BINARY, "/N"}, home().string(), environment(),
                                  "YC:\\NOWHERE\\\r\r" + GetParam(), std::chrono::seconds(5));
-  ASSERT_EQ(run.status, 0) << run.err;
+  ASSERT_EQ(run.status, 1) << run.err;
+  EXPECT_NE(run.err.find("cannot open C:\\NOWHERE\\QUIBOL\\WINNER.DAT"), std::string::npos)
+      << run.err;
   EXPECT_EQ(run.out,
             std::string(10, '\n') + "*ERROR* Could not write C:\\NOWHERE\\QUIBOL\\WINNER.DAT!\n");
   EXPECT_FALSE(fs::exists(drive_c() / "NOWHERE"));
@@ -395,7 +401,8 @@ class PipeEndingEarly : public Installation, public ::testing::WithParamInterfac
 TEST_P(PipeEndingEarly, EndsWithAnEmptyScreenAndWritesNothing) {
   const auto before = everything();
   const PipedRun run = run_with_keys(GetParam());
-  EXPECT_EQ(run.status, 0) << run.err;
+  EXPECT_EQ(run.status, 1) << run.err;
+  EXPECT_EQ(run.err, "quibol /N: the input ended while a question waited for an answer\n");
   EXPECT_EQ(run.out, "");
   EXPECT_EQ(everything(), before);
 }
@@ -479,7 +486,7 @@ TEST_F(Installation, SecondRunReplacesTheSettingsAndKeepsThePlayers) {
 TEST_F(Installation, ConfigurationThatCannotBeWrittenIsNamedAndEnds) {
   fs::create_directories(home() / "QUIBOL.CFG");
   const PipedRun run = run_with_keys(default_keys);
-  ASSERT_EQ(run.status, 0) << run.err;
+  ASSERT_EQ(run.status, 1) << run.err;
   EXPECT_EQ(run.out, std::string(10, '\n') + "*ERROR* Could not write QUIBOL.CFG!\n");
   EXPECT_TRUE(fs::is_directory(home() / "QUIBOL.CFG"));
   // The run ended at the first failure: no winner-status file was written.

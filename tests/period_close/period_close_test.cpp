@@ -35,12 +35,18 @@ std::string title_of(const ::testing::TestParamInfo<Case>& info) {
   return name;
 }
 
-// Runs /R to its end in the pseudo-terminal.
-std::unique_ptr<PtyTerminal> close_period(const Installation& site) {
+// Runs /R to its end in the pseudo-terminal, standard error apart, and
+// checks its exit status.
+std::unique_ptr<PtyTerminal> close_period(const Installation& site, int status = 0) {
   auto term = std::make_unique<PtyTerminal>(std::vector<std::string>{QUIBOL_BINARY, "/R"},
-                                            site.home(), site.environment());
-  EXPECT_EQ(term->wait_exit(), 0) << term->screen_text();
+                                            site.home(), site.environment(), TerminalSize{},
+                                            PtyTerminal::ErrorOutput::apart);
+  EXPECT_EQ(term->wait_exit(), status) << term->screen_text() << term->error_output();
   return term;
+}
+
+bool starts_with(const std::string& text, const std::string& start) {
+  return text.rfind(start, 0) == 0;
 }
 
 // The screen holds this one text, in light grey on black, at the start of
@@ -233,6 +239,7 @@ struct SetupFailureCase {
   int config_lines;  // 0: no QUIBOL.CFG
   bool index;
   std::string message;
+  std::string reason;  // how the line of reason begins, after "quibol /R: "
 };
 
 void PrintTo(const SetupFailureCase& c, std::ostream* os) {
@@ -251,20 +258,24 @@ TEST_P(SetupFailureTest, EndsWithTheMessageAndChangesNothing) {
     site.write_index({"17"});
   const auto before = site.snapshot();
 
-  const auto term = close_period(site);
+  const auto term = close_period(site, 1);
 
   expect_alone(*term, 11, c.message);
+  EXPECT_TRUE(starts_with(term->error_output(), "quibol /R: " + c.reason)) << term->error_output();
   EXPECT_EQ(site.snapshot(), before);
 }
 
 const std::string no_config = "*ERROR* No QUIBOL.CFG or you need to use the /U option!";
 
-INSTANTIATE_TEST_SUITE_P(
-    PeriodClose, SetupFailureTest,
-    ::testing::Values(SetupFailureCase{"no QUIBOL.CFG", 0, true, no_config},
-                      SetupFailureCase{"five configuration lines", 5, true, no_config},
-                      SetupFailureCase{"no index", 17, false, "Unknown Error after Setup!"}),
-    title_of<SetupFailureCase>);
+INSTANTIATE_TEST_SUITE_P(PeriodClose, SetupFailureTest,
+                         ::testing::Values(SetupFailureCase{"no QUIBOL.CFG", 0, true, no_config,
+                                                            "cannot open QUIBOL.CFG ("},
+                                           SetupFailureCase{"five configuration lines", 5, true,
+                                                            no_config, "cannot read QUIBOL.CFG ("},
+                                           SetupFailureCase{
+                                               "no index", 17, false, "Unknown Error after Setup!",
+                                               "cannot open " + data_path + "QUIBOL.IDX ("}),
+                         title_of<SetupFailureCase>);
 
 // A player whose record fails is passed over alone: the players after it are
 // still scored and reset.
@@ -300,6 +311,13 @@ TEST_P(SkippedPlayerTest, OnlyThatPlayerIsSkipped) {
   const auto term = close_period(site);
 
   expect_alone(*term, 11, "Done!");
+  // The run says whom it passed over, and why, in one line.
+  const std::string said = term->error_output();
+  EXPECT_TRUE(starts_with(said, c.read_only
+                                    ? "quibol /R: player " + c.id + " scored but not reset: "
+                                    : "quibol /R: passed over player " + c.id + ": "))
+      << said;
+  EXPECT_EQ(std::count(said.begin(), said.end(), '\n'), 1) << said;
   EXPECT_EQ(site.data_file("17.DAT"), first.reset_bytes());
   EXPECT_EQ(site.data_file("31.DAT"), last.reset_bytes("50"));
   expect_winner_bulletin(site.data_file("QUIBOL.BUL"), date, "W", "30", last, "3");
@@ -352,7 +370,7 @@ TEST(PeriodCloseAfterLoop, AReadOnlyBulletinAbandonsTheClose) {
     site.write_data_file("QUIBOL.BUL", "old bulletin\r\n");
     site.make_read_only("QUIBOL.BUL");
 
-    const auto term = close_period(site);
+    const auto term = close_period(site, 1);
 
     expect_alone(*term, 11, "*ERROR* Could not write " + data_path + "QUIBOL.BUL!");
     EXPECT_EQ(site.data_file("17.DAT"), crlf_lines(player.lines()));
@@ -385,7 +403,7 @@ TEST_P(AwardFailureTest, LeavesEveryRecordAndReports) {
     site.make_read_only("31.DAT");
   site.write_data_file("QUIBOL.BUL", "old bulletin\r\n");
 
-  const auto term = close_period(site);
+  const auto term = close_period(site, 1);
 
   expect_alone(*term, 11, "*ERROR* Could not add the bulk time to " + data_path + "31.DAT!");
   // The close is abandoned whole: the loop's resets go with the award.
@@ -455,9 +473,10 @@ TEST_P(AfterLoopFailureTest, EndsWithinASecond) {
   Installation site;
   c.arrange(site);
 
-  PtyTerminal term({QUIBOL_BINARY, "/R"}, site.home(), site.environment());
+  PtyTerminal term({QUIBOL_BINARY, "/R"}, site.home(), site.environment(), TerminalSize{},
+                   PtyTerminal::ErrorOutput::apart);
 
-  EXPECT_EQ(term.wait_exit(std::chrono::seconds(1)), 0) << term.screen_text();
+  EXPECT_EQ(term.wait_exit(std::chrono::seconds(1)), 1) << term.screen_text();
   expect_alone(term, c.row, c.text);
 }
 
@@ -492,7 +511,7 @@ TEST_P(LoggedPeriodCloseTest, LeavesTheFinalScreenAsPlainText) {
 
   const PipedRun run = run_logged(QUIBOL_BINARY, site, "/R");
 
-  EXPECT_EQ(run.status, 0) << run.err;
+  EXPECT_EQ(run.status, c.text == "Done!" ? 0 : 1) << run.err;
   EXPECT_EQ(run.out, std::string(static_cast<std::size_t>(c.row - 1), '\n') + c.text + "\n");
 }
 
@@ -547,7 +566,7 @@ TEST(PeriodClosePiped, ReportsAFailureAsPlainText) {
 
   const PipedRun run = run_piped({QUIBOL_BINARY, "/R"}, site.home(), site.environment());
 
-  EXPECT_EQ(run.status, 0);
+  EXPECT_EQ(run.status, 1);
   EXPECT_EQ(run.out, std::string(10, '\n') + no_config + "\n");
 }
 

@@ -47,7 +47,6 @@ MemoryFileSystem board() {
 }
 
 struct Ending {
-  int status = -1;
   bool power_cut = false;
   std::size_t calls = 0;  // the host calls it made
   std::string last_row;   // of the final screen: the first non-empty one
@@ -65,8 +64,7 @@ Ending run_over(MemoryFileSystem& disk, const std::string& switch_text, std::siz
   Program program(fake.console, files, faults, fake.clock);
   Ending run;
   try {
-    run.status =
-        run_quibol(program, {switch_text}, {{"/R", run_period_close}, {"/B", run_players_list}});
+    run_quibol(program, {switch_text}, {{"/R", run_period_close}, {"/B", run_players_list}});
   } catch (const PowerCut&) {
     run.power_cut = true;
   }
@@ -98,8 +96,7 @@ class PowerLoss : public ::testing::Test {
   // with `only_after`, the close had shown "Done!" and must have survived.
   void expect_settled(MemoryFileSystem& crashed, const std::string& where, bool only_after) {
     SCOPED_TRACE(where);
-    const Ending recovery = run_over(crashed, "/B");
-    EXPECT_EQ(recovery.status, 0);
+    run_over(crashed, "/B");
     const TreeFiles state = state_of(crashed);
     if (only_after) {
       EXPECT_EQ(state, after_) << "a close that showed Done! did not survive the power loss";

@@ -66,7 +66,12 @@ struct InProcessClose : ::testing::Test {
     memory.add_file(data + "QUIBOL.IDX", crlf_lines(index));
   }
 
-  void run() { EXPECT_EQ(run_quibol(program, {"/R"}, {{"/R", run_period_close}}), 0); }
+  // Runs /R and checks that it ends with the status.
+  void run(int status = 0) {
+    program.report = Report();
+    EXPECT_EQ(run_quibol(program, {"/R"}, {{"/R", run_period_close}}), status)
+        << program.report.text();
+  }
 
   std::string final_row(int row) const { return trimmed_row(output.final_screen, row); }
 
@@ -131,7 +136,7 @@ TEST_F(InProcessClose, AFailureBeforeTheCommitLeavesEveryFileAsItWas) {
     SCOPED_TRACE(c.what);
     faults.clear_faults();
     faults.add_fault(c.fault);
-    run();
+    run(1);
     EXPECT_EQ(final_row(11), c.message) << faults.journal_text();
     EXPECT_EQ(memory.files(), before);
   }
@@ -146,7 +151,7 @@ TEST_F(InProcessClose, ARenameFailingAfterTheCommitIsFinishedByTheNextRun) {
   add_players({{"17", first}, {"31", last}}, {"17", "31"});
   faults.add_fault(fault(FaultOp::rename, 1, "-31.DAT"));
 
-  run();
+  run(1);
 
   EXPECT_EQ(final_row(11), "*ERROR* Could not write C:\\WILDCAT\\QUIBOL\\!");
   EXPECT_TRUE(memory.exists(data + "~QUIBOL.JNL"));
@@ -154,6 +159,8 @@ TEST_F(InProcessClose, ARenameFailingAfterTheCommitIsFinishedByTheNextRun) {
   faults.clear_faults();
   output.marks.clear();
   run();
+  EXPECT_EQ(program.report.text(),
+            "quibol /R: finished a period close that a stopped run had committed\n");
 
   EXPECT_EQ(final_row(11), "Done!");
   EXPECT_EQ(output.marks, "") << "the second run closed nothing";

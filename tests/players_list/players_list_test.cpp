@@ -20,10 +20,12 @@ namespace {
 
 const std::string closing_text = "You may use a File LISTer to view PLAYERS.LST";
 
-std::unique_ptr<PtyTerminal> list_players(const Installation& site) {
+// Runs /B to its end, standard error apart, and checks its exit status.
+std::unique_ptr<PtyTerminal> list_players(const Installation& site, int status = 0) {
   auto term = std::make_unique<PtyTerminal>(std::vector<std::string>{QUIBOL_BINARY, "/B"},
-                                            site.home(), site.environment());
-  EXPECT_EQ(term->wait_exit(), 0) << term->screen_text();
+                                            site.home(), site.environment(), TerminalSize{},
+                                            PtyTerminal::ErrorOutput::apart);
+  EXPECT_EQ(term->wait_exit(), status) << term->screen_text() << term->error_output();
   return term;
 }
 
@@ -155,6 +157,7 @@ struct FailureCase {
   std::string file;                // a file of the data directory the index names
   std::string bytes;
   Kept kept;
+  std::string stop;  // the player the list stopped at, if any
 };
 
 void PrintTo(const FailureCase& c, std::ostream* os) {
@@ -177,9 +180,18 @@ TEST_P(PlayersListFailure, EndsWithAnEmptyScreen) {
     site.write_index(c.index);
   site.write_data_file("PLAYERS.LST", "old list\r\n");
 
-  const auto term = list_players(site);
+  const auto term = list_players(site, 1);
 
   expect_screen(*term, 0, "");
+  // One line tells why: the player it stopped at, or the file it could not open.
+  const std::string said = term->error_output();
+  EXPECT_EQ(std::count(said.begin(), said.end(), '\n'), 1) << said;
+  EXPECT_EQ(said.rfind(c.kept == Kept::old_list
+                           ? std::string("quibol /B: cannot open ")
+                           : "quibol /B: the list stopped at player " + c.stop + ": ",
+                       0),
+            0u)
+      << said;
   const std::string list = site.data_file("PLAYERS.LST");
   switch (c.kept) {
     case Kept::old_list:
@@ -205,48 +217,55 @@ const std::vector<std::string> three = {"17", "23", "31"};
 INSTANTIATE_TEST_SUITE_P(
     PlayersList, PlayersListFailure,
     ::testing::Values(
-        FailureCase{"no_configuration", false, three, "", "", Kept::old_list},
-        FailureCase{"no_index", true, {}, "", "", Kept::old_list},
-        FailureCase{"a_missing_record", true, three, "", "", Kept::first_block},
-        FailureCase{"a_13_line_record", true, three, "23.DAT", legacy_record(), Kept::first_block},
+        FailureCase{"no_configuration", false, three, "", "", Kept::old_list, ""},
+        FailureCase{"no_index", true, {}, "", "", Kept::old_list, ""},
+        FailureCase{"a_missing_record", true, three, "", "", Kept::first_block, "23"},
+        FailureCase{"a_13_line_record", true, three, "23.DAT", legacy_record(), Kept::first_block,
+                    "23"},
         FailureCase{"an_id_reaching_outside",
                     true,
                     {"17", "..\\OUTSIDE", "31"},
                     "../OUTSIDE.DAT",
                     crlf_lines(player("Eve", "1").lines()),
-                    Kept::first_block},
-        FailureCase{"the_first_record_missing", true, {"23", "17"}, "", "", Kept::nothing},
+                    Kept::first_block,
+                    "..\\OUTSIDE"},
+        FailureCase{"the_first_record_missing", true, {"23", "17"}, "", "", Kept::nothing, "23"},
         // Each of these ids would name the file beside it.
         FailureCase{"an_id_with_a_slash",
                     true,
                     {"17", "../OUTSIDE", "31"},
                     "../OUTSIDE.DAT",
                     crlf_lines(player("Eve", "1").lines()),
-                    Kept::first_block},
+                    Kept::first_block,
+                    "../OUTSIDE"},
         FailureCase{"an_id_with_a_colon",
                     true,
                     {"17", "C:23", "31"},
                     "C:23.DAT",
                     crlf_lines(player("Eve", "1").lines()),
-                    Kept::first_block},
+                    Kept::first_block,
+                    "C:23"},
         FailureCase{"an_empty_id",
                     true,
                     {"17", "", "31"},
                     ".DAT",
                     crlf_lines(player("Eve", "1").lines()),
-                    Kept::first_block},
+                    Kept::first_block,
+                    ""},
         FailureCase{"a_lone_dot_as_id",
                     true,
                     {"17", ".", "31"},
                     "..DAT",
                     crlf_lines(player("Eve", "1").lines()),
-                    Kept::first_block},
+                    Kept::first_block,
+                    "."},
         FailureCase{"two_dots_as_id",
                     true,
                     {"17", "..", "31"},
                     "...DAT",
                     crlf_lines(player("Eve", "1").lines()),
-                    Kept::first_block}),
+                    Kept::first_block,
+                    ".."}),
     [](const auto& info) { return std::string(info.param.title); });
 
 // An event batch logs the run: standard output is a file, and the final
@@ -272,7 +291,7 @@ TEST_P(LoggedPlayersList, LeavesTheFinalScreenAsPlainText) {
 
   const PipedRun run = run_logged(QUIBOL_BINARY, site, "/B");
 
-  EXPECT_EQ(run.status, 0) << run.err;
+  EXPECT_EQ(run.status, c.config ? 0 : 1) << run.err;
   EXPECT_EQ(run.out, c.log);
   EXPECT_EQ(site.has_data_file("PLAYERS.LST"), c.config);
 }

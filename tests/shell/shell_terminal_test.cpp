@@ -45,12 +45,24 @@ std::vector<std::string> quibol_with(std::vector<std::string> arguments) {
 
 class HelpInTerminal : public ::testing::TestWithParam<std::vector<std::string>> {};
 
-TEST_P(HelpInTerminal, ShowsTheEighteenLinesInLightGreyAndExitsZero) {
+// "/?" asks for the help screen: exit 0. Any other tail gets it too, with
+// exit 2 and a line of reason on standard error, which on the terminal
+// stands right under the screen.
+TEST_P(HelpInTerminal, ShowsTheEighteenLinesInLightGrey) {
+  const bool asked = GetParam() == std::vector<std::string>{"/?"};
   PtyTerminal term(quibol_with(GetParam()));
-  ASSERT_EQ(term.wait_exit(), 0);
-  for (int row = 1; row <= 25; ++row) {
-    const std::string want = row <= 18 ? help_lines[row - 1] : "";
-    EXPECT_EQ(term.row_text(row), want) << "row " << row << "\n" << term.screen_text();
+  ASSERT_EQ(term.wait_exit(), asked ? 0 : 2);
+  for (int row = 1; row <= 18; ++row) {
+    EXPECT_EQ(term.row_text(row), help_lines[row - 1]) << "row " << row << "\n"
+                                                       << term.screen_text();
+  }
+  if (asked) {
+    EXPECT_EQ(term.row_text(19), "");
+  } else {
+    EXPECT_EQ(
+        term.row_text(19).rfind(GetParam().empty() ? "quibol: no switch given;" : "quibol: \"", 0),
+        0u)
+        << term.screen_text();
   }
   for (int row : {1, 3, 18}) {
     const TerminalCell cell = term.cell(row, 1);

@@ -43,28 +43,32 @@ struct ShellTest : ::testing::Test {
 struct DispatchCase {
   std::vector<std::string> arguments;
   std::string operation;  // empty: the help screen
+  int status = 0;         // 2 for a tail that is no switch
 };
 
 class Dispatch : public ShellTest, public ::testing::WithParamInterface<DispatchCase> {};
 
 TEST_P(Dispatch, ChoosesByTheWholeUpperCasedTail) {
-  EXPECT_EQ(run(GetParam().arguments), 0);
+  EXPECT_EQ(run(GetParam().arguments), GetParam().status);
   EXPECT_EQ(chosen, GetParam().operation);
   if (GetParam().operation.empty()) {
     EXPECT_EQ(fake.row(1), "Command line switches are:");
   }
+  // Only a tail that is no switch has something to say besides the screen.
+  EXPECT_EQ(program.report.empty(), GetParam().status == 0) << program.report.text();
 }
 
-INSTANTIATE_TEST_SUITE_P(Tails, Dispatch,
-                         ::testing::Values(DispatchCase{{"/R"}, "/R"}, DispatchCase{{"/r"}, "/R"},
-                                           DispatchCase{{"   /B"}, "/B"}, DispatchCase{{"/?"}, ""},
-                                           DispatchCase{{"/b "}, ""}, DispatchCase{{"/B x"}, ""},
-                                           DispatchCase{{"-B"}, ""}, DispatchCase{{"B"}, ""},
-                                           DispatchCase{{"\t/B"}, ""}, DispatchCase{{}, ""},
-                                           DispatchCase{{""}, ""}, DispatchCase{{"/B", "x"}, ""},
-                                           DispatchCase{{"", "/B"}, ""}, DispatchCase{{"/x"}, ""},
-                                           DispatchCase{{std::string(10000, 'B')}, ""},
-                                           DispatchCase{{"/\x82\xFF"}, ""}));
+INSTANTIATE_TEST_SUITE_P(
+    Tails, Dispatch,
+    ::testing::Values(DispatchCase{{"/R"}, "/R"}, DispatchCase{{"/r"}, "/R"},
+                      DispatchCase{{"   /B"}, "/B"}, DispatchCase{{"/?"}, ""},
+                      DispatchCase{{"  /?"}, ""}, DispatchCase{{"/b "}, "", 2},
+                      DispatchCase{{"/B x"}, "", 2}, DispatchCase{{"-B"}, "", 2},
+                      DispatchCase{{"B"}, "", 2}, DispatchCase{{"\t/B"}, "", 2},
+                      DispatchCase{{}, "", 2}, DispatchCase{{""}, "", 2},
+                      DispatchCase{{"/B", "x"}, "", 2}, DispatchCase{{"", "/B"}, "", 2},
+                      DispatchCase{{"/x"}, "", 2}, DispatchCase{{std::string(10000, 'B')}, "", 2},
+                      DispatchCase{{"/\x82\xFF"}, "", 2}));
 
 TEST_F(ShellTest, HelpScreenHasItsEighteenLinesFromRowOne) {
   run({"/?"});
@@ -116,13 +120,20 @@ class Handler : public ShellTest, public ::testing::WithParamInterface<StageCase
 Stage failing_stage;
 void fail_under_stage(Program& program) {
   program.stage = failing_stage;
-  raise(ErrorKind::file_not_found, "QUIBOL.CFG");
+  raise(Error(ErrorKind::file_not_found, "QUIBOL.CFG")
+            .doing("open", "/srv/bbs/WILDCAT/QUIBOL.CFG")
+            .named("QUIBOL.CFG")
+            .because("no such file"));
 }
 
+// Every one of them is a failure: status 1, and one line that says why.
 TEST_P(Handler, EndingStagesShowTheirMessageAtRowEleven) {
   failing_stage = GetParam().stage;
   fake.console.set_colour(14, 1);
-  EXPECT_EQ(run({"/R"}, {{"/R", fail_under_stage}}), 0);
+  EXPECT_EQ(run({"/R"}, {{"/R", fail_under_stage}}), 1);
+  EXPECT_EQ(program.report.text(),
+            "quibol /R: cannot open QUIBOL.CFG (/srv/bbs/WILDCAT/QUIBOL.CFG): no such file; is "
+            "this the Wildcat home directory?\n");
   for (int row = 1; row <= 25; ++row) {
     EXPECT_EQ(fake.row(row), row == 11 ? GetParam().message : "") << "row " << row;
   }

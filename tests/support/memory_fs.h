@@ -134,6 +134,7 @@ class MemoryFileSystem : public FileSystem {
   std::unique_ptr<HostLock> try_lock(const std::string& path) override;
   std::uint64_t free_bytes(const std::string& path) override;
   std::uint64_t random_number() override;
+  std::string full_path(const std::string& path) override { return resolved(path); }
   std::optional<std::string> environment(const std::string& name) override;
   void run_program(const std::string& program, const std::vector<std::string>& args) override;
 

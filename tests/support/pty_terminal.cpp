@@ -117,7 +117,9 @@ struct Launch {
     env_pointers = pointers_to(env);
   }
 
-  [[noreturn]] void exec_in_child() {
+  [[noreturn]] void exec_in_child(int error_fd = -1) {
+    if (error_fd >= 0)
+      dup2(error_fd, STDERR_FILENO);
     // The test process may ignore or block signals; the program starts clean.
     for (int signal_number : {SIGPIPE, SIGINT, SIGTERM, SIGHUP, SIGQUIT, SIGCHLD}) {
       std::signal(signal_number, SIG_DFL);
@@ -290,19 +292,28 @@ winsize window_size(TerminalSize size) {
 }  // namespace
 
 PtyTerminal::PtyTerminal(const std::vector<std::string>& argv, const std::string& cwd,
-                         const Environment& environment, TerminalSize size)
+                         const Environment& environment, TerminalSize size, ErrorOutput error_to)
     : terminal_(size) {
+  const bool error_apart = error_to == ErrorOutput::apart;
   Environment settings{{"TERM", "xterm-256color"}};
   settings.insert(settings.end(), environment.begin(), environment.end());
   Launch launch(argv, cwd, settings);
+  int error[2] = {-1, -1};
+  if (error_apart && pipe2(error, O_CLOEXEC) != 0)
+    throw std::runtime_error(std::string("pipe: ") + std::strerror(errno));
   winsize window = window_size(size);
   pid_ = forkpty(&master_, nullptr, nullptr, &window);
   if (pid_ < 0)
     throw std::runtime_error(std::string("forkpty: ") + std::strerror(errno));
   if (pid_ == 0)
-    launch.exec_in_child();
+    launch.exec_in_child(error[1]);
   fcntl(master_, F_SETFD, FD_CLOEXEC);
   set_nonblocking(master_);
+  if (error_apart) {
+    close(error[1]);
+    error_pipe_ = error[0];
+    set_nonblocking(error_pipe_);
+  }
 }
 
 PtyTerminal::~PtyTerminal() {
@@ -311,6 +322,19 @@ PtyTerminal::~PtyTerminal() {
     reap(true);
   }
   close(master_);
+  if (error_pipe_ >= 0)
+    close(error_pipe_);
+}
+
+void PtyTerminal::read_error_output() {
+  if (error_pipe_ < 0)
+    return;
+  char buffer[4096];
+  ssize_t n = 0;
+  while ((n = read(error_pipe_, buffer, sizeof buffer)) > 0 || (n < 0 && errno == EINTR)) {
+    if (n > 0)
+      error_output_.append(buffer, static_cast<std::size_t>(n));
+  }
 }
 
 void PtyTerminal::pump(milliseconds wait) {
@@ -338,6 +362,7 @@ void PtyTerminal::pump(milliseconds wait) {
   const std::string replies = terminal_.take_replies();
   if (!replies.empty() && !hung_up_)
     send(replies);
+  read_error_output();
 }
 
 void PtyTerminal::reap(bool block) {
@@ -417,8 +442,10 @@ int PtyTerminal::wait_exit(milliseconds timeout) {
   for (;;) {
     pump(std::min(left_until(deadline), milliseconds{50}));
     reap(false);
-    if (status_ && hung_up_)
+    if (status_ && hung_up_) {
+      read_error_output();
       return *status_;
+    }
     if (Steady::now() >= deadline)
       return status_.value_or(-1);
     // Gone from the terminal but not yet from the process table.

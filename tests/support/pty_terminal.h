@@ -105,8 +105,13 @@ class PtyTerminal {
   // argv[0] is the program's absolute path; an empty cwd keeps the current
   // directory. The settings apply on top of the inherited environment, TERM
   // among them.
+  // With ErrorOutput::apart the program's standard error goes to a pipe of
+  // its own instead of the terminal, as when an event batch logs it:
+  // error_output() has it.
+  enum class ErrorOutput { on_terminal, apart };
   explicit PtyTerminal(const std::vector<std::string>& argv, const std::string& cwd = {},
-                       const Environment& environment = {}, TerminalSize size = {});
+                       const Environment& environment = {}, TerminalSize size = {},
+                       ErrorOutput error = ErrorOutput::on_terminal);
   ~PtyTerminal();
   PtyTerminal(const PtyTerminal&) = delete;
   PtyTerminal& operator=(const PtyTerminal&) = delete;
@@ -134,6 +139,10 @@ class PtyTerminal {
   // status, 128 plus the signal number for a signal, -1 if it still runs.
   int wait_exit(std::chrono::milliseconds timeout = default_timeout);
 
+  // What the program wrote to standard error when it is kept apart; whole
+  // once wait_exit has returned.
+  const std::string& error_output() const { return error_output_; }
+
   const VirtualTerminal& terminal() const { return terminal_; }
   std::string row_text(int row) const { return terminal_.row_text(row); }
   std::string screen_text() const { return terminal_.screen_text(); }
@@ -151,7 +160,11 @@ class PtyTerminal {
   // Collects the exit status once the program has ended.
   void reap(bool block);
 
+  void read_error_output();
+
   VirtualTerminal terminal_;
+  int error_pipe_ = -1;  // the read end, when standard error is kept apart
+  std::string error_output_;
   pid_t pid_ = -1;
   int master_ = -1;
   bool hung_up_ = false;  // every holder of the terminal's slave side has closed it

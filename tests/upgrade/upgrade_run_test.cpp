@@ -93,9 +93,15 @@ class UpgradeRunTest : public ::testing::Test {
   Installation site;
 };
 
+// The subdirectory 9SUB is listed like a player; it has no record, so it is
+// passed over, and said so on standard error.
+const std::string sub_passed_over =
+    "quibol /U: passed over player 9SUB: cannot open C:\\WILDCAT\\QUIBOL\\9SUB.DAT (";
+
 TEST_F(UpgradeRunTest, UpgradesAVersion14InstallationInTheTerminal) {
   make_version_14_site();
-  PtyTerminal term({QUIBOL_BINARY, "/U"}, site.home(), environment());
+  PtyTerminal term({QUIBOL_BINARY, "/U"}, site.home(), environment(), TerminalSize{},
+                   PtyTerminal::ErrorOutput::apart);
   ASSERT_TRUE(term.wait_for_raw_mode());
 
   const std::string question = "Do you want to use this option? ";
@@ -135,6 +141,7 @@ TEST_F(UpgradeRunTest, UpgradesAVersion14InstallationInTheTerminal) {
   term.send("m");
   ASSERT_TRUE(term.wait_for_text(1, 1, "Done!")) << term.screen_text();
   EXPECT_EQ(term.wait_exit(), 0);
+  EXPECT_EQ(term.error_output().rfind(sub_passed_over, 0), 0u) << term.error_output();
   EXPECT_EQ(term.row_text(1), "Done!");
   expect_cells(term, 1, 1, "Done!", light_grey, black);
   expect_only_rows(term, {1});
@@ -143,7 +150,8 @@ TEST_F(UpgradeRunTest, UpgradesAVersion14InstallationInTheTerminal) {
 
 TEST_F(UpgradeRunTest, AnswerNInTheTerminalGoesStraightToTheIndex) {
   make_version_14_site();
-  PtyTerminal term({QUIBOL_BINARY, "/U"}, site.home(), environment());
+  PtyTerminal term({QUIBOL_BINARY, "/U"}, site.home(), environment(), TerminalSize{},
+                   PtyTerminal::ErrorOutput::apart);
   ASSERT_TRUE(term.wait_for_raw_mode());
   ASSERT_TRUE(term.wait_for_text(10, 1, "Do you want to use this option? [Y\\N]"))
       << term.screen_text();
@@ -157,6 +165,7 @@ TEST_F(UpgradeRunTest, AnswerNInTheTerminalGoesStraightToTheIndex) {
 
   ASSERT_TRUE(term.wait_for_text(1, 1, "Done!")) << term.screen_text();
   EXPECT_EQ(term.wait_exit(), 0);
+  EXPECT_EQ(term.error_output().rfind(sub_passed_over, 0), 0u) << term.error_output();
   EXPECT_EQ(term.row_text(1), "Done!");
   expect_only_rows(term, {1});
   EXPECT_EQ(term.raw_output().find("Extra time"), std::string::npos);
@@ -165,13 +174,15 @@ TEST_F(UpgradeRunTest, AnswerNInTheTerminalGoesStraightToTheIndex) {
 }
 
 // Every ending of the upgrade before its conversion, as the terminal shows it:
-// one message at row 11, column 1, in 7 on 0 on a cleared screen, and exit 0.
+// one message at row 11, column 1, in 7 on 0 on a cleared screen, exit 1, and
+// one line on standard error that says why.
 struct EndingCase {
   const char* what;
   std::string config_directory;  // empty: no QUIBOL.CFG
   std::optional<std::string> comspec;
   bool asks;  // the first question comes before the ending
   std::string message;
+  std::string reason;  // how the line begins after "quibol /U: "
 };
 void PrintTo(const EndingCase& ending, std::ostream* out) {
   *out << ending.what;
@@ -187,14 +198,18 @@ TEST_P(EndingTest, ShowsItsMessageAloneAtRowEleven) {
   } else {
     site.write_old_config(ending.config_directory);
   }
-  PtyTerminal term({QUIBOL_BINARY, "/U"}, site.home(), environment(ending.comspec));
+  PtyTerminal term({QUIBOL_BINARY, "/U"}, site.home(), environment(ending.comspec), TerminalSize{},
+                   PtyTerminal::ErrorOutput::apart);
   if (ending.asks) {
     ASSERT_TRUE(term.wait_for_raw_mode());
     ASSERT_TRUE(term.wait_for_text(10, 1, "Do you want to use this option?")) << term.screen_text();
     term.send("n");
   }
   ASSERT_TRUE(term.wait_for_text(11, 1, ending.message)) << term.screen_text();
-  EXPECT_EQ(term.wait_exit(), 0);
+  EXPECT_EQ(term.wait_exit(), 1);
+  const std::string said = term.error_output();
+  EXPECT_EQ(said.rfind("quibol /U: " + ending.reason, 0), 0u) << said;
+  EXPECT_EQ(std::count(said.begin(), said.end(), '\n'), 1) << said;
   EXPECT_EQ(term.row_text(11), ending.message);
   expect_cells(term, 11, 1, ending.message, light_grey, black);
   expect_only_rows(term, {11});
@@ -206,11 +221,18 @@ const std::string too_long_directory = "C:\\WILDCAT\\" + std::string(46 - 12, 'Q
 INSTANTIATE_TEST_SUITE_P(
     Endings, EndingTest,
     ::testing::Values(
-        EndingCase{"no_config", "", QUIBOL_CMD_BINARY, false, "QUIBOL.CFG was not found!"},
-        EndingCase{"no_comspec", data_directory, std::nullopt, false, "QUIBOL.CFG was not found!"},
-        EndingCase{"no_listing", data_directory, "/bin/true", true, "QUIBOL.TMP was not found!"},
+        EndingCase{"no_config", "", QUIBOL_CMD_BINARY, false, "QUIBOL.CFG was not found!",
+                   "cannot open QUIBOL.CFG ("},
+        EndingCase{"no_comspec", data_directory, std::nullopt, false, "QUIBOL.CFG was not found!",
+                   "cannot run the command interpreter: COMSPEC is not set; point it at "
+                   "quibol-cmd\n"},
+        EndingCase{"no_listing", data_directory, "/bin/true", true, "QUIBOL.TMP was not found!",
+                   "cannot open C:\\WILDCAT\\QUIBOL\\QUIBOL.TMP ("},
         EndingCase{"path_too_long", too_long_directory, QUIBOL_CMD_BINARY, false,
-                   "*ERROR* QUIBOL DIR path is too long!"}),
+                   "*ERROR* QUIBOL DIR path is too long!",
+                   "the data directory " + too_long_directory +
+                       " makes the interpreter's commands longer than the 124 characters it "
+                       "takes\n"}),
     [](const auto& info) { return std::string(info.param.what); });
 
 TEST_F(UpgradeRunTest, WithoutBulkTimeAsksNothingMore) {
@@ -254,7 +276,7 @@ TEST_F(UpgradeRunTest, WithoutAConfigurationFileNothingChanges) {
   std::filesystem::remove(site.tree.host("WILDCAT/QUIBOL.CFG"));
   const std::string before = site.tree.snapshot();
   const PipedRun run = upgrade("n");
-  EXPECT_EQ(run.status, 0);
+  EXPECT_EQ(run.status, 1);
   EXPECT_EQ(run.out, message_screen("QUIBOL.CFG was not found!"));
   EXPECT_EQ(site.tree.snapshot(), before);
 }
@@ -263,7 +285,7 @@ TEST_F(UpgradeRunTest, WithoutCommandInterpreterTheRunEndsUnderStageOne) {
   make_version_14_site();
   const std::string before = site.tree.snapshot();
   const PipedRun run = upgrade("n", environment(std::nullopt));
-  EXPECT_EQ(run.status, 0);
+  EXPECT_EQ(run.status, 1);
   EXPECT_EQ(run.out, message_screen("QUIBOL.CFG was not found!"));
   // It ends at the delete command, before the questions.
   EXPECT_EQ(site.tree.snapshot(), before);
@@ -272,7 +294,7 @@ TEST_F(UpgradeRunTest, WithoutCommandInterpreterTheRunEndsUnderStageOne) {
 TEST_F(UpgradeRunTest, AnInterpreterThatListsNothingEndsAfterTheRewrite) {
   make_version_14_site();
   const PipedRun run = upgrade("n", environment(std::string("/bin/true")));
-  EXPECT_EQ(run.status, 0);
+  EXPECT_EQ(run.status, 1);
   EXPECT_EQ(run.out, message_screen("QUIBOL.TMP was not found!"));
   EXPECT_EQ(site.config(), upgraded_config("N", "0", "N"));
   EXPECT_EQ(site.tree.read(Installation::data("WINNER.DAT")), dos_lines({"NO WINNER", "0", "X"}));
@@ -304,7 +326,7 @@ TEST_P(DataPathLengthTest, RefusesAPathTooLongForTheCommands) {
   const std::string before = site.tree.snapshot();
 
   const PipedRun run = upgrade("n");
-  EXPECT_EQ(run.status, 0);
+  EXPECT_EQ(run.status, GetParam().upgraded ? 0 : 1);
   if (GetParam().upgraded) {
     EXPECT_EQ(run.out, "Done!\n");
     EXPECT_EQ(site.tree.read("WILDCAT/" + name + "/QUIBOL.IDX"), dos_lines({"17"}));

@@ -1,0 +1,62 @@
+// What a run tells its caller besides the screen: its exit status, and lines
+// on standard error that say what made it end and who was passed over. The
+// lines are written once the run has ended and the terminal is given back,
+// so nothing of them reaches the screen, the plain final screen on standard
+// output or any file. A clean run has nothing to say.
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "textio/error.h"
+#include "textio/host.h"
+#include "textio/text.h"
+
+namespace quibol {
+
+inline constexpr int status_done = 0;
+inline constexpr int status_failed = 1;
+inline constexpr int status_no_switch = 2;
+
+// Of the players passed over, this many are named one by one; the rest are
+// counted.
+inline constexpr int players_named = 50;
+
+class Report {
+ public:
+  // Who speaks in every line: "quibol /R".
+  void set_speaker(std::string speaker) { speaker_ = std::move(speaker); }
+
+  int status() const { return status_; }
+  bool empty() const;
+
+  // A close that an earlier run did not end was finished, or taken away.
+  void settled_close(bool finished);
+  // A player was passed over (or, `scored`, scored but not reset).
+  void passed_over(const Text& id, const Error& error, bool scored, FileSystem& fs);
+  // The run ends on this failure.
+  void failed(const Error& error, FileSystem& fs);
+  // The command line held no switch.
+  void no_switch(const std::vector<std::string>& arguments);
+
+  // Every line, each ended by LF: the settled close first, the players
+  // passed over, then the reason the run ended.
+  std::string text() const;
+
+ private:
+  void line(std::string& out, const std::string& text) const;
+
+  std::string speaker_ = "quibol";
+  int status_ = status_done;
+  std::string settled_;
+  std::vector<std::string> players_;
+  int players_counted_ = 0;
+  std::string reason_;
+};
+
+// What failed and why, as the sysop is told it: "cannot open
+// C:\WILDCAT\QUIBOL\QUIBOL.IDX (/srv/bbs/WILDCAT/QUIBOL/QUIBOL.IDX): no such
+// file; no caller has played yet?".
+std::string describe(const Error& error, FileSystem& fs);
+
+}  // namespace quibol
