@@ -6,11 +6,11 @@
 #include <cstdint>
 #include <string>
 
+#include "base/error.h"
 #include "check.h"
 #include "console/keyboard.h"
 #include "console/line_editor.h"
 #include "support/fake_console.h"
-#include "textio/error.h"
 
 namespace {
 

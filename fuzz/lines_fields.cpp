@@ -6,10 +6,11 @@
 #include <optional>
 #include <string>
 
+#include "base/error.h"
 #include "check.h"
 #include "rules.h"
+#include "support/fake_processes.h"
 #include "support/memory_fs.h"
-#include "textio/error.h"
 #include "textio/files.h"
 
 namespace {
@@ -40,8 +41,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const std::string content(reinterpret_cast<const char*>(data) + 1, size - 1);
 
   quibol::MemoryFileSystem fs("/");
+
+  quibol::FakeProcesses processes(fs);
   fs.add_file("/DATA/FILE.TXT", content);
-  quibol::Files files(fs, quibol::DosPaths(fs));
+  quibol::Files files(fs, quibol::DosPaths(fs, processes));
   files.open_file(1, "\\DATA\\FILE.TXT", quibol::FileMode::input);
   quibol::fuzz::Rules rules(content);
 

@@ -6,12 +6,14 @@
 #include <cstdint>
 #include <string>
 
+#include "base/error.h"
 #include "check.h"
+#include "ops/upgrade.h"
 #include "players/listing.h"
 #include "rules.h"
 #include "support/fake_console.h"
+#include "support/fake_processes.h"
 #include "support/memory_fs.h"
-#include "textio/error.h"
 #include "textio/files.h"
 
 namespace {
@@ -54,14 +56,16 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
                             size - 2 - index_length);
 
   quibol::MemoryFileSystem fs("/");
+
+  quibol::FakeProcesses processes(fs);
   fs.add_file("/DATA/QUIBOL.TMP", listing);
   if (has_index)
     fs.add_file("/DATA/QUIBOL.IDX", old_index);
-  quibol::Files files(fs, quibol::DosPaths(fs));
+  quibol::Files files(fs, quibol::DosPaths(fs, processes));
   quibol::FakeConsole fake;
 
   try {
-    quibol::build_index(files, fake.console, data_directory);
+    quibol::build_index(files, quibol::rebuild_screen(fake.console), data_directory);
   } catch (const quibol::Error& error) {
     // Only a listing line longer than a text may be stops the scan.
     FUZZ_CHECK(error.kind() == quibol::ErrorKind::text_too_long);

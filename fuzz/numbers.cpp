@@ -7,8 +7,8 @@
 #include <optional>
 #include <string>
 
+#include "base/error.h"
 #include "check.h"
-#include "textio/error.h"
 #include "textio/text.h"
 
 namespace {

@@ -8,10 +8,11 @@
 #include <string>
 #include <vector>
 
+#include "base/error.h"
 #include "check.h"
 #include "players/record.h"
+#include "support/fake_processes.h"
 #include "support/memory_fs.h"
-#include "textio/error.h"
 #include "textio/files.h"
 
 namespace {
@@ -82,8 +83,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const std::string bytes(reinterpret_cast<const char*>(data) + 1, size - 1);
 
   quibol::MemoryFileSystem fs("/");
+
+  quibol::FakeProcesses processes(fs);
   fs.add_file("/DATA/17.DAT", bytes);
-  Files files(fs, quibol::DosPaths(fs));
+  Files files(fs, quibol::DosPaths(fs, processes));
 
   const auto first = read(files, legacy);
   const std::size_t wanted = legacy ? 13 : 15;

@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <cstdint>
 #include <cstdio>
-#include <ctime>
 #include <filesystem>
 #include <map>
 #include <memory>
@@ -14,9 +13,10 @@
 #include <string_view>
 #include <vector>
 
-#include "console/upper_case.h"
+#include "base/error.h"
+#include "base/upper_case.h"
+#include "textio/dos_names.h"
 #include "textio/dos_path.h"
-#include "textio/error.h"
 #include "textio/files.h"
 
 namespace quibol {
@@ -154,93 +154,6 @@ std::string command_text(const std::vector<std::string>& arguments) {
   return text;
 }
 
-// ------------------------------------------------------- short (8.3) names
-
-struct ShortName {
-  std::string name;
-  std::string ext;
-  std::string text() const { return ext.empty() ? name : name + "." + ext; }
-};
-
-bool short_name_character(unsigned char c) {
-  return c > ' ' && c < 127 &&
-         std::string_view("\"*+,./:;<=>?[\\]|").find(c) == std::string_view::npos;
-}
-
-bool all_short_name_characters(const std::string& part) {
-  return std::all_of(part.begin(), part.end(),
-                     [](char c) { return short_name_character(static_cast<unsigned char>(c)); });
-}
-
-// The upper-cased 8.3 form of a host name that has one: 1 to 8 characters, and
-// optionally a dot and 1 to 3 more, all of them allowed in a DOS name.
-std::optional<ShortName> fitting_name(const std::string& host_name) {
-  const std::string upper = to_upper(host_name);
-  const std::size_t dot = upper.find('.');
-  ShortName fit{upper.substr(0, dot), dot == std::string::npos ? "" : upper.substr(dot + 1)};
-  if (fit.name.empty() || fit.name.size() > 8 || fit.ext.size() > 3)
-    return std::nullopt;
-  if (dot != std::string::npos && fit.ext.empty())
-    return std::nullopt;
-  if (!all_short_name_characters(fit.name) || !all_short_name_characters(fit.ext)) {
-    return std::nullopt;
-  }
-  return fit;
-}
-
-// A part of a long name as a short name can hold it: blanks and dots dropped,
-// characters DOS does not allow turned into "_".
-std::string usable_characters(std::string_view part) {
-  std::string usable;
-  for (char c : part) {
-    if (c == ' ' || c == '.')
-      continue;
-    usable += short_name_character(static_cast<unsigned char>(c)) ? c : '_';
-  }
-  return to_upper(usable);
-}
-
-// The name and extension under which DOS shows each host name. A name that
-// fits 8.3 shows upper-cased; when several upper-case alike, the one the DOS
-// path module opens keeps that form (the exact spelling, then the first in
-// byte order). Every other name shows as its first six usable characters and
-// "~1", or "~2" and so on where that is already shown.
-std::map<std::string, ShortName> short_names(std::vector<std::string> host_names) {
-  std::sort(host_names.begin(), host_names.end());
-  std::map<std::string, ShortName> shown;
-  std::set<std::string> taken;
-  std::vector<std::string> long_names;
-  for (bool exact_spelling : {true, false}) {
-    for (const std::string& host_name : host_names) {
-      if ((to_upper(host_name) == host_name) != exact_spelling)
-        continue;
-      const std::optional<ShortName> fit = fitting_name(host_name);
-      if (fit && taken.insert(fit->text()).second) {
-        shown.emplace(host_name, *fit);
-      } else {
-        long_names.push_back(host_name);
-      }
-    }
-  }
-  std::sort(long_names.begin(), long_names.end());
-  for (const std::string& host_name : long_names) {
-    const std::size_t dot = host_name.rfind('.');
-    const std::string base = usable_characters(host_name.substr(0, dot));
-    const std::string ext =
-        dot == std::string::npos ? "" : usable_characters(host_name.substr(dot + 1)).substr(0, 3);
-    for (int n = 1;; ++n) {
-      const std::string tail = "~" + std::to_string(n);
-      const ShortName candidate{base.substr(0, std::min<std::size_t>(6, 8 - tail.size())) + tail,
-                                ext};
-      if (taken.insert(candidate.text()).second) {
-        shown.emplace(host_name, candidate);
-        break;
-      }
-    }
-  }
-  return shown;
-}
-
 // ---------------------------------------------------------- listing layout
 
 std::string right_aligned(const std::string& text, std::size_t width) {
@@ -259,40 +172,30 @@ std::string with_commas(std::uint64_t number) {
 }
 
 // MM-DD-YY, two blanks, and the time as hh:mm with "a" or "p", in local time.
-std::string time_stamp(std::int64_t modified) {
-  const std::time_t time = static_cast<std::time_t>(modified);
-  std::tm local{};
-  localtime_r(&time, &local);
-  const int hour = local.tm_hour % 12 == 0 ? 12 : local.tm_hour % 12;
+std::string time_stamp(const LocalTime& local) {
+  const int hour = local.hour % 12 == 0 ? 12 : local.hour % 12;
   char stamp[32];
-  std::snprintf(stamp, sizeof stamp, "%02d-%02d-%02d  %2d:%02d%c", local.tm_mon + 1, local.tm_mday,
-                local.tm_year % 100, hour, local.tm_min, local.tm_hour < 12 ? 'a' : 'p');
+  std::snprintf(stamp, sizeof stamp, "%02d-%02d-%02d  %2d:%02d%c", local.date.month, local.date.day,
+                local.date.year % 100, hour, local.minute, local.hour < 12 ? 'a' : 'p');
   return stamp;
 }
 
 // Name in columns 1-8, extension in 10-12, "<DIR>" in 14-18 or the size
 // ending in column 26, the date in 28-35 and the time ending in column 43.
 std::string entry_line(const ShortName& name, bool directory, std::uint64_t size,
-                       std::int64_t modified) {
+                       const LocalTime& modified) {
   const std::string size_field =
       directory ? padded("<DIR>", 13) : right_aligned(with_commas(size), 13);
   return padded(name.name, 8) + " " + padded(name.ext, 3) + " " + size_field + " " +
          time_stamp(modified) + "\r\n";
 }
 
-bool is_separator(char c) {
-  return c == '\\' || c == '/';
-}
-
-bool has_wildcards(const std::string& name) {
-  return name.find_first_of("*?") != std::string::npos;
-}
-
 // ------------------------------------------------------------- the runner
 
 class Interpreter {
  public:
-  Interpreter(FileSystem& fs, std::ostream& out) : fs_(fs), paths_(fs), out_(out) {}
+  Interpreter(FileSystem& fs, ProcessEnvironment& processes, Clock& clock, std::ostream& out)
+      : fs_(fs), paths_(fs, processes), clock_(clock), out_(out) {}
 
   void run(const Command& command) {
     switch (command.kind) {
@@ -312,21 +215,21 @@ class Interpreter {
   // that directory that matches.
   bool exists(const std::string& file) {
     const DosPaths::Split split = DosPaths::split_last(file);
-    if (!has_wildcards(split.name))
+    if (!has_wildcard(split.name))
       return fs_.type_of(paths_.to_host(file)) == EntryType::file;
     const std::string directory = split.directory.empty() ? "." : paths_.to_host(split.directory);
     if (fs_.type_of(directory) != EntryType::directory)
       return false;
     const std::vector<DirEntry> entries = fs_.list(directory);
     return std::any_of(entries.begin(), entries.end(), [&](const DirEntry& entry) {
-      return entry.type == EntryType::file && entry.name.front() != '.' &&
+      return entry.type == EntryType::file && !is_hidden(entry.name) &&
              dos_name_matches(split.name, entry.name);
     });
   }
 
   void del(const std::string& pattern) {
     std::string target = pattern;
-    if (!has_wildcards(pattern) && fs_.type_of(paths_.to_host(pattern)) == EntryType::directory) {
+    if (!has_wildcard(pattern) && fs_.type_of(paths_.to_host(pattern)) == EntryType::directory) {
       if (!is_separator(target.back()))
         target += '\\';
       target += "*.*";
@@ -381,7 +284,7 @@ class Interpreter {
     std::vector<DirEntry> entries = fs_.list(host);
     // Hidden entries are the host's dot-files; only files and directories show.
     std::erase_if(entries, [](const DirEntry& entry) {
-      return entry.name.empty() || entry.name.front() == '.' ||
+      return entry.name.empty() || is_hidden(entry.name) ||
              (entry.type != EntryType::file && entry.type != EntryType::directory);
     });
     std::vector<std::string> host_names;
@@ -403,13 +306,14 @@ class Interpreter {
       // DOS writes "." and ".." when it makes the directory, so both carry
       // the directory's own time.
       const std::int64_t made = own_time(host);
-      text += entry_line({".", ""}, true, 0, made);
-      text += entry_line({"..", ""}, true, 0, made);
+      text += entry_line({".", ""}, true, 0, clock_.local_time(made));
+      text += entry_line({"..", ""}, true, 0, clock_.local_time(made));
       count += 2;
     }
     for (const DirEntry& entry : entries) {
       const bool directory = entry.type == EntryType::directory;
-      text += entry_line(names.at(entry.name), directory, entry.size, entry.modified);
+      text += entry_line(names.at(entry.name), directory, entry.size,
+                         clock_.local_time(entry.modified));
       ++count;
       if (!directory)
         bytes += entry.size;
@@ -445,6 +349,7 @@ class Interpreter {
 
   FileSystem& fs_;
   DosPaths paths_;
+  Clock& clock_;
   std::ostream& out_;
 };
 
@@ -466,7 +371,8 @@ std::string message_of(const Error& error) {
 
 }  // namespace
 
-int run_interpreter(FileSystem& fs, const std::vector<std::string>& arguments, std::ostream& out,
+int run_interpreter(FileSystem& fs, ProcessEnvironment& processes, Clock& clock,
+                    const std::vector<std::string>& arguments, std::ostream& out,
                     std::ostream& err) {
   try {
     const std::string text = command_text(arguments);
@@ -474,7 +380,7 @@ int run_interpreter(FileSystem& fs, const std::vector<std::string>& arguments, s
       refuse("Pipes and input redirection are not understood");
     }
     const std::unique_ptr<Command> command = parse(text);
-    Interpreter(fs, out).run(*command);
+    Interpreter(fs, processes, clock, out).run(*command);
     return command_done;
   } catch (const Error& error) {
     err << "quibol-cmd: " << message_of(error) << '\n' << std::flush;

@@ -14,7 +14,9 @@
 #include <string>
 #include <vector>
 
-#include "textio/host.h"
+#include "host/clock.h"
+#include "host/files.h"
+#include "host/process.h"
 
 namespace quibol {
 
@@ -27,7 +29,8 @@ inline constexpr int command_failed = 1;
 // (further arguments are joined to the command with blanks). A listing goes to
 // `out` unless redirected; every failure and refusal is told on `err`.
 // Returns command_done, or command_failed for a refused or failed command.
-int run_interpreter(FileSystem& fs, const std::vector<std::string>& arguments, std::ostream& out,
+int run_interpreter(FileSystem& fs, ProcessEnvironment& processes, Clock& clock,
+                    const std::vector<std::string>& arguments, std::ostream& out,
                     std::ostream& err);
 
 }  // namespace quibol

@@ -8,7 +8,9 @@
 #include <vector>
 
 #include "cmd/interpreter.h"
-#include "textio/host.h"
+#include "host/clock.h"
+#include "host/files.h"
+#include "host/process.h"
 
 namespace {
 
@@ -29,6 +31,7 @@ constexpr int wrong_command_line = 2;
 }  // namespace
 
 int main(int argc, char** argv) {
+  quibol::use_binary_standard_streams();
   std::vector<std::string> arguments(argv + 1, argv + argc);
   if (!arguments.empty() && arguments.front().starts_with("--")) {
     const std::string option = arguments.front();
@@ -47,6 +50,8 @@ int main(int argc, char** argv) {
     }
     arguments.erase(arguments.begin());
   }
-  auto fs = quibol::make_host_file_system();
-  return quibol::run_interpreter(*fs, arguments, std::cout, std::cerr);
+  const auto fs = quibol::make_host_file_system();
+  const auto processes = quibol::make_process_environment();
+  const auto clock = quibol::make_system_clock();
+  return quibol::run_interpreter(*fs, *processes, *clock, arguments, std::cout, std::cerr);
 }

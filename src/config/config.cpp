@@ -2,7 +2,7 @@
 
 #include <array>
 
-#include "textio/error.h"
+#include "base/error.h"
 
 namespace quibol {
 

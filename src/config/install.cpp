@@ -3,10 +3,10 @@
 #include <array>
 #include <span>
 
+#include "base/error.h"
 #include "config/config.h"
 #include "players/winner_status.h"
 #include "shell/shell.h"
-#include "textio/error.h"
 
 namespace quibol {
 

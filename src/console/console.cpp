@@ -2,9 +2,9 @@
 
 #include <cmath>
 
+#include "base/error.h"
+#include "base/upper_case.h"
 #include "console/line_editor.h"
-#include "console/upper_case.h"
-#include "textio/error.h"
 
 namespace quibol {
 

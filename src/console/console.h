@@ -3,10 +3,11 @@
 
 #include <string>
 
-#include "console/clock.h"
 #include "console/keyboard.h"
 #include "console/screen.h"
-#include "console/terminal.h"
+#include "console/terminal_output.h"
+#include "host/clock.h"
+#include "host/process.h"
 
 namespace quibol {
 
@@ -42,6 +43,10 @@ class Console {
   // (a child process) runs, and redraws it all afterwards.
   void before_child();
   void after_child();
+  // The two, as a child process's runner takes them.
+  AroundChild around_child() {
+    return {[this] { before_child(); }, [this] { after_child(); }};
+  }
   // The program ends: the final screen is left in view.
   void finish() { output_.finish(screen_); }
   // After finish: what comes next on the terminal goes below the screen.

@@ -1,4 +1,4 @@
-// Keyboard input seam and the key decoder.
+// The key decoder: the bytes of a key source become keys.
 //
 // A key is a text: one byte for a character key, or two bytes (0 and the PC
 // scan code) for a key without a character code.
@@ -10,26 +10,9 @@
 #include <optional>
 #include <string>
 
+#include "host/keys.h"
+
 namespace quibol {
-
-// Where key bytes come from: a terminal in raw mode or a pipe.
-class ByteSource {
- public:
-  virtual ~ByteSource() = default;
-  // The next byte, waiting at most `wait` (a negative wait waits for ever).
-  // Empty when none came in time or the input has ended.
-  virtual std::optional<unsigned char> next(std::chrono::milliseconds wait) = 0;
-  // True once the input has ended; no byte will ever come.
-  virtual bool ended() const = 0;
-  // A terminal resolves a lone Escape by a 30 ms timeout, a pipe by the next byte.
-  virtual bool is_terminal() const = 0;
-};
-
-// Standard input: raw mode from program start when it is a terminal (undone
-// by the destructor and by restore_tty_input_from_signal), bytes as they come
-// otherwise.
-std::unique_ptr<ByteSource> make_stdin_source();
-void restore_tty_input_from_signal();
 
 // Scan codes of the keys without a character code.
 namespace scan {

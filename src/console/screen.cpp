@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "textio/error.h"
+#include "base/error.h"
 
 namespace quibol {
 

@@ -28,9 +28,9 @@
 #include <optional>
 #include <string>
 
+#include "host/files.h"
 #include "shell/program.h"
 #include "textio/files.h"
-#include "textio/host.h"
 #include "textio/text.h"
 
 namespace quibol {

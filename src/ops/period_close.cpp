@@ -5,13 +5,13 @@
 #include <optional>
 #include <vector>
 
+#include "base/error.h"
 #include "config/config.h"
 #include "ops/bulletin.h"
 #include "ops/close_transaction.h"
 #include "players/player_index.h"
 #include "players/record.h"
 #include "shell/shell.h"
-#include "textio/error.h"
 
 namespace quibol {
 
@@ -130,7 +130,7 @@ Leader close_players(Program& program, CloseTransaction& close, const Text& data
       program.files.abandon_file(record_file);
       if (close.has_failed())
         abandon_close(program, close, "*ERROR* Could not write " + path + "!", error);
-      program.report.passed_over(id, error, scored, program.fs);
+      program.report.passed_over(id, error, scored, program.files.paths());
       resume_here(program, error, ResumePoint::period_close_loop);
     }
   }

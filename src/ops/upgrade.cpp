@@ -2,6 +2,7 @@
 
 #include <optional>
 
+#include "base/error.h"
 #include "config/config.h"
 #include "ops/close_transaction.h"
 #include "players/listing.h"
@@ -10,7 +11,6 @@
 #include "players/winner_status.h"
 #include "shell/shell.h"
 #include "textio/command.h"
-#include "textio/error.h"
 
 namespace quibol {
 
@@ -107,6 +107,12 @@ void convert_record(Program& program, const Text& data_directory, const Text& id
 
 }  // namespace
 
+RebuildScreen rebuild_screen(Console& console) {
+  return {
+      [&console](int row, int column, const Text& mark) { console.show_mark(row, column, mark); },
+      [&console](double seconds) { console.pause_seconds(seconds); }, console.around_child()};
+}
+
 void run_upgrade(Program& program) {
   Console& console = program.console;
   // The start-up banner stays in view for a moment.
@@ -126,7 +132,8 @@ void run_upgrade(Program& program) {
                                    " makes the interpreter's commands longer than the " +
                                    std::to_string(max_command_length) + " characters it takes"));
   }
-  delete_index(program.fs, console, data_directory);
+  const RebuildScreen screen = rebuild_screen(console);
+  delete_index(program.processes, screen, data_directory);
 
   config.bulk_flag = ask_bulk_flag(console);
   const bool bulk_time_won = config.bulk_flag == "Y";
@@ -142,11 +149,11 @@ void run_upgrade(Program& program) {
   console.clear_screen();
   console.set_colour(light_cyan, black);
   show_progress_screen(console, "Building Index! Please Wait... ");
-  write_listing(program.fs, console, data_directory);
+  write_listing(program.processes, screen, data_directory);
   init_winner_status(program.files, data_directory);
 
   program.stage = Stage::upgrade_listing;
-  build_index(program.files, console, data_directory);
+  build_index(program.files, screen, data_directory);
 
   console.set_colour(light_cyan, black);
   console.clear_screen();
@@ -171,7 +178,7 @@ void convert_records(Program& program, const Text& data_directory) {
       // Only this record is passed over: closing it frees its file number for
       // the next one and drops a replacement that was half written.
       program.files.abandon_file(record_file);
-      program.report.passed_over(id, error, false, program.fs);
+      program.report.passed_over(id, error, false, program.files.paths());
       resume_here(program, error, ResumePoint::upgrade_loop);
     }
   }

@@ -4,10 +4,14 @@
 // converts every indexed player record to the current layout.
 #pragma once
 
+#include "players/listing.h"
 #include "shell/program.h"
 #include "textio/text.h"
 
 namespace quibol {
+
+// The index rebuild's marks, pause and child processes, on this console.
+RebuildScreen rebuild_screen(Console& console);
 
 // Never returns: ends with "Done!" or through the error handler.
 [[noreturn]] void run_upgrade(Program& program);

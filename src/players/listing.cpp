@@ -1,8 +1,8 @@
 #include "players/listing.h"
 
+#include "base/error.h"
 #include "players/player_index.h"
 #include "textio/command.h"
-#include "textio/error.h"
 
 namespace quibol {
 
@@ -16,11 +16,11 @@ constexpr std::size_t id_width = 8;
 const Text full_block = "\xDB";
 
 // A cut command would name another directory or file, so it is not run at all.
-void run_whole(FileSystem& fs, Console& console, const Text& command) {
+void run_whole(ProcessEnvironment& processes, const RebuildScreen& screen, const Text& command) {
   if (command.size() > max_command_length) {
     raise(ErrorKind::illegal_argument, "command longer than the interpreter takes: " + command);
   }
-  run_command(fs, console, command);
+  run_command(processes, command, screen.around_child);
 }
 
 bool names_a_player(const Text& line) {
@@ -55,22 +55,24 @@ bool listing_commands_fit(const Text& data_directory) {
   return data_directory.empty() || listing_command(data_directory).size() <= max_command_length;
 }
 
-void delete_index(FileSystem& fs, Console& console, const Text& data_directory) {
-  run_whole(fs, console, delete_index_command(data_directory));
+void delete_index(ProcessEnvironment& processes, const RebuildScreen& screen,
+                  const Text& data_directory) {
+  run_whole(processes, screen, delete_index_command(data_directory));
 }
 
-void write_listing(FileSystem& fs, Console& console, const Text& data_directory) {
-  run_whole(fs, console, listing_command(data_directory));
+void write_listing(ProcessEnvironment& processes, const RebuildScreen& screen,
+                   const Text& data_directory) {
+  run_whole(processes, screen, listing_command(data_directory));
   // A moment for the listing to settle on the disk before it is read.
-  console.pause_seconds(1);
+  screen.pause(1);
 }
 
-void build_index(Files& files, Console& console, const Text& data_directory) {
+void build_index(Files& files, const RebuildScreen& screen, const Text& data_directory) {
   const Text listing = listing_path(data_directory);
   files.open_file(listing_file, listing, FileMode::input);
   files.open_file(new_index_file, index_path(data_directory), FileMode::append);
   for (;;) {
-    console.show_mark(mark_row, mark_column, "|");
+    screen.show_mark(mark_row, mark_column, "|");
     if (files.at_end(listing_file))
       break;
     const Text line = files.read_line(listing_file);
@@ -78,7 +80,7 @@ void build_index(Files& files, Console& console, const Text& data_directory) {
       continue;
     files.write_text(new_index_file, id_of(line));
     files.write_line_end(new_index_file);
-    console.show_mark(mark_row, mark_column, full_block);
+    screen.show_mark(mark_row, mark_column, full_block);
   }
   files.close_file(listing_file);
   files.close_file(new_index_file);

@@ -3,9 +3,11 @@
 // go through the command interpreter that COMSPEC names.
 #pragma once
 
-#include "console/console.h"
+#include <functional>
+
+#include "host/process.h"
+#include "textio/command.h"
 #include "textio/files.h"
-#include "textio/host.h"
 #include "textio/text.h"
 
 namespace quibol {
@@ -24,18 +26,29 @@ Text listing_command(const Text& data_directory);
 // empty path fits here; it fails when the listing command is built.
 bool listing_commands_fit(const Text& data_directory);
 
+// What the rebuild shows and waits for, as the operation that runs it hands
+// it in: the progress mark at a row and column, a pause, and the screen
+// around the interpreter's run.
+struct RebuildScreen {
+  std::function<void(int row, int column, const Text& mark)> show_mark;
+  std::function<void(double seconds)> pause;
+  AroundChild around_child;
+};
+
 // Runs the delete command. A command too long for the interpreter is never
 // run: it raises illegal-argument instead.
-void delete_index(FileSystem& fs, Console& console, const Text& data_directory);
+void delete_index(ProcessEnvironment& processes, const RebuildScreen& screen,
+                  const Text& data_directory);
 
 // Runs the listing command, under the same length rule, then pauses 1 second.
-void write_listing(FileSystem& fs, Console& console, const Text& data_directory);
+void write_listing(ProcessEnvironment& processes, const RebuildScreen& screen,
+                   const Text& data_directory);
 
 // Scans the listing (file 1) into the index (file 2, appended to), showing "|"
 // at row 11, column 32 before each listing line and the full block after each
 // id written, then closes both and deletes the listing. An entry line yields
 // the id of its name field when its first character is a digit 1 to 9: the
 // characters of columns 1 to 8 up to the first blank.
-void build_index(Files& files, Console& console, const Text& data_directory);
+void build_index(Files& files, const RebuildScreen& screen, const Text& data_directory);
 
 }  // namespace quibol

@@ -1,6 +1,6 @@
 #include "players/player_index.h"
 
-#include "textio/error.h"
+#include "base/error.h"
 
 namespace quibol {
 

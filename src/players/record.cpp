@@ -1,6 +1,6 @@
 #include "players/record.h"
 
-#include "textio/error.h"
+#include "base/error.h"
 
 namespace quibol {
 

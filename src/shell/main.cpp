@@ -4,22 +4,23 @@
 #include <string>
 #include <vector>
 
-#include <unistd.h>
-
-#include "console/clock.h"
+#include "base/error.h"
 #include "console/console.h"
 #include "console/keyboard.h"
-#include "console/terminal.h"
+#include "host/clock.h"
+#include "host/files.h"
+#include "host/keys.h"
+#include "host/process.h"
+#include "host/terminal.h"
 #include "shell/shell.h"
 #include "shell/switches.h"
 #include "textio/dos_path.h"
-#include "textio/error.h"
 #include "textio/files.h"
-#include "textio/host.h"
 
 int main(int argc, char** argv) {
   using namespace quibol;
   const std::vector<std::string> arguments(argv + 1, argv + argc);
+  use_binary_standard_streams();
   try {
     become_owner_of(".");
   } catch (const Error& error) {
@@ -27,17 +28,18 @@ int main(int argc, char** argv) {
     return 1;
   }
 
-  const OutputKind stdout_kind = output_kind(STDOUT_FILENO);
-  auto fs = make_host_file_system();
-  auto clock = make_system_clock();
-  auto keys = make_stdin_source();
+  const OutputKind stdout_kind = output_kind(standard_output);
+  const auto fs = make_host_file_system();
+  const auto processes = make_process_environment();
+  const auto clock = make_system_clock();
+  const auto keys = make_stdin_source();
   Keyboard keyboard(*keys);
-  auto output = make_output(STDOUT_FILENO, stdout_kind);
-  end_on_signals(stdout_kind == OutputKind::screen ? STDOUT_FILENO : -1);
+  const auto output = make_output(make_terminal_device(standard_output), stdout_kind);
+  end_on_signals(stdout_kind == OutputKind::screen ? standard_output : -1);
 
   Console console(*output, keyboard, *clock);
-  Files files(*fs, DosPaths(*fs));
-  Program program{console, files, *fs, *clock};
+  Files files(*fs, DosPaths(*fs, *processes));
+  Program program{console, files, *fs, *processes, *clock};
 
   const int status = run_quibol(program, arguments, program_switches());
   std::cerr << program.report.text() << std::flush;

@@ -1,15 +1,17 @@
-// What lives for the whole run: the console, the numbered files, the host
-// services, and the stage code that tells the error handler what a failure
-// means at this point of the running operation.
+// What lives for the whole run: the console, the numbered files, the host's
+// files, process environment and clock, the stage code that tells the error
+// handler what a failure means at this point of the running operation, and
+// the report the run makes besides its screen.
 #pragma once
 
 #include <cstdint>
 
-#include "console/clock.h"
 #include "console/console.h"
+#include "host/clock.h"
+#include "host/files.h"
+#include "host/process.h"
 #include "shell/report.h"
 #include "textio/files.h"
-#include "textio/host.h"
 #include "textio/text.h"
 
 namespace quibol {
@@ -28,12 +30,14 @@ enum class Stage : std::int16_t {
 };
 
 struct Program {
-  Program(Console& console, Files& files, FileSystem& fs, Clock& clock)
-      : console(console), files(files), fs(fs), clock(clock) {}
+  Program(Console& console, Files& files, FileSystem& fs, ProcessEnvironment& processes,
+          Clock& clock)
+      : console(console), files(files), fs(fs), processes(processes), clock(clock) {}
 
   Console& console;
   Files& files;
   FileSystem& fs;
+  ProcessEnvironment& processes;
   Clock& clock;
   Stage stage = Stage::none;
   Text error_message;

@@ -25,16 +25,12 @@ bool ends_with(const std::string& text, const std::string& end) {
 }
 
 // What the sysop may look at next.
-std::string hint(const Error& error, FileSystem& fs) {
+std::string hint(const Error& error, const DosPaths& paths) {
   const std::string& dos = error.dos_path();
   // A drive letter whose host directory is not there.
-  if (dos.size() >= 2 && dos[1] == ':' &&
-      (error.kind() == ErrorKind::path_not_found || error.kind() == ErrorKind::file_not_found)) {
-    const char letter = static_cast<char>(dos[0] >= 'a' && dos[0] <= 'z' ? dos[0] - 32 : dos[0]);
-    const std::string variable = std::string("QUIBOL_DRIVE_") + letter;
-    const auto drive = fs.environment(variable);
-    if (drive && !drive->empty() && fs.type_of(*drive) != EntryType::directory)
-      return "; " + variable + " names " + *drive + ", which is no directory";
+  if (error.kind() == ErrorKind::path_not_found || error.kind() == ErrorKind::file_not_found) {
+    if (const auto drive = paths.unmapped_drive(dos))
+      return "; " + *drive;
   }
   if (error.kind() != ErrorKind::file_not_found)
     return "";
@@ -47,13 +43,13 @@ std::string hint(const Error& error, FileSystem& fs) {
 
 }  // namespace
 
-std::string describe(const Error& error, FileSystem& fs) {
+std::string describe(const Error& error, const DosPaths& paths) {
   std::string text;
   if (!error.context().empty())
     text += error.context() + ": ";
   if (!error.action().empty()) {
     text += "cannot " + error.action();
-    const std::string host = error.host_path().empty() ? "" : fs.full_path(error.host_path());
+    const std::string host = error.host_path().empty() ? "" : paths.full_path(error.host_path());
     if (!error.dos_path().empty()) {
       text += " " + error.dos_path();
       if (!host.empty())
@@ -64,7 +60,7 @@ std::string describe(const Error& error, FileSystem& fs) {
     text += ": ";
   }
   text += error.reason().empty() ? reason_of_kind(error) : error.reason();
-  return text + hint(error, fs);
+  return text + hint(error, paths);
 }
 
 bool Report::empty() const {
@@ -76,19 +72,19 @@ void Report::settled_close(bool finished) {
                       : "took away a period close that a stopped run had not committed";
 }
 
-void Report::passed_over(const Text& id, const Error& error, bool scored, FileSystem& fs) {
+void Report::passed_over(const Text& id, const Error& error, bool scored, const DosPaths& paths) {
   if (static_cast<int>(players_.size()) == players_named) {
     ++players_counted_;
     return;
   }
   players_.push_back(
       (scored ? "player " + id + " scored but not reset: " : "passed over player " + id + ": ") +
-      describe(error, fs));
+      describe(error, paths));
 }
 
-void Report::failed(const Error& error, FileSystem& fs) {
+void Report::failed(const Error& error, const DosPaths& paths) {
   status_ = status_failed;
-  reason_ = describe(error, fs);
+  reason_ = describe(error, paths);
 }
 
 void Report::no_switch(const std::vector<std::string>& arguments) {

@@ -8,8 +8,8 @@
 #include <string>
 #include <vector>
 
-#include "textio/error.h"
-#include "textio/host.h"
+#include "base/error.h"
+#include "textio/dos_path.h"
 #include "textio/text.h"
 
 namespace quibol {
@@ -33,9 +33,9 @@ class Report {
   // A close that an earlier run did not end was finished, or taken away.
   void settled_close(bool finished);
   // A player was passed over (or, `scored`, scored but not reset).
-  void passed_over(const Text& id, const Error& error, bool scored, FileSystem& fs);
+  void passed_over(const Text& id, const Error& error, bool scored, const DosPaths& paths);
   // The run ends on this failure.
-  void failed(const Error& error, FileSystem& fs);
+  void failed(const Error& error, const DosPaths& paths);
   // The command line held no switch.
   void no_switch(const std::vector<std::string>& arguments);
 
@@ -57,6 +57,6 @@ class Report {
 // What failed and why, as the sysop is told it: "cannot open
 // C:\WILDCAT\QUIBOL\QUIBOL.IDX (/srv/bbs/WILDCAT/QUIBOL/QUIBOL.IDX): no such
 // file; no caller has played yet?".
-std::string describe(const Error& error, FileSystem& fs);
+std::string describe(const Error& error, const DosPaths& paths);
 
 }  // namespace quibol

@@ -3,7 +3,7 @@
 #include <array>
 #include <stdexcept>
 
-#include "console/upper_case.h"
+#include "base/upper_case.h"
 
 namespace quibol {
 
@@ -153,7 +153,7 @@ void end_with_message(Program& program, const Text& message) {
 }
 
 void fail_with_message(Program& program, const Text& message, const Error& error) {
-  program.report.failed(error, program.fs);
+  program.report.failed(error, program.files.paths());
   end_with_message(program, message);
 }
 

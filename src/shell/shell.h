@@ -5,8 +5,8 @@
 #include <string>
 #include <vector>
 
+#include "base/error.h"
 #include "shell/program.h"
-#include "textio/error.h"
 
 namespace quibol {
 

@@ -1,37 +1,40 @@
 #include "textio/command.h"
 
-#include "textio/error.h"
+#include "base/error.h"
 
 namespace quibol {
 
 namespace {
 
-// Gives the console back to the program however the child's run ends.
-class ChildTerminal {
+// Gives the screen back to the program however the child's run ends.
+class ChildRuns {
  public:
-  explicit ChildTerminal(Console& console) : console_(console) { console_.before_child(); }
-  ~ChildTerminal() { console_.after_child(); }
-  ChildTerminal(const ChildTerminal&) = delete;
-  ChildTerminal& operator=(const ChildTerminal&) = delete;
+  explicit ChildRuns(const AroundChild& screen) : screen_(screen) { screen_.before(); }
+  ~ChildRuns() { screen_.after(); }
+  ChildRuns(const ChildRuns&) = delete;
+  ChildRuns& operator=(const ChildRuns&) = delete;
 
  private:
-  Console& console_;
+  const AroundChild& screen_;
 };
 
 }  // namespace
 
-void run_command(FileSystem& fs, Console& console, const Text& command_line) {
-  std::string interpreter = fs.environment("COMSPEC").value_or("");
+void run_command(ProcessEnvironment& processes, const Text& command_line,
+                 const AroundChild& screen) {
+  std::string interpreter =
+      processes.variable("QUIBOL_COMSPEC").value_or(processes.default_interpreter());
   interpreter.erase(0, interpreter.find_first_not_of(' '));
-  if (interpreter.empty())
+  if (interpreter.empty()) {
     raise(Error(ErrorKind::illegal_argument, "COMSPEC is not set")
               .doing("run the command interpreter")
               .because("COMSPEC is not set; point it at quibol-cmd"));
+  }
 
   // DOS had to hand the program's spare memory back to the system for the
   // time the child ran; a host process has nothing of the kind to give back.
-  const ChildTerminal terminal(console);
-  fs.run_program(interpreter, {"/C", command_line.substr(0, max_command_length)});
+  const ChildRuns child(screen);
+  processes.run_program(interpreter, {"/C", command_line.substr(0, max_command_length)});
 }
 
 }  // namespace quibol

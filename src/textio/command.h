@@ -1,8 +1,8 @@
-// Running a command line through the command interpreter named by COMSPEC.
+// Running a command line through the command interpreter that stands for the
+// DOS COMSPEC.
 #pragma once
 
-#include "console/console.h"
-#include "textio/host.h"
+#include "host/process.h"
 #include "textio/text.h"
 
 namespace quibol {
@@ -10,10 +10,12 @@ namespace quibol {
 // The interpreter cuts what it is handed at this many characters.
 inline constexpr std::size_t max_command_length = 124;
 
-// Starts COMSPEC with "/C" and the first 124 characters of the command line,
-// waits, ignores the outcome and puts the console back as it was. Without
-// COMSPEC raises illegal-argument; an interpreter that cannot be started
-// raises the matching error.
-void run_command(FileSystem& fs, Console& console, const Text& command_line);
+// Starts the interpreter with "/C" and the first 124 characters of the
+// command line, waits and ignores the outcome. The interpreter is the one
+// QUIBOL_COMSPEC names, or else the host's (COMSPEC on POSIX). Without one
+// raises illegal-argument; an interpreter that cannot be started raises the
+// matching error.
+void run_command(ProcessEnvironment& processes, const Text& command_line,
+                 const AroundChild& screen);
 
 }  // namespace quibol

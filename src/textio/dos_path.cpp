@@ -1,35 +1,14 @@
 #include "textio/dos_path.h"
 
+#include <utility>
 #include <vector>
 
-#include "textio/error.h"
+#include "base/error.h"
+#include "textio/dos_names.h"
 
 namespace quibol {
 
 namespace {
-
-bool is_separator(char c) {
-  return c == '\\' || c == '/';
-}
-
-char upper_ascii(char c) {
-  return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c;
-}
-
-bool is_letter(char c) {
-  const char upper = upper_ascii(c);
-  return upper >= 'A' && upper <= 'Z';
-}
-
-bool same_without_case(const std::string& a, const std::string& b) {
-  if (a.size() != b.size())
-    return false;
-  for (std::size_t i = 0; i < a.size(); ++i) {
-    if (upper_ascii(a[i]) != upper_ascii(b[i]))
-      return false;
-  }
-  return true;
-}
 
 std::string joined(const std::string& directory, const std::string& name) {
   if (directory.empty())
@@ -59,46 +38,42 @@ std::optional<std::string> spelling_in(FileSystem& fs, const std::string& direct
   return first;
 }
 
-// One part of a name against one part of a pattern: "*" takes the rest,
-// "?" one character or, at the end of the name's part, none.
-bool part_matches(const std::string& pattern, const std::string& part) {
-  std::size_t j = 0;
-  for (const char p : pattern) {
-    if (p == '*')
-      return true;
-    if (p == '?') {
-      if (j < part.size())
-        ++j;
-      continue;
-    }
-    if (j >= part.size() || upper_ascii(p) != upper_ascii(part[j]))
-      return false;
-    ++j;
-  }
-  return j == part.size();
+}  // namespace
+
+namespace {
+
+bool has_drive(const std::string& dos_path) {
+  return dos_path.size() >= 2 && is_drive_letter(dos_path[0]) && dos_path[1] == ':';
 }
 
-// A file name as DOS sees it: the name before the last point, the extension
-// after it.
-std::pair<std::string, std::string> name_and_extension(const std::string& name) {
-  const auto point = name.rfind('.');
-  if (point == std::string::npos)
-    return {name, ""};
-  return {name.substr(0, point), name.substr(point + 1)};
+std::string drive_variable(char letter) {
+  return std::string("QUIBOL_DRIVE_") + upper_ascii(letter);
 }
 
 }  // namespace
 
+std::optional<std::string> DosPaths::drive_of(const std::string& dos_path) const {
+  if (!has_drive(dos_path))
+    return std::nullopt;
+  const std::optional<std::string> drive = processes_.variable(drive_variable(dos_path[0]));
+  return drive && !drive->empty() ? *drive : std::string("/");
+}
+
+std::optional<std::string> DosPaths::unmapped_drive(const std::string& dos_path) const {
+  const std::optional<std::string> drive = drive_of(dos_path);
+  if (!drive || fs_.type_of(*drive) == EntryType::directory)
+    return std::nullopt;
+  return drive_variable(dos_path[0]) + " names " + *drive + ", which is no directory";
+}
+
 std::string DosPaths::to_host(const std::string& dos_path) const {
   std::size_t i = 0;
   std::string host;
-  if (dos_path.size() >= 2 && is_letter(dos_path[0]) && dos_path[1] == ':') {
-    const std::string variable = std::string("QUIBOL_DRIVE_") + upper_ascii(dos_path[0]);
-    const std::optional<std::string> drive = fs_.environment(variable);
-    host = drive && !drive->empty() ? *drive : "/";
+  if (std::optional<std::string> drive = drive_of(dos_path)) {
+    host = std::move(*drive);
     i = 2;
   } else if (!dos_path.empty() && is_separator(dos_path[0])) {
-    host = "/";
+    host.push_back('/');
   }
 
   std::vector<std::string> components;
@@ -158,16 +133,9 @@ DosPaths::Split DosPaths::split_last(const std::string& dos_path) {
   if (separator != std::string::npos) {
     return {dos_path.substr(0, separator + 1), dos_path.substr(separator + 1)};
   }
-  if (dos_path.size() >= 2 && is_letter(dos_path[0]) && dos_path[1] == ':') {
+  if (has_drive(dos_path))
     return {dos_path.substr(0, 2), dos_path.substr(2)};
-  }
   return {"", dos_path};
-}
-
-bool dos_name_matches(const std::string& pattern, const std::string& name) {
-  const auto [pattern_name, pattern_extension] = name_and_extension(pattern);
-  const auto [file_name, file_extension] = name_and_extension(name);
-  return part_matches(pattern_name, file_name) && part_matches(pattern_extension, file_extension);
 }
 
 }  // namespace quibol

@@ -10,17 +10,25 @@
 //   order; a name that matches nothing is used as given.
 #pragma once
 
+#include <optional>
 #include <string>
 
-#include "textio/host.h"
+#include "host/files.h"
+#include "host/process.h"
 
 namespace quibol {
 
 class DosPaths {
  public:
-  explicit DosPaths(FileSystem& fs) : fs_(fs) {}
+  DosPaths(FileSystem& fs, ProcessEnvironment& processes) : fs_(fs), processes_(processes) {}
 
   std::string to_host(const std::string& dos_path) const;
+
+  // The drive a DOS path begins with, when QUIBOL_DRIVE_X maps it to what is
+  // no directory: "QUIBOL_DRIVE_C names /nowhere, which is no directory".
+  std::optional<std::string> unmapped_drive(const std::string& dos_path) const;
+  // A host path from the root, as the sysop is told it.
+  std::string full_path(const std::string& host_path) const { return fs_.full_path(host_path); }
 
   // A DOS path split at its last separator: "C:\A\*.DAT" gives "C:\A\" and
   // "*.DAT"; "C:*.*" gives "C:" and "*.*".
@@ -31,13 +39,11 @@ class DosPaths {
   static Split split_last(const std::string& dos_path);
 
  private:
-  FileSystem& fs_;
-};
+  // The host directory of the path's drive letter, if it begins with one.
+  std::optional<std::string> drive_of(const std::string& dos_path) const;
 
-// DOS wildcard match of one file name against a pattern of the last path
-// component, without regard to case: the name and the extension are matched
-// apart, "*" takes the rest of its part and "?" one character or none at the
-// part's end; "*.*" matches every name.
-bool dos_name_matches(const std::string& pattern, const std::string& name);
+  FileSystem& fs_;
+  ProcessEnvironment& processes_;
+};
 
 }  // namespace quibol

@@ -4,7 +4,8 @@
 #include <string_view>
 #include <vector>
 
-#include "textio/error.h"
+#include "base/error.h"
+#include "textio/dos_names.h"
 
 namespace quibol {
 
@@ -13,17 +14,12 @@ namespace {
 constexpr char end_of_data = 26;
 constexpr std::uint64_t append_search_span = 256;
 
-bool has_wildcard(const Text& name) {
-  return name.find_first_of("*?") != Text::npos;
-}
-
 // A name as open_file and make_directory use it: at most 255 bytes, a-z as
 // capitals, so that the files the program creates have DOS's spelling.
 Text dos_name(const Text& name) {
   Text cut = name.substr(0, max_name_length);
   for (char& c : cut) {
-    if (c >= 'a' && c <= 'z')
-      c = static_cast<char>(c - 'a' + 'A');
+    c = upper_ascii(c);
   }
   return cut;
 }
@@ -466,7 +462,7 @@ void Files::delete_files(const Text& pattern) {
   std::vector<std::string> found;
   for (const DirEntry& entry : fs_.list(directory)) {
     // Hidden files (the host's dot-files) and directories are not searched.
-    if (entry.type == EntryType::file && entry.name.front() != '.' &&
+    if (entry.type == EntryType::file && !is_hidden(entry.name) &&
         dos_name_matches(split.name, entry.name)) {
       found.push_back(entry.name);
     }

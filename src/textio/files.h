@@ -12,9 +12,9 @@
 #include <optional>
 #include <string>
 
+#include "base/error.h"
+#include "host/files.h"
 #include "textio/dos_path.h"
-#include "textio/error.h"
-#include "textio/host.h"
 #include "textio/text.h"
 
 namespace quibol {

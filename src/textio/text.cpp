@@ -5,7 +5,7 @@
 #include <cstdio>
 #include <cstdlib>
 
-#include "textio/error.h"
+#include "base/error.h"
 
 namespace quibol {
 

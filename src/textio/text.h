@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "console/clock.h"
+#include "base/civil_date.h"
 
 namespace quibol {
 

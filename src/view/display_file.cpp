@@ -1,16 +1,11 @@
 #include "view/display_file.h"
 
 #include <cctype>
-#include <cerrno>
-#include <cstring>
-#include <filesystem>
-#include <fstream>
-#include <iterator>
 #include <optional>
 #include <string_view>
 
+#include "base/error.h"
 #include "console/cp437.h"
-#include "textio/error.h"
 
 namespace quibol {
 
@@ -175,24 +170,12 @@ void show_display_file(const Text& content, const CallerNames& names, DisplayScr
   show_run();
 }
 
-Text read_display_file(const std::string& host_path) {
-  std::error_code ignored;
-  if (std::filesystem::is_directory(host_path, ignored)) {
-    raise(ErrorKind::access_denied, std::strerror(EISDIR));
-  }
-  errno = 0;
-  std::ifstream in(host_path, std::ios::binary);
-  if (!in) {
-    const int cause = errno;
-    raise(cause == ENOENT    ? ErrorKind::file_not_found
-          : cause == ENOTDIR ? ErrorKind::path_not_found
-          : cause == EACCES  ? ErrorKind::access_denied
-                             : ErrorKind::device,
-          cause != 0 ? std::strerror(cause) : "cannot be opened");
-  }
-  Text content{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-  if (in.bad())
-    raise(ErrorKind::device, "cannot be read");
+Text read_display_file(FileSystem& fs, const std::string& host_path) {
+  const std::unique_ptr<HostFile> file = fs.open(host_path, OpenHow::read_named);
+  Text content;
+  char block[4096];
+  for (std::size_t got; (got = file->read(block, sizeof block)) > 0;)
+    content.append(block, got);
   return content;
 }
 

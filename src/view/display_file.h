@@ -14,6 +14,7 @@
 
 #include <string>
 
+#include "host/files.h"
 #include "textio/text.h"
 
 namespace quibol {
@@ -42,7 +43,7 @@ void show_display_file(const Text& content, const CallerNames& names, DisplayScr
 
 // The whole file at a host path, as bytes. A file that cannot be read raises
 // the error of its kind, the detail saying why as the host says it.
-Text read_display_file(const std::string& host_path);
+Text read_display_file(FileSystem& fs, const std::string& host_path);
 
 // A name typed on the host (UTF-8) in code page 437: every character the PC
 // has a glyph for becomes that byte, any other becomes "?". Bytes that are

@@ -5,13 +5,14 @@
 #include <string>
 #include <vector>
 
-#include <unistd.h>
-
-#include "console/clock.h"
+#include "base/error.h"
 #include "console/console.h"
 #include "console/keyboard.h"
-#include "console/terminal.h"
-#include "textio/error.h"
+#include "host/clock.h"
+#include "host/files.h"
+#include "host/keys.h"
+#include "host/process.h"
+#include "host/terminal.h"
 #include "view/display_file.h"
 #include "view/displays.h"
 #include "view/options.h"
@@ -23,8 +24,8 @@ int show_on_terminal(const quibol::Text& content, const quibol::CallerNames& nam
   auto clock = make_system_clock();
   auto keys = make_stdin_source();
   Keyboard keyboard(*keys);
-  auto output = make_tty_output(STDOUT_FILENO);
-  end_on_signals(STDOUT_FILENO);
+  auto output = make_tty_output(make_terminal_device(standard_output));
+  end_on_signals(standard_output);
   Console console(*output, keyboard, *clock);
   ConsoleDisplay display(console, keys->is_terminal());
   try {
@@ -53,6 +54,7 @@ int show_as_text(const quibol::Text& content, const quibol::CallerNames& names) 
 
 int main(int argc, char** argv) {
   using namespace quibol;
+  use_binary_standard_streams();
   ViewOptions options;
   try {
     options = parse_view_options(std::vector<std::string>(argv + 1, argv + argc));
@@ -71,11 +73,12 @@ int main(int argc, char** argv) {
 
   Text content;
   try {
-    content = read_display_file(options.path);
+    content = read_display_file(*make_host_file_system(), options.path);
   } catch (const Error& error) {
     std::cerr << "quibol-view: " << options.path << ": " << error.detail() << '\n';
     return 1;
   }
-  return output_kind(STDOUT_FILENO) == OutputKind::screen ? show_on_terminal(content, options.names)
-                                                          : show_as_text(content, options.names);
+  return output_kind(standard_output) == OutputKind::screen
+             ? show_on_terminal(content, options.names)
+             : show_as_text(content, options.names);
 }

@@ -1,6 +1,6 @@
 #include "view/options.h"
 
-#include "textio/error.h"
+#include "base/error.h"
 
 namespace quibol {
 

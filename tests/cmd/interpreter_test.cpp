@@ -1,10 +1,6 @@
 #include "cmd/interpreter.h"
 
-#include <fcntl.h>
-#include <stdlib.h>
-#include <sys/stat.h>
-#include <time.h>
-
+#include <chrono>
 #include <filesystem>
 #include <memory>
 #include <sstream>
@@ -13,18 +9,19 @@
 
 #include <gtest/gtest.h>
 
+#include "host/files.h"
 #include "players/temp_tree.h"
-#include "support/fault_fs.h"
-#include "textio/host.h"
+#include "support/fake_console.h"
+#include "support/fault_host.h"
 
 namespace quibol {
 namespace {
 
 // The host's file system with a fixed amount of free space, so that the
 // last line of a listing is known.
-class FixedFreeSpace : public FaultFileSystem {
+class FixedFreeSpace : public FaultHost {
  public:
-  using FaultFileSystem::FaultFileSystem;
+  using FaultHost::FaultHost;
   std::uint64_t free_bytes(const std::string&) override { return 10'432'512; }
 };
 
@@ -32,14 +29,10 @@ struct Stamp {
   int year, month, day, hour, minute;
 };
 
-std::int64_t seconds_of(const Stamp& stamp) {
-  std::tm tm{};
-  tm.tm_year = stamp.year - 1900;
-  tm.tm_mon = stamp.month - 1;
-  tm.tm_mday = stamp.day;
-  tm.tm_hour = stamp.hour;
-  tm.tm_min = stamp.minute;
-  return timegm(&tm);
+std::chrono::sys_seconds moment_of(const Stamp& stamp) {
+  using namespace std::chrono;
+  return sys_days(year(stamp.year) / stamp.month / stamp.day) + hours(stamp.hour) +
+         minutes(stamp.minute);
 }
 
 constexpr Stamp afternoon{2026, 12, 22, 15, 50};
@@ -64,18 +57,15 @@ std::vector<std::string> lines_of(const std::string& text) {
 class InterpreterTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    setenv("QUIBOL_DRIVE_C", tree.host().c_str(), 1);
-    setenv("TZ", "UTC", 1);
-    tzset();
+    processes.set_variable("QUIBOL_DRIVE_C", tree.host());
     tree.make_directory("DATA");
   }
-  void TearDown() override { unsetenv("QUIBOL_DRIVE_C"); }
 
   Result run(const std::vector<std::string>& arguments) {
     std::ostringstream out;
     std::ostringstream err;
     Result result;
-    result.status = run_interpreter(fs, arguments, out, err);
+    result.status = run_interpreter(fs, processes, clock, arguments, out, err);
     result.out = out.str();
     result.err = err.str();
     return result;
@@ -83,9 +73,8 @@ class InterpreterTest : public ::testing::Test {
   Result run(const std::string& command) { return run(std::vector<std::string>{"/C", command}); }
 
   void touch(const std::string& relative, const Stamp& stamp) const {
-    const timespec time{static_cast<time_t>(seconds_of(stamp)), 0};
-    const timespec times[2] = {time, time};
-    ASSERT_EQ(utimensat(AT_FDCWD, tree.host(relative).c_str(), times, 0), 0) << relative;
+    std::filesystem::last_write_time(tree.host(relative),
+                                     std::chrono::file_clock::from_sys(moment_of(stamp)));
   }
   void file(const std::string& relative, std::uintmax_t size, const Stamp& stamp = afternoon) {
     tree.write(relative, "");
@@ -100,6 +89,8 @@ class InterpreterTest : public ::testing::Test {
   TempTree tree;
   std::unique_ptr<FileSystem> host = make_host_file_system();
   FixedFreeSpace fs{*host};
+  FakeProcesses processes{fs};
+  FakeClock clock;
 };
 
 TEST_F(InterpreterTest, DirListsADirectoryInTheDosLayoutAndOrder) {

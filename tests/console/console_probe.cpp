@@ -8,11 +8,12 @@
 #include <fcntl.h>
 #include <unistd.h>
 
-#include "console/clock.h"
+#include "base/error.h"
 #include "console/console.h"
 #include "console/keyboard.h"
-#include "console/terminal.h"
-#include "textio/error.h"
+#include "host/clock.h"
+#include "host/keys.h"
+#include "host/terminal.h"
 
 namespace {
 
@@ -172,7 +173,7 @@ int main(int argc, char** argv) {
   auto source = make_stdin_source();
   Keyboard keyboard(*source);
   const OutputKind kind = output_kind(STDOUT_FILENO);
-  auto output = make_output(STDOUT_FILENO, kind);
+  auto output = make_output(make_terminal_device(STDOUT_FILENO), kind);
   end_on_signals(kind == OutputKind::screen ? STDOUT_FILENO : -1);
   Console console(*output, keyboard, *clock);
   try {

@@ -5,9 +5,9 @@
 
 #include <gtest/gtest.h>
 
+#include "base/error.h"
 #include "console/line_editor.h"
 #include "support/fake_console.h"
-#include "textio/error.h"
 
 namespace quibol {
 namespace {

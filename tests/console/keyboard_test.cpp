@@ -5,8 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include "base/error.h"
 #include "support/fake_console.h"
-#include "textio/error.h"
 
 namespace quibol {
 namespace {

@@ -6,10 +6,10 @@
 
 #include <gtest/gtest.h>
 
+#include "base/error.h"
 #include "console/cp437.h"
-#include "console/terminal.h"
+#include "console/render.h"
 #include "support/fake_console.h"
-#include "textio/error.h"
 
 namespace quibol {
 namespace {

@@ -1,4 +1,6 @@
-#include "console/terminal.h"
+#include "console/terminal_output.h"
+#include "console/render.h"
+#include "host/terminal.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -227,7 +229,7 @@ class OutputPipe : public ::testing::Test {
 };
 
 TEST_F(OutputPipe, TtyOutputDrawsAllOnceThenOnlyChangesAndAllAgainWhenInvalidated) {
-  auto output = make_tty_output(write_end());
+  auto output = make_tty_output(make_terminal_device(write_end()));
   VirtualTerminal term;
   Screen screen;
   screen.set_colour(14, 1);
@@ -257,7 +259,7 @@ TEST_F(OutputPipe, TtyOutputDrawsAllOnceThenOnlyChangesAndAllAgainWhenInvalidate
 }
 
 TEST_F(OutputPipe, TtyOutputRingsTheBellAndFinishesWithTheCursorShown) {
-  auto output = make_tty_output(write_end());
+  auto output = make_tty_output(make_terminal_device(write_end()));
   VirtualTerminal term;
   Screen screen;
   screen.print("Done!");
@@ -297,7 +299,7 @@ TEST_F(OutputPipe, RestoringFromASignalShowsTheCursorAndResetsColours) {
 // reaches the terminal once its interval is over, with nothing more asked of
 // the output, as when the program then blocks on a slow file.
 TEST_F(OutputPipe, ASkippedProgressReachesTheTerminalWithoutAnotherCall) {
-  auto output = make_tty_output(write_end());
+  auto output = make_tty_output(make_terminal_device(write_end()));
   VirtualTerminal term;
   Screen screen;
   screen.move_cursor(11, 1);
@@ -324,7 +326,7 @@ TEST_F(OutputPipe, ASkippedProgressReachesTheTerminalWithoutAnotherCall) {
 // refresh per 40 ms.
 TEST_F(OutputPipe, ProgressRefreshesTheTerminalAtMostOncePerInterval) {
   using std::chrono::steady_clock;
-  auto output = make_tty_output(write_end());
+  auto output = make_tty_output(make_terminal_device(write_end()));
   Screen screen;
   output->present(screen);
   drain();
@@ -361,7 +363,7 @@ TEST_F(OutputPipe, PlainOutputsWriteTheFinalScreenAndOnADumbTerminalTheQuestions
   };
   for (const PlainCase& c : cases) {
     SCOPED_TRACE(c.what);
-    auto output = make_output(write_end(), c.kind);
+    auto output = make_output(make_terminal_device(write_end()), c.kind);
     Screen screen;
     screen.set_colour(14, 1);
     screen.clear();

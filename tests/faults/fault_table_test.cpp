@@ -17,7 +17,7 @@
 #include "faults/in_process.h"
 #include "faults/installation_tree.h"
 #include "faults/sites.h"
-#include "support/fault_fs.h"
+#include "support/fault_host.h"
 
 namespace quibol {
 namespace {

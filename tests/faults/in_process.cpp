@@ -4,12 +4,13 @@
 #include <filesystem>
 #include <optional>
 
+#include "host/files.h"
+#include "host/process.h"
 #include "shell/shell.h"
 #include "shell/switches.h"
 #include "support/fake_console.h"
 #include "textio/dos_path.h"
 #include "textio/files.h"
-#include "textio/host.h"
 
 namespace quibol {
 
@@ -62,12 +63,13 @@ InProcessRun run(const InstallationTree& tree, const std::string& switch_text,
   const ScopedVariable comspec("COMSPEC", QUIBOL_CMD_BINARY);
 
   const auto host = make_host_file_system();
-  FaultFileSystem fs(*host);
+  const auto processes = make_process_environment();
+  FaultHost fs(*host, *processes);
   for (const Fault& fault : faults)
     fs.add_fault(fault);
   FakeConsole fake(keys);
-  Files files(fs, DosPaths(fs));
-  Program program(fake.console, files, fs, fake.clock);
+  Files files(fs, DosPaths(fs, fs));
+  Program program(fake.console, files, fs, fs, fake.clock);
 
   InProcessRun result;
   fs.limit_calls(runaway_calls);

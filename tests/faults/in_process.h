@@ -1,6 +1,6 @@
 // Runs one operation of the program in this process, as the real main does,
 // but with keys from a script and the host file system behind a
-// FaultFileSystem, over an InstallationTree.
+// FaultHost, over an InstallationTree.
 #pragma once
 
 #include <array>
@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "faults/installation_tree.h"
-#include "support/fault_fs.h"
+#include "support/fault_host.h"
 
 namespace quibol {
 

@@ -7,12 +7,13 @@
 #include <optional>
 #include <string>
 
+#include "base/error.h"
 #include "config/config.h"
+#include "host/files.h"
 #include "install/install_expect.h"
 #include "install/temp_home.h"
-#include "textio/error.h"
+#include "support/fake_processes.h"
 #include "textio/files.h"
-#include "textio/host.h"
 
 namespace quibol {
 namespace {
@@ -33,7 +34,8 @@ Config config_of(const Values& values) {
 class ConfigFile : public TempHome {
  protected:
   std::unique_ptr<FileSystem> host = make_host_file_system();
-  Files files{*host, DosPaths(*host)};
+  FakeProcesses processes{*host};
+  Files files{*host, DosPaths(*host, processes)};
 };
 
 TEST_F(ConfigFile, WritesTheSeventeenLinesByteForByte) {

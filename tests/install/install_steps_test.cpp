@@ -14,13 +14,13 @@
 #include <vector>
 
 #include "config/install.h"
+#include "host/files.h"
 #include "install/install_expect.h"
 #include "install/temp_home.h"
 #include "shell/shell.h"
 #include "support/fake_console.h"
-#include "support/fault_fs.h"
+#include "support/fault_host.h"
 #include "textio/files.h"
-#include "textio/host.h"
 
 namespace quibol {
 namespace {
@@ -31,20 +31,20 @@ using namespace install_expect;
 // The host's files with drive C: on a test tree. The directory creation
 // comes right after the last question, so the screen it finds is the one
 // the questions left.
-class WizardHost : public FaultFileSystem {
+class WizardHost : public FaultHost {
  public:
   WizardHost(FileSystem& base, std::string drive_c, const Console& console)
-      : FaultFileSystem(base), drive_c_(std::move(drive_c)), console_(console) {}
+      : FaultHost(base), drive_c_(std::move(drive_c)), console_(console) {}
 
-  std::optional<std::string> environment(const std::string& name) override {
+  std::optional<std::string> variable(const std::string& name) override {
     if (name == "QUIBOL_DRIVE_C")
       return drive_c_;
-    return FaultFileSystem::environment(name);
+    return FaultHost::variable(name);
   }
 
   void make_directory(const std::string& path) override {
     screen_at_directory = console_.screen();
-    FaultFileSystem::make_directory(path);
+    FaultHost::make_directory(path);
   }
 
   std::optional<Screen> screen_at_directory;
@@ -60,8 +60,8 @@ struct Wizard {
       : fake(keys),
         host(make_host_file_system()),
         fs(*host, drive_c.string(), fake.console),
-        files(fs, DosPaths(fs)),
-        program{fake.console, files, fs, fake.clock} {}
+        files(fs, DosPaths(fs, fs)),
+        program{fake.console, files, fs, fs, fake.clock} {}
 
   int run() { return run_quibol(program, {"/N"}, {{"/N", run_install}}); }
   const Screen& final_screen() const { return fake.output.last_screen; }

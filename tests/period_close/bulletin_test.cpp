@@ -8,6 +8,7 @@
 
 #include "ops/bulletin.h"
 #include "period_close/installation.h"
+#include "support/fake_processes.h"
 #include "support/memory_fs.h"
 #include "textio/files.h"
 
@@ -18,7 +19,8 @@ constexpr const char* bulletin_host_path = "/BBS/QUIBOL.BUL";
 
 struct BulletinFile : ::testing::Test {
   MemoryFileSystem fs;
-  Files files{fs, DosPaths(fs)};
+  FakeProcesses processes{fs};
+  Files files{fs, DosPaths(fs, processes)};
 
   BulletinFile() { fs.add_directory("/BBS"); }
 

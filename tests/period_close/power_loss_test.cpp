@@ -17,7 +17,7 @@
 #include "period_close/installation.h"
 #include "shell/shell.h"
 #include "support/fake_console.h"
-#include "support/fault_fs.h"
+#include "support/fault_host.h"
 #include "support/memory_fs.h"
 
 namespace quibol {
@@ -33,7 +33,6 @@ const std::string data = "/BBS/WILDCAT/QUIBOL/";
 // record (scored, never reset) and last week's bulletin.
 MemoryFileSystem board() {
   MemoryFileSystem disk(home);
-  disk.set_environment("QUIBOL_DRIVE_C", "/BBS");
   disk.add_file(home + "/QUIBOL.CFG",
                 crlf_lines({"C:\\WILDCAT\\QUIBOL\\", "30", "Y", "Y", "30", "W", "0", "0", ""}));
   disk.add_file(data + "17.DAT", crlf_lines(scoring({"1"}, "Ann Smith").lines()));
@@ -55,13 +54,15 @@ struct Ending {
 // One run of the switch over the disk; the power goes at call `cut_at`
 // (0: never).
 Ending run_over(MemoryFileSystem& disk, const std::string& switch_text, std::size_t cut_at = 0) {
-  FaultFileSystem faults(disk);
+  FakeProcesses processes(disk);
+  processes.set_variable("QUIBOL_DRIVE_C", "/BBS");
+  FaultHost faults(disk, processes);
   if (cut_at != 0)
     faults.cut_power_at(cut_at, [&] { disk.freeze(); });
   FakeConsole fake;
   fake.clock.set_today({1996, 3, 7});
-  Files files(faults, DosPaths(faults));
-  Program program(fake.console, files, faults, fake.clock);
+  Files files(faults, DosPaths(faults, faults));
+  Program program(fake.console, files, faults, faults, fake.clock);
   Ending run;
   try {
     run_quibol(program, {switch_text}, {{"/R", run_period_close}, {"/B", run_players_list}});

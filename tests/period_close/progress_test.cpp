@@ -11,7 +11,7 @@
 #include "period_close/installation.h"
 #include "shell/shell.h"
 #include "support/fake_console.h"
-#include "support/fault_fs.h"
+#include "support/fault_host.h"
 #include "support/memory_fs.h"
 
 namespace quibol {
@@ -43,17 +43,18 @@ class MarkRecorder : public TerminalOutput {
 
 struct InProcessClose : ::testing::Test {
   MemoryFileSystem memory{"/BBS/WILDCAT"};
-  FaultFileSystem faults{memory};
+  FakeProcesses processes{memory};
+  FaultHost faults{memory, processes};
   FakeClock clock;
   ScriptedBytes keys;
   Keyboard keyboard{keys};
   MarkRecorder output;
   Console console{output, keyboard, clock};
-  Files files{faults, DosPaths(faults)};
-  Program program{console, files, faults, clock};
+  Files files{faults, DosPaths(faults, faults)};
+  Program program{console, files, faults, faults, clock};
 
   InProcessClose() {
-    memory.set_environment("QUIBOL_DRIVE_C", "/BBS");
+    processes.set_variable("QUIBOL_DRIVE_C", "/BBS");
     std::vector<std::string> config = {"C:\\WILDCAT\\QUIBOL\\", "30", "Y", "Y", "30", "W"};
     memory.add_file("/BBS/WILDCAT/QUIBOL.CFG", crlf_lines(config));
     clock.set_today({1996, 3, 7});

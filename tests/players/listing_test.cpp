@@ -7,13 +7,14 @@
 
 #include <gtest/gtest.h>
 
+#include "base/error.h"
+#include "host/files.h"
+#include "ops/upgrade.h"
 #include "players/temp_tree.h"
 #include "players/winner_status.h"
 #include "support/fake_console.h"
-#include "support/fault_fs.h"
-#include "textio/error.h"
+#include "support/fault_host.h"
 #include "textio/files.h"
-#include "textio/host.h"
 
 namespace quibol {
 namespace {
@@ -24,8 +25,8 @@ class ListingTest : public ::testing::Test {
  protected:
   TempTree tree;
   std::unique_ptr<FileSystem> host = make_host_file_system();
-  FaultFileSystem fs{*host};
-  Files files{fs, DosPaths(fs)};
+  FaultHost fs{*host};
+  Files files{fs, DosPaths(fs, fs)};
   FakeConsole fake;
   const Text data_directory = tree.host() + "/";
 };
@@ -44,7 +45,7 @@ class BuildIndexTest : public ListingTest, public ::testing::WithParamInterface<
 
 TEST_P(BuildIndexTest, WritesTheIdOfEveryEntryThatBeginsWithADigit) {
   tree.write("QUIBOL.TMP", dos_lines(GetParam().listing));
-  build_index(files, fake.console, data_directory);
+  build_index(files, rebuild_screen(fake.console), data_directory);
 
   EXPECT_EQ(tree.read("QUIBOL.IDX"), dos_lines(GetParam().ids));
   EXPECT_FALSE(tree.exists("QUIBOL.TMP"));
@@ -95,7 +96,7 @@ TEST_F(ListingTest, BuildIndexTurnsItsMarkForEveryLine) {
   Keyboard keyboard(no_keys);
   FakeClock clock;
   Console console(recorder, keyboard, clock);
-  build_index(files, console, data_directory);
+  build_index(files, rebuild_screen(console), data_directory);
   EXPECT_EQ(recorder.marks, "|" + full_block + "||" + full_block + "|");
   EXPECT_EQ(console.screen().cell(11, 32).attr, 0x07);
 }
@@ -103,13 +104,13 @@ TEST_F(ListingTest, BuildIndexTurnsItsMarkForEveryLine) {
 TEST_F(ListingTest, BuildIndexAppendsToAnIndexThatSurvived) {
   tree.write("QUIBOL.IDX", dos_lines({"5"}));
   tree.write("QUIBOL.TMP", dos_lines({"17       DAT"}));
-  build_index(files, fake.console, data_directory);
+  build_index(files, rebuild_screen(fake.console), data_directory);
   EXPECT_EQ(tree.read("QUIBOL.IDX"), dos_lines({"5", "17"}));
 }
 
 TEST_F(ListingTest, BuildIndexWithoutAListingFailsBeforeTheIndexIsMade) {
   try {
-    build_index(files, fake.console, data_directory);
+    build_index(files, rebuild_screen(fake.console), data_directory);
     FAIL() << "built an index without a listing";
   } catch (const Error& error) {
     EXPECT_EQ(error.kind(), ErrorKind::file_not_found);
@@ -124,14 +125,10 @@ TEST_F(ListingTest, InitWinnerStatusReplacesWhateverWasThere) {
 }
 
 // Records the interpreter runs instead of starting anything.
-class CommandLog : public FaultFileSystem {
+class CommandLog : public FaultHost {
  public:
-  using FaultFileSystem::FaultFileSystem;
-  std::optional<std::string> environment(const std::string& name) override {
-    if (name == "COMSPEC")
-      return std::string("/bin/true");
-    return FaultFileSystem::environment(name);
-  }
+  using FaultHost::FaultHost;
+  std::string default_interpreter() override { return "/bin/true"; }
   void run_program(const std::string& program, const std::vector<std::string>& args) override {
     programs.push_back(program);
     commands.push_back(args);
@@ -148,7 +145,7 @@ class CommandTest : public ::testing::Test {
 };
 
 TEST_F(CommandTest, DeleteIndexRunsTheGuardedDelete) {
-  delete_index(log, fake.console, "C:\\WILDCAT\\QUIBOL\\");
+  delete_index(log, rebuild_screen(fake.console), "C:\\WILDCAT\\QUIBOL\\");
   ASSERT_EQ(log.commands.size(), 1u);
   EXPECT_EQ(log.programs[0], "/bin/true");
   EXPECT_EQ(log.commands[0],
@@ -158,7 +155,7 @@ TEST_F(CommandTest, DeleteIndexRunsTheGuardedDelete) {
 }
 
 TEST_F(CommandTest, WriteListingListsTheDirectoryWithoutItsLastCharacterThenPauses) {
-  write_listing(log, fake.console, "C:\\WILDCAT\\QUIBOL\\");
+  write_listing(log, rebuild_screen(fake.console), "C:\\WILDCAT\\QUIBOL\\");
   ASSERT_EQ(log.commands.size(), 1u);
   EXPECT_EQ(log.commands[0],
             (std::vector<std::string>{
@@ -168,7 +165,7 @@ TEST_F(CommandTest, WriteListingListsTheDirectoryWithoutItsLastCharacterThenPaus
 
 TEST_F(CommandTest, WriteListingOfAnEmptyPathFailsBeforeAnyCommand) {
   try {
-    write_listing(log, fake.console, "");
+    write_listing(log, rebuild_screen(fake.console), "");
     FAIL() << "listed an empty path";
   } catch (const Error& error) {
     EXPECT_EQ(error.kind(), ErrorKind::illegal_argument);
@@ -193,15 +190,16 @@ TEST_F(CommandTest, CommandsTooLongForTheInterpreterAreNeverRun) {
     EXPECT_EQ(listing_commands_fit(path), length.delete_fits && length.listing_fits);
     log.commands.clear();
 
-    const auto runs = [&](void (*operation)(FileSystem&, Console&, const Text&)) {
-      try {
-        operation(log, fake.console, path);
-        return true;
-      } catch (const Error& error) {
-        EXPECT_EQ(error.kind(), ErrorKind::illegal_argument);
-        return false;
-      }
-    };
+    const auto runs =
+        [&](void (*operation)(ProcessEnvironment&, const RebuildScreen&, const Text&)) {
+          try {
+            operation(log, rebuild_screen(fake.console), path);
+            return true;
+          } catch (const Error& error) {
+            EXPECT_EQ(error.kind(), ErrorKind::illegal_argument);
+            return false;
+          }
+        };
     EXPECT_EQ(runs(delete_index), length.delete_fits);
     EXPECT_EQ(runs(write_listing), length.listing_fits);
     const std::size_t run = (length.delete_fits ? 1 : 0) + (length.listing_fits ? 1 : 0);

@@ -8,11 +8,11 @@
 
 #include <gtest/gtest.h>
 
+#include "base/error.h"
+#include "host/files.h"
 #include "players/temp_tree.h"
-#include "support/fault_fs.h"
-#include "textio/error.h"
+#include "support/fault_host.h"
 #include "textio/files.h"
-#include "textio/host.h"
 
 namespace quibol {
 namespace {
@@ -35,8 +35,8 @@ class RecordTest : public ::testing::Test {
 
   TempTree tree;
   std::unique_ptr<FileSystem> host = make_host_file_system();
-  FaultFileSystem fs{*host};
-  Files files{fs, DosPaths(fs)};
+  FaultHost fs{*host};
+  Files files{fs, DosPaths(fs, fs)};
   const Text path = tree.host() + "/17.DAT";
 };
 

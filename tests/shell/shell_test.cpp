@@ -6,9 +6,10 @@
 #include <string>
 #include <vector>
 
+#include "host/files.h"
 #include "shell/shell.h"
 #include "support/fake_console.h"
-#include "textio/host.h"
+#include "support/fake_processes.h"
 
 namespace quibol {
 namespace {
@@ -30,8 +31,9 @@ const std::vector<Switch> fake_switches = {{"/R", fake_close}, {"/B", fake_list}
 struct ShellTest : ::testing::Test {
   FakeConsole fake;
   std::unique_ptr<FileSystem> fs = make_host_file_system();
-  Files files{*fs, DosPaths(*fs)};
-  Program program{fake.console, files, *fs, fake.clock};
+  FakeProcesses processes{*fs};
+  Files files{*fs, DosPaths(*fs, processes)};
+  Program program{fake.console, files, *fs, processes, fake.clock};
 
   int run(const std::vector<std::string>& arguments,
           const std::vector<Switch>& switches = fake_switches) {

@@ -1,11 +1,25 @@
 #include "support/fake_console.h"
 
+#include <chrono>
+
 namespace quibol {
 
 void FakeClock::wait_until_tick(std::uint64_t tick) {
   const std::uint64_t advance = tick > now_ ? tick - now_ : 0;
   waits_.push_back(advance);
   now_ += advance;
+}
+
+LocalTime FakeClock::local_time(std::int64_t seconds) {
+  using namespace std::chrono;
+  const sys_seconds moment{std::chrono::seconds(seconds)};
+  const sys_days day = floor<days>(moment);
+  const year_month_day date(day);
+  const hh_mm_ss time(moment - day);
+  return {{static_cast<int>(date.year()), static_cast<int>(static_cast<unsigned>(date.month())),
+           static_cast<int>(static_cast<unsigned>(date.day()))},
+          static_cast<int>(time.hours().count()),
+          static_cast<int>(time.minutes().count())};
 }
 
 ScriptedBytes::ScriptedBytes(const std::string& bytes, bool terminal) : terminal_(terminal) {

@@ -10,20 +10,21 @@
 #include <string>
 #include <vector>
 
-#include "console/clock.h"
 #include "console/console.h"
 #include "console/keyboard.h"
 #include "console/screen.h"
-#include "console/terminal.h"
+#include "host/clock.h"
 
 namespace quibol {
 
-// Time passes only through wait_until_tick, so a test sees every wait.
+// Time passes only through wait_until_tick, so a test sees every wait. The
+// local calendar is UTC's.
 class FakeClock : public Clock {
  public:
   std::uint64_t ticks() override { return now_; }
   void wait_until_tick(std::uint64_t tick) override;
   CivilDate today() override { return today_; }
+  LocalTime local_time(std::int64_t seconds) override;
 
   void set_today(CivilDate date) { today_ = date; }
   // The ticks each wait advanced the clock by, in order.

@@ -4,7 +4,7 @@
 
 #include <algorithm>
 
-#include "textio/error.h"
+#include "base/error.h"
 
 namespace quibol {
 
@@ -188,10 +188,8 @@ MemoryFileSystem MemoryFileSystem::rebuilt(std::size_t kept, bool live_data) con
     copy->durable_data = copy->data;
     fs.set_up(path, std::move(copy));
   }
-  fs.environment_ = environment_;
   fs.capacity_ = capacity_;
   fs.random_state_ = random_state_;
-  fs.on_run_ = on_run_;
   return fs;
 }
 
@@ -285,14 +283,6 @@ void MemoryFileSystem::set_current_directory(const std::string& path) {
   add_directory(current_directory_);
 }
 
-void MemoryFileSystem::set_environment(const std::string& name, const std::string& value) {
-  environment_[name] = value;
-}
-
-void MemoryFileSystem::unset_environment(const std::string& name) {
-  environment_.erase(name);
-}
-
 bool MemoryFileSystem::exists(const std::string& path) const {
   return find(resolved(path)) != nullptr;
 }
@@ -340,7 +330,6 @@ void MemoryFileSystem::clear_record() {
   removed_.clear();
   renamed_.clear();
   made_directories_.clear();
-  runs_.clear();
 }
 
 void MemoryFileSystem::record_read(const std::string& path, std::size_t asked, std::size_t got) {
@@ -502,25 +491,6 @@ std::uint64_t MemoryFileSystem::random_number() {
   z = (z ^ (z >> 30)) * 0xBF58476D1CE4E5B9ull;
   z = (z ^ (z >> 27)) * 0x94D049BB133111EBull;
   return z ^ (z >> 31);
-}
-
-std::optional<std::string> MemoryFileSystem::environment(const std::string& name) {
-  const auto found = environment_.find(name);
-  if (found == environment_.end())
-    return std::nullopt;
-  return found->second;
-}
-
-void MemoryFileSystem::run_program(const std::string& program,
-                                   const std::vector<std::string>& args) {
-  const NodePtr node = find(resolved(program));
-  if (!node)
-    raise(ErrorKind::file_not_found, "run " + program);
-  if (node->type != EntryType::file)
-    raise(ErrorKind::access_denied, "run " + program);
-  runs_.push_back({program, args});
-  if (on_run_)
-    on_run_(runs_.back());
 }
 
 }  // namespace quibol

@@ -1,20 +1,17 @@
 // A FileSystem held in memory: a tree of files and directories under host
-// style absolute paths, a current directory for relative paths, an
-// environment, and a record of every read, write, removal, rename and
-// program run, so that a test sees exactly what the program asked of the
-// host:
+// style absolute paths, a current directory for relative paths, and a record
+// of every read, write, removal and rename, so that a test sees exactly what
+// the program asked of the host:
 //
 //   MemoryFileSystem fs("/srv/bbs/WILDCAT");
 //   fs.add_file("/srv/bbs/WILDCAT/QUIBOL/17.DAT", "Ann\r\n");
-//   fs.set_environment("QUIBOL_DRIVE_C", "/srv/bbs");
 //   ...
 //   EXPECT_EQ(fs.contents("/srv/bbs/WILDCAT/QUIBOL/17.DAT"), "Ann\r\n");
 //   EXPECT_EQ(fs.writes().size(), 2u);
 //
 // Failures raise the kinds the host file system raises for the same cause.
 // Open files keep their data when they are removed or renamed, as on the
-// host. Paths in the record are absolute and normalised; a run keeps the
-// program as it was named.
+// host. Paths in the record are absolute and normalised.
 //
 // It also plays a disk that loses power. It remembers what is durable: a
 // file's data once the file is synced (alone or in a batch), and a creation,
@@ -36,7 +33,7 @@
 #include <string>
 #include <vector>
 
-#include "textio/host.h"
+#include "host/files.h"
 
 namespace quibol {
 
@@ -55,10 +52,6 @@ class MemoryFileSystem : public FileSystem {
     std::string from;
     std::string to;
   };
-  struct Run {
-    std::string program;
-    std::vector<std::string> args;
-  };
 
   explicit MemoryFileSystem(const std::string& current_directory = "/");
   MemoryFileSystem(const MemoryFileSystem&) = delete;
@@ -72,15 +65,10 @@ class MemoryFileSystem : public FileSystem {
   void set_read_only(const std::string& path, bool read_only = true);
   void set_modified(const std::string& path, std::int64_t seconds);
   void set_current_directory(const std::string& path);
-  void set_environment(const std::string& name, const std::string& value);
-  void unset_environment(const std::string& name);
   // The size of the disk: a write that does not fit takes what still fits.
   void set_capacity(std::uint64_t bytes) { capacity_ = bytes; }
   // What the files hold together.
   std::uint64_t used_bytes() const;
-  // Called for every program run, after it is recorded: a stand-in for
-  // what the program would have done.
-  void on_run(std::function<void(const Run&)> action) { on_run_ = std::move(action); }
   unsigned permissions(const std::string& path) const;
   void set_permissions(const std::string& path, unsigned bits);
   // Another process holds the lock on the file.
@@ -101,7 +89,7 @@ class MemoryFileSystem : public FileSystem {
   // The creations, renames and removals not yet durable.
   std::size_t unsynced_operations() const { return pending_.size(); }
   // The tree a power loss leaves, with the first `kept` operations that
-  // were not durable; the environment and current directory stay.
+  // were not durable; the current directory stays.
   MemoryFileSystem after_power_loss(std::size_t kept) const;
   // The power is gone: nothing changes the tree any more (the locks the
   // program held stay behind, as a killed run leaves them).
@@ -115,7 +103,6 @@ class MemoryFileSystem : public FileSystem {
   const std::vector<std::string>& removed() const { return removed_; }
   const std::vector<Rename>& renamed() const { return renamed_; }
   const std::vector<std::string>& made_directories() const { return made_directories_; }
-  const std::vector<Run>& runs() const { return runs_; }
   // Reads and writes of one file.
   int reads_of(const std::string& path) const;
   int writes_to(const std::string& path) const;
@@ -135,8 +122,6 @@ class MemoryFileSystem : public FileSystem {
   std::uint64_t free_bytes(const std::string& path) override;
   std::uint64_t random_number() override;
   std::string full_path(const std::string& path) override { return resolved(path); }
-  std::optional<std::string> environment(const std::string& name) override;
-  void run_program(const std::string& program, const std::vector<std::string>& args) override;
 
   // What the files opened here report back.
   void record_read(const std::string& path, std::size_t asked, std::size_t got);
@@ -183,19 +168,16 @@ class MemoryFileSystem : public FileSystem {
   Tree nodes_;
   Tree durable_nodes_;
   std::vector<Operation> pending_;
-  std::map<std::string, std::string> environment_;
   std::uint64_t capacity_ = 1ull << 30;
   std::uint64_t random_state_ = 0x5157494C;
   std::set<std::string> held_locks_;
   bool frozen_ = false;
-  std::function<void(const Run&)> on_run_;
 
   std::vector<Read> reads_;
   std::vector<Write> writes_;
   std::vector<std::string> removed_;
   std::vector<Rename> renamed_;
   std::vector<std::string> made_directories_;
-  std::vector<Run> runs_;
 };
 
 }  // namespace quibol

@@ -1,17 +1,19 @@
 // Running a command line through COMSPEC: the stand-in interpreter on the
-// real host for what a child is handed, the in-memory file system for what
-// happens without an interpreter.
+// real host for what a child is handed, the fake processes for what happens
+// without an interpreter.
 #include <gtest/gtest.h>
 
 #include <optional>
 #include <string>
 #include <vector>
 
+#include "base/error.h"
+#include "host/files.h"
+#include "host/process.h"
 #include "support/fake_console.h"
+#include "support/fake_processes.h"
 #include "support/memory_fs.h"
 #include "textio/command.h"
-#include "textio/error.h"
-#include "textio/host.h"
 #include "textio/scoped_environment.h"
 #include "textio/temp_directory.h"
 
@@ -41,12 +43,12 @@ TEST(RunCommand, HandsTheInterpreterSlashCAndTheFirst124Characters) {
   const ScopedEnvironment record("RECORD_ARGS_FILE", tree.at("args.txt"));
   // Blanks after the "=" are not part of the name.
   const ScopedEnvironment comspec("COMSPEC", std::string("  ") + RECORD_ARGS_PROGRAM);
-  const std::unique_ptr<FileSystem> fs = make_host_file_system();
+  const std::unique_ptr<ProcessEnvironment> processes = make_process_environment();
   FakeConsole fake;
   const std::string command = long_command();
   ASSERT_EQ(command.size(), 130u);
 
-  run_command(*fs, fake.console, command);
+  run_command(*processes, command, fake.console.around_child());
   EXPECT_EQ(tree.contents("args.txt"), "input: none\n/C\n" + command.substr(0, 124) + "\n");
   EXPECT_EQ(fake.output.presents, 1) << "the screen is brought up to date first";
   EXPECT_EQ(fake.output.invalidations, 1) << "and redrawn afterwards";
@@ -56,39 +58,43 @@ class RunCommandInMemory : public ::testing::Test {
  protected:
   RunCommandInMemory() { fs.add_file("/usr/bin/quibol-cmd"); }
 
+  void run(const std::string& command) {
+    run_command(processes, command, fake.console.around_child());
+  }
+
   MemoryFileSystem fs;
+  FakeProcesses processes{fs};
   FakeConsole fake;
 };
 
 TEST_F(RunCommandInMemory, ACommandThatFitsIsPassedWhole) {
-  fs.set_environment("COMSPEC", "/usr/bin/quibol-cmd");
+  processes.set_variable("COMSPEC", "/usr/bin/quibol-cmd");
   const std::string command(max_command_length, 'x');
-  run_command(fs, fake.console, command);
-  ASSERT_EQ(fs.runs().size(), 1u);
-  EXPECT_EQ(fs.runs()[0].program, "/usr/bin/quibol-cmd");
-  EXPECT_EQ(fs.runs()[0].args, (std::vector<std::string>{"/C", command}));
+  run(command);
+  ASSERT_EQ(processes.runs().size(), 1u);
+  EXPECT_EQ(processes.runs()[0].program, "/usr/bin/quibol-cmd");
+  EXPECT_EQ(processes.runs()[0].args, (std::vector<std::string>{"/C", command}));
 }
 
 TEST_F(RunCommandInMemory, WithoutAnInterpreterNothingRuns) {
   for (const std::optional<std::string>& comspec :
        {std::optional<std::string>(), std::optional<std::string>(""), {"   "}}) {
     if (comspec) {
-      fs.set_environment("COMSPEC", *comspec);
+      processes.set_variable("COMSPEC", *comspec);
     } else {
-      fs.unset_environment("COMSPEC");
+      processes.unset_variable("COMSPEC");
     }
-    EXPECT_EQ(kind_raised([&] { run_command(fs, fake.console, "DIR"); }),
-              ErrorKind::illegal_argument);
+    EXPECT_EQ(kind_raised([&] { run("DIR"); }), ErrorKind::illegal_argument);
   }
-  EXPECT_TRUE(fs.runs().empty());
+  EXPECT_TRUE(processes.runs().empty());
   EXPECT_EQ(fake.output.presents, 0);
   EXPECT_EQ(fake.output.invalidations, 0);
 }
 
 TEST_F(RunCommandInMemory, AMissingInterpreterIsFileNotFoundAndTheConsoleComesBack) {
-  fs.set_environment("COMSPEC", "/usr/bin/no-such-interpreter");
-  EXPECT_EQ(kind_raised([&] { run_command(fs, fake.console, "DIR"); }), ErrorKind::file_not_found);
-  EXPECT_TRUE(fs.runs().empty());
+  processes.set_variable("COMSPEC", "/usr/bin/no-such-interpreter");
+  EXPECT_EQ(kind_raised([&] { run("DIR"); }), ErrorKind::file_not_found);
+  EXPECT_TRUE(processes.runs().empty());
   EXPECT_EQ(fake.output.invalidations, 1);
 }
 

@@ -1,5 +1,5 @@
 // DOS paths on the host: the mapping over a real temporary tree with
-// mixed-case names, drive letters through the file system's environment,
+// mixed-case names, drive letters through the process's environment,
 // the split at the last separator, and the DOS wildcards.
 #include <gtest/gtest.h>
 
@@ -9,10 +9,11 @@
 #include <string>
 #include <vector>
 
+#include "host/files.h"
+#include "support/fake_processes.h"
 #include "support/memory_fs.h"
+#include "textio/dos_names.h"
 #include "textio/dos_path.h"
-#include "textio/host.h"
-#include "textio/scoped_environment.h"
 #include "textio/temp_directory.h"
 
 namespace quibol {
@@ -51,9 +52,9 @@ std::string with_root(const std::string& host, const std::string& root) {
 }
 
 TEST_F(HostTree, DriveCNamesTheTree) {
-  const ScopedEnvironment drive_c("QUIBOL_DRIVE_C", root);
-  const ScopedEnvironment drive_d("QUIBOL_DRIVE_D", std::nullopt);
-  const DosPaths paths(*fs);
+  FakeProcesses processes(*fs);
+  processes.set_variable("QUIBOL_DRIVE_C", root);
+  const DosPaths paths(*fs, processes);
   const std::vector<PathCase> cases = {
       {"C:\\WILDCAT\\QUIBOL\\17.DAT", "@/Wildcat/Quibol/17.dat"},
       {"c:/wildcat/quibol/17.dat", "@/Wildcat/Quibol/17.dat"},
@@ -87,8 +88,10 @@ TEST_F(HostTree, DriveCNamesTheTree) {
 
 TEST_F(HostTree, WithoutDriveCTheDriveIsTheHostRoot) {
   for (const std::optional<std::string>& unset : {std::optional<std::string>(), {""}}) {
-    const ScopedEnvironment drive_c("QUIBOL_DRIVE_C", unset);
-    const DosPaths paths(*fs);
+    FakeProcesses processes(*fs);
+    if (unset)
+      processes.set_variable("QUIBOL_DRIVE_C", *unset);
+    const DosPaths paths(*fs, processes);
     EXPECT_EQ(paths.to_host("C:\\"), "/");
     EXPECT_EQ(paths.to_host("c:\\NO-SUCH-QUIBOL-DIR\\17.DAT"), "/NO-SUCH-QUIBOL-DIR/17.DAT");
     EXPECT_EQ(paths.to_host("C:" + root + "\\wildcat\\quibol\\17.DAT"),
@@ -100,9 +103,10 @@ TEST(DosPaths, EachDriveLetterHasItsOwnVariable) {
   MemoryFileSystem fs;
   fs.add_directory("/srv/bbs/WILDCAT");
   fs.add_directory("/mnt/cdrom/FILES");
-  fs.set_environment("QUIBOL_DRIVE_C", "/srv/bbs");
-  fs.set_environment("QUIBOL_DRIVE_E", "/mnt/cdrom/");
-  const DosPaths paths(fs);
+  FakeProcesses processes(fs);
+  processes.set_variable("QUIBOL_DRIVE_C", "/srv/bbs");
+  processes.set_variable("QUIBOL_DRIVE_E", "/mnt/cdrom/");
+  const DosPaths paths(fs, processes);
   EXPECT_EQ(paths.to_host("C:\\wildcat"), "/srv/bbs/WILDCAT");
   EXPECT_EQ(paths.to_host("c:\\wildcat"), "/srv/bbs/WILDCAT");
   EXPECT_EQ(paths.to_host("e:\\files\\x"), "/mnt/cdrom/FILES/x");
@@ -133,8 +137,9 @@ TEST(DosPaths, APathSpeltAsGivenReadsNoDirectory) {
   CountingFileSystem fs;
   for (int id = 1; id <= 50; ++id)
     fs.add_file("/bbs/WILDCAT/QUIBOL/" + std::to_string(id) + ".DAT");
-  fs.set_environment("QUIBOL_DRIVE_C", "/bbs");
-  const DosPaths paths(fs);
+  FakeProcesses processes(fs);
+  processes.set_variable("QUIBOL_DRIVE_C", "/bbs");
+  const DosPaths paths(fs, processes);
 
   EXPECT_EQ(paths.to_host("C:\\WILDCAT\\QUIBOL\\17.DAT"), "/bbs/WILDCAT/QUIBOL/17.DAT");
   EXPECT_EQ(paths.to_host("C:\\WILDCAT\\QUIBOL\\"), "/bbs/WILDCAT/QUIBOL/");

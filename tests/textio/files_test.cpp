@@ -10,8 +10,9 @@
 #include <string>
 #include <vector>
 
+#include "base/error.h"
+#include "support/fake_processes.h"
 #include "support/memory_fs.h"
-#include "textio/error.h"
 #include "textio/files.h"
 
 namespace quibol {
@@ -31,8 +32,8 @@ std::optional<ErrorKind> kind_raised(F f) {
 
 class FilesTest : public ::testing::Test {
  protected:
-  FilesTest() : fs("/srv/bbs/WILDCAT"), files(fs, DosPaths(fs)) {
-    fs.set_environment("QUIBOL_DRIVE_C", "/srv/bbs");
+  FilesTest() : fs("/srv/bbs/WILDCAT"), processes(fs), files(fs, DosPaths(fs, processes)) {
+    processes.set_variable("QUIBOL_DRIVE_C", "/srv/bbs");
     fs.add_directory(data_dir);
   }
 
@@ -40,6 +41,7 @@ class FilesTest : public ::testing::Test {
   static std::string dos(const std::string& name) { return "C:\\WILDCAT\\QUIBOL\\" + name; }
 
   MemoryFileSystem fs;
+  FakeProcesses processes;
   Files files;
 };
 
@@ -457,7 +459,7 @@ TEST_F(DeleteFiles, ATrailingBackslashMeansEveryFileOfTheDirectory) {
 }
 
 TEST_F(DeleteFiles, ATrailingColonMeansEveryFileOfTheDrive) {
-  fs.set_environment("QUIBOL_DRIVE_D", data_dir);
+  processes.set_variable("QUIBOL_DRIVE_D", data_dir);
   files.delete_files("d:");
   EXPECT_EQ(left(), (std::vector<std::string>{".HIDDEN.DAT", "SUB.DAT"}));
 }
@@ -607,7 +609,7 @@ TEST_F(Replace, ANameTakenAheadIsNeverWrittenThrough) {
   std::string temp;
   {
     MemoryFileSystem probe = fs.copy();
-    Files probe_files(probe, DosPaths(probe));
+    Files probe_files(probe, DosPaths(probe, processes));
     probe_files.open_file(2, dos("17.DAT"), FileMode::replace);
     probe_files.write_text(2, "x");
     temp = probe.writes().back().path;

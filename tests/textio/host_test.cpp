@@ -14,9 +14,10 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include "textio/error.h"
+#include "base/error.h"
+#include "host/files.h"
+#include "host/process.h"
 #include "textio/files.h"
-#include "textio/host.h"
 #include "textio/scoped_environment.h"
 #include "textio/temp_directory.h"
 
@@ -50,6 +51,7 @@ class HostTest : public ::testing::Test {
 
   TempDirectory tree;
   const std::unique_ptr<FileSystem> fs = make_host_file_system();
+  const std::unique_ptr<ProcessEnvironment> processes = make_process_environment();
 };
 
 struct Failure {
@@ -119,13 +121,6 @@ TEST_F(HostTest, FailuresHaveTheKindsDosReports) {
       {"read a pipe", [](F fs, T t) { fs.open(t.at("pipe"), OpenHow::read); },
        ErrorKind::file_not_found},
       {"write a pipe nobody reads", [](F fs, T t) { fs.open(t.at("pipe"), OpenHow::write); },
-       ErrorKind::access_denied},
-      {"run a missing program",
-       [](F fs, T t) {
-         fs.run_program(t.at("missing"), {"/C", "x"});
-       },
-       ErrorKind::file_not_found},
-      {"run a directory", [](F fs, T t) { fs.run_program(t.at("dir"), {}); },
        ErrorKind::access_denied},
       {"write a device", [](F fs, T) { fs.open("/dev/full", OpenHow::write); },
        ErrorKind::access_denied},
@@ -226,9 +221,18 @@ TEST_F(HostTest, RenameReplacesTheTarget) {
 TEST_F(HostTest, EnvironmentIsTheProcessEnvironment) {
   {
     const ScopedEnvironment set("QUIBOL_TEST_VARIABLE", "  value");
-    EXPECT_EQ(fs->environment("QUIBOL_TEST_VARIABLE"), "  value");
+    EXPECT_EQ(processes->variable("QUIBOL_TEST_VARIABLE"), "  value");
   }
-  EXPECT_EQ(fs->environment("QUIBOL_TEST_VARIABLE"), std::nullopt);
+  EXPECT_EQ(processes->variable("QUIBOL_TEST_VARIABLE"), std::nullopt);
+}
+
+TEST_F(HostTest, AProgramThatCannotRunRaisesTheKindOfWhatItIs) {
+  EXPECT_EQ(kind_raised([&] {
+              processes->run_program(tree.at("missing"), {"/C", "x"});
+            }),
+            ErrorKind::file_not_found);
+  EXPECT_EQ(kind_raised([&] { processes->run_program(tree.at("dir"), {}); }),
+            ErrorKind::access_denied);
 }
 
 // Standard input replaced by a pipe holding keys typed ahead.
@@ -262,7 +266,7 @@ class TypedAhead {
 TEST_F(HostTest, AChildGetsItsArgumentsTheEnvironmentAndNoInput) {
   const ScopedEnvironment record("RECORD_ARGS_FILE", tree.at("args.txt"));
   const TypedAhead keys("YN");
-  fs->run_program(RECORD_ARGS_PROGRAM, {"/C", "DIR C:\\ > X", ""});
+  processes->run_program(RECORD_ARGS_PROGRAM, {"/C", "DIR C:\\ > X", ""});
   EXPECT_EQ(tree.contents("args.txt"), "input: none\n/C\nDIR C:\\ > X\n\n");
   EXPECT_EQ(keys.left(), "YN") << "the keys typed ahead stay with the program";
 }
@@ -270,7 +274,7 @@ TEST_F(HostTest, AChildGetsItsArgumentsTheEnvironmentAndNoInput) {
 TEST_F(HostTest, ReplacingARecordKeepsItsPermissionBits) {
   tree.make_file("17.DAT", "old\r\n");
   ::chmod(tree.at("17.DAT").c_str(), 0604);
-  Files files(*fs, DosPaths(*fs));
+  Files files(*fs, DosPaths(*fs, *processes));
   files.open_file(2, tree.at("17.DAT"), FileMode::replace);
   files.write_text(2, "new");
   files.write_line_end(2);
@@ -282,7 +286,7 @@ TEST_F(HostTest, ReplacingARecordKeepsItsPermissionBits) {
 }
 
 TEST_F(HostTest, AReadOnlyRecordIsNotReplaced) {
-  Files files(*fs, DosPaths(*fs));
+  Files files(*fs, DosPaths(*fs, *processes));
   EXPECT_EQ(kind_raised([&] { files.open_file(2, tree.at("ro.txt"), FileMode::replace); }),
             ErrorKind::access_denied);
   EXPECT_EQ(tree.contents("ro.txt"), "kept\r\n");

@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "textio/error.h"
+#include "base/error.h"
 #include "textio/text.h"
 
 namespace quibol {

@@ -16,13 +16,14 @@
 #include <gtest/gtest.h>
 
 #include "console/screen.h"
+#include "host/files.h"
+#include "host/process.h"
 #include "players/player_index.h"
 #include "shell/program.h"
 #include "shell/shell.h"
 #include "support/fake_console.h"
-#include "support/fault_fs.h"
+#include "support/fault_host.h"
 #include "textio/files.h"
-#include "textio/host.h"
 #include "upgrade/installation.h"
 
 namespace quibol {
@@ -46,10 +47,10 @@ std::string name_of(const std::string& host_path) {
 }
 
 // Keeps the console's screen at every open, rename, delete and command.
-class ProbeFileSystem : public FaultFileSystem {
+class ProbeFileSystem : public FaultHost {
  public:
-  ProbeFileSystem(FileSystem& base, const Console& console)
-      : FaultFileSystem(base), console_(console) {}
+  ProbeFileSystem(FileSystem& base, ProcessEnvironment& processes, const Console& console)
+      : FaultHost(base, processes), console_(console) {}
 
   std::unique_ptr<HostFile> open(const std::string& path, OpenHow how) override {
     static const std::map<OpenHow, std::string> hows = {{OpenHow::read, "read "},
@@ -58,19 +59,19 @@ class ProbeFileSystem : public FaultFileSystem {
                                                         {OpenHow::create_new, "create "},
                                                         {OpenHow::modify, "modify "}};
     note(hows.at(how) + name_of(path));
-    return FaultFileSystem::open(path, how);
+    return FaultHost::open(path, how);
   }
   void rename(const std::string& from, const std::string& to) override {
     note("rename " + name_of(to));
-    FaultFileSystem::rename(from, to);
+    FaultHost::rename(from, to);
   }
   void remove_file(const std::string& path) override {
     note("remove " + name_of(path));
-    FaultFileSystem::remove_file(path);
+    FaultHost::remove_file(path);
   }
   void run_program(const std::string& program, const std::vector<std::string>& args) override {
     note("run " + args.back().substr(0, args.back().find(' ')));
-    FaultFileSystem::run_program(program, args);
+    FaultHost::run_program(program, args);
   }
 
   // The screen at the first moment of the event.
@@ -133,9 +134,10 @@ class UpgradeStepsTest : public ::testing::Test {
   Installation site;
   FakeConsole fake;
   std::unique_ptr<FileSystem> host = make_host_file_system();
-  ProbeFileSystem probe{*host, fake.console};
-  Files files{probe, DosPaths(probe)};
-  Program program{fake.console, files, probe, fake.clock};
+  std::unique_ptr<ProcessEnvironment> processes = make_process_environment();
+  ProbeFileSystem probe{*host, *processes, fake.console};
+  Files files{probe, DosPaths(probe, probe)};
+  Program program{fake.console, files, probe, probe, fake.clock};
 
  private:
   std::filesystem::path saved_directory_;
@@ -343,7 +345,7 @@ class ConversionMarksTest : public UpgradeStepsTest,
   Keyboard keyboard{no_keys};
   FakeClock clock;
   Console console{recorder, keyboard, clock};
-  Program marked{console, files, probe, clock};
+  Program marked{console, files, probe, probe, clock};
 };
 
 TEST_P(ConversionMarksTest, TurnsTheMarkBetweenTheSteps) {

@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "textio/error.h"
+#include "base/error.h"
 
 namespace quibol {
 namespace {

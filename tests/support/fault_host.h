@@ -1,7 +1,8 @@
-// A FileSystem that hands every call to another one and fails the calls it
-// has been told to fail, the way a disk, a directory or the system would:
+// A FileSystem and a ProcessEnvironment that hand every call to others and
+// fail the calls they have been told to fail, the way a disk, a directory or
+// the system would:
 //
-//   FaultFileSystem faults(*host);
+//   FaultHost faults(*host);  // with no processes of its own to run
 //   faults.add_fault({FaultOp::write, 3});                  // the 3rd write is short
 //   faults.add_fault({FaultOp::rename, 1, "17.DAT"});       // the first rename onto 17.DAT
 //   faults.add_fault({FaultOp::open, 1, "QUIBOL.BUL"});     // QUIBOL.BUL cannot be opened
@@ -25,8 +26,10 @@
 #include <string>
 #include <vector>
 
-#include "textio/error.h"
-#include "textio/host.h"
+#include "base/error.h"
+#include "host/files.h"
+#include "host/process.h"
+#include "support/fake_processes.h"
 
 namespace quibol {
 
@@ -95,9 +98,13 @@ struct FaultCall {
   bool failed = false;
 };
 
-class FaultFileSystem : public FileSystem {
+class FaultHost : public FileSystem, public ProcessEnvironment {
  public:
-  explicit FaultFileSystem(FileSystem& base) : base_(base) {}
+  // Without processes of its own, no variable is set and every program is
+  // looked for on `base`.
+  explicit FaultHost(FileSystem& base) : FaultHost(base, own_processes_) {}
+  FaultHost(FileSystem& base, ProcessEnvironment& processes)
+      : base_(base), own_processes_(base), processes_(processes) {}
 
   void add_fault(const Fault& fault);
   void clear_faults();
@@ -132,7 +139,8 @@ class FaultFileSystem : public FileSystem {
   std::uint64_t free_bytes(const std::string& path) override;
   std::uint64_t random_number() override;
   std::string full_path(const std::string& path) override { return base_.full_path(path); }
-  std::optional<std::string> environment(const std::string& name) override;
+  std::optional<std::string> variable(const std::string& name) override;
+  std::string default_interpreter() override { return processes_.default_interpreter(); }
   void run_program(const std::string& program, const std::vector<std::string>& args) override;
 
   // Records the call; when it is to fail, gives the kind of its failure.
@@ -149,6 +157,8 @@ class FaultFileSystem : public FileSystem {
   };
 
   FileSystem& base_;
+  FakeProcesses own_processes_;
+  ProcessEnvironment& processes_;
   std::vector<Armed> faults_;
   std::vector<FaultCall> journal_;
   std::size_t limit_ = static_cast<std::size_t>(-1);

@@ -1,15 +1,15 @@
-// The host's file and process services: the one seam between the program and
-// the operating system for files, directories, the environment and child
-// processes. Paths here are host paths; DOS paths are mapped by dos_path.h.
+// Files and directories on the host. Paths here are host paths; DOS paths
+// are mapped by textio/dos_path.h.
 //
 // Every failure raises quibol::Error with the kind the DOS service would have
 // reported.
 //
 // The data directory is writable by the board's own user, and the program
 // often runs as root from the board's event. So a file is never opened
-// through a symbolic link, and never when it is anything but a regular file
-// (a pipe, a device): opening one for reading is file-not-found, as a missing
-// file is, and for writing access-denied, as a read-only one is.
+// through a symbolic link (but with read_named), and never when it is
+// anything but a regular file (a pipe, a device): opening one for reading is
+// file-not-found, as a missing file is, and for writing access-denied, as a
+// read-only one is.
 #pragma once
 
 #include <cstdint>
@@ -51,6 +51,7 @@ class HostFile {
 
 enum class OpenHow {
   read,        // existing file, read only
+  read_named,  // as read, but a file the user named himself: a link is followed
   write,       // existing file emptied, or a new one created
   update,      // existing file or a new one, read and write, nothing cut
   create_new,  // a new file only; an existing name is access-denied
@@ -119,20 +120,8 @@ class FileSystem {
   virtual std::uint64_t random_number() = 0;
   // The path from the root, a relative one taken from the current directory.
   virtual std::string full_path(const std::string& path) = 0;
-
-  virtual std::optional<std::string> environment(const std::string& name) = 0;
-  // Starts the program with the arguments and the program's own environment,
-  // input from nowhere, and waits for it; its status is not looked at.
-  virtual void run_program(const std::string& program, const std::vector<std::string>& args) = 0;
 };
 
 std::unique_ptr<FileSystem> make_host_file_system();
-
-// Run as root, the program takes the identity of the owner of the directory
-// it runs from (the Wildcat home) and that directory's group, with no
-// supplementary groups, before it opens a single file, unless that owner is
-// root. Whatever the board's files then lead it to, it can do no more than
-// the board's own user could. Raises when the identity cannot be taken.
-void become_owner_of(const std::string& directory);
 
 }  // namespace quibol

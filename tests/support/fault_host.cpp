@@ -1,4 +1,4 @@
-#include "support/fault_fs.h"
+#include "support/fault_host.h"
 
 #include <algorithm>
 #include <sstream>
@@ -46,7 +46,7 @@ bool names(const FaultCall& call, const std::string& path_part) {
 // A file whose every call may be made to fail.
 class FaultFile : public HostFile {
  public:
-  FaultFile(FaultFileSystem& fs, std::string path, std::unique_ptr<HostFile> base)
+  FaultFile(FaultHost& fs, std::string path, std::unique_ptr<HostFile> base)
       : fs_(fs), path_(std::move(path)), base_(std::move(base)) {}
 
   const std::string& path() const { return path_; }
@@ -96,14 +96,14 @@ class FaultFile : public HostFile {
   }
 
  private:
-  FaultFileSystem& fs_;
+  FaultHost& fs_;
   std::string path_;
   std::unique_ptr<HostFile> base_;
 };
 
 class FaultBatch : public SyncBatch {
  public:
-  FaultBatch(FaultFileSystem& fs, std::string directory, std::unique_ptr<SyncBatch> base)
+  FaultBatch(FaultHost& fs, std::string directory, std::unique_ptr<SyncBatch> base)
       : fs_(fs), directory_(std::move(directory)), base_(std::move(base)) {}
 
   void add(HostFile& file) override {
@@ -118,7 +118,7 @@ class FaultBatch : public SyncBatch {
   }
 
  private:
-  FaultFileSystem& fs_;
+  FaultHost& fs_;
   std::string directory_;
   std::unique_ptr<SyncBatch> base_;
 };
@@ -173,39 +173,39 @@ const char* fault_op_name(FaultOp op) {
   return "?";
 }
 
-void FaultFileSystem::add_fault(const Fault& fault) {
+void FaultHost::add_fault(const Fault& fault) {
   faults_.push_back({fault});
 }
 
-void FaultFileSystem::clear_faults() {
+void FaultHost::clear_faults() {
   faults_.clear();
 }
 
-void FaultFileSystem::cut_power_at(std::size_t call, std::function<void()> at_cut) {
+void FaultHost::cut_power_at(std::size_t call, std::function<void()> at_cut) {
   cut_at_ = journal_.size() + call;
   at_cut_ = std::move(at_cut);
 }
 
-const std::vector<FaultCall>& FaultFileSystem::journal() const {
+const std::vector<FaultCall>& FaultHost::journal() const {
   return journal_;
 }
 
-void FaultFileSystem::clear_journal() {
+void FaultHost::clear_journal() {
   journal_.clear();
 }
 
-int FaultFileSystem::count(FaultOp op, const std::string& path_part) const {
+int FaultHost::count(FaultOp op, const std::string& path_part) const {
   return static_cast<int>(std::count_if(journal_.begin(), journal_.end(), [&](const auto& call) {
     return call.op == op && names(call, path_part);
   }));
 }
 
-int FaultFileSystem::failures() const {
+int FaultHost::failures() const {
   return static_cast<int>(std::count_if(journal_.begin(), journal_.end(),
                                         [](const auto& call) { return call.failed; }));
 }
 
-std::string FaultFileSystem::journal_text() const {
+std::string FaultHost::journal_text() const {
   std::ostringstream text;
   for (const FaultCall& call : journal_) {
     text << fault_op_name(call.op) << ' ' << call.path;
@@ -218,8 +218,8 @@ std::string FaultFileSystem::journal_text() const {
   return text.str();
 }
 
-std::optional<ErrorKind> FaultFileSystem::failure(FaultOp op, const std::string& path,
-                                                  const std::string& other_path) {
+std::optional<ErrorKind> FaultHost::failure(FaultOp op, const std::string& path,
+                                            const std::string& other_path) {
   if (cut_)
     raise(ErrorKind::device, "no power");
   if (journal_.size() >= limit_)
@@ -246,78 +246,77 @@ std::optional<ErrorKind> FaultFileSystem::failure(FaultOp op, const std::string&
   return kind;
 }
 
-void FaultFileSystem::check(FaultOp op, const std::string& path, const std::string& other_path) {
+void FaultHost::check(FaultOp op, const std::string& path, const std::string& other_path) {
   if (const auto kind = failure(op, path, other_path))
     raise(*kind, std::string("injected ") + fault_op_name(op) + " failure: " + path);
 }
 
-std::unique_ptr<HostFile> FaultFileSystem::open(const std::string& path, OpenHow how) {
+std::unique_ptr<HostFile> FaultHost::open(const std::string& path, OpenHow how) {
   check(FaultOp::open, path);
   return std::make_unique<FaultFile>(*this, path, base_.open(path, how));
 }
 
-EntryType FaultFileSystem::type_of(const std::string& path) {
+EntryType FaultHost::type_of(const std::string& path) {
   check(FaultOp::type_of, path);
   return base_.type_of(path);
 }
 
-std::vector<DirEntry> FaultFileSystem::list(const std::string& directory) {
+std::vector<DirEntry> FaultHost::list(const std::string& directory) {
   check(FaultOp::list, directory);
   return base_.list(directory);
 }
 
-void FaultFileSystem::visit_names(const std::string& directory,
-                                  const std::function<void(const std::string&)>& visit) {
+void FaultHost::visit_names(const std::string& directory,
+                            const std::function<void(const std::string&)>& visit) {
   check(FaultOp::visit_names, directory);
   base_.visit_names(directory, visit);
 }
 
-void FaultFileSystem::remove_file(const std::string& path) {
+void FaultHost::remove_file(const std::string& path) {
   check(FaultOp::remove, path);
   base_.remove_file(path);
 }
 
-void FaultFileSystem::make_directory(const std::string& path) {
+void FaultHost::make_directory(const std::string& path) {
   check(FaultOp::make_directory, path);
   base_.make_directory(path);
 }
 
-void FaultFileSystem::rename(const std::string& from, const std::string& to) {
+void FaultHost::rename(const std::string& from, const std::string& to) {
   check(FaultOp::rename, from, to);
   base_.rename(from, to);
 }
 
-void FaultFileSystem::sync_directory(const std::string& directory) {
+void FaultHost::sync_directory(const std::string& directory) {
   check(FaultOp::sync_directory, directory);
   base_.sync_directory(directory);
 }
 
-std::unique_ptr<SyncBatch> FaultFileSystem::sync_batch(const std::string& directory) {
+std::unique_ptr<SyncBatch> FaultHost::sync_batch(const std::string& directory) {
   return std::make_unique<FaultBatch>(*this, directory, base_.sync_batch(directory));
 }
 
-std::unique_ptr<HostLock> FaultFileSystem::try_lock(const std::string& path) {
+std::unique_ptr<HostLock> FaultHost::try_lock(const std::string& path) {
   check(FaultOp::lock, path);
   return base_.try_lock(path);
 }
 
-std::uint64_t FaultFileSystem::free_bytes(const std::string& path) {
+std::uint64_t FaultHost::free_bytes(const std::string& path) {
   check(FaultOp::free_bytes, path);
   return base_.free_bytes(path);
 }
 
-std::uint64_t FaultFileSystem::random_number() {
+std::uint64_t FaultHost::random_number() {
   return base_.random_number();
 }
 
-std::optional<std::string> FaultFileSystem::environment(const std::string& name) {
-  return base_.environment(name);
+std::optional<std::string> FaultHost::variable(const std::string& name) {
+  return processes_.variable(name);
 }
 
-void FaultFileSystem::run_program(const std::string& program,
-                                  const std::vector<std::string>& args) {
+void FaultHost::run_program(const std::string& program, const std::vector<std::string>& args) {
   check(FaultOp::run_program, program);
-  base_.run_program(program, args);
+  processes_.run_program(program, args);
 }
 
 }  // namespace quibol

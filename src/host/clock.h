@@ -1,18 +1,15 @@
-// Clock seam: the PC timer tick and the system date.
+// The clock: the PC timer tick, the system date, and the local time of a
+// file's moment.
 #pragma once
 
 #include <cstdint>
 #include <memory>
 
+#include "base/civil_date.h"
+
 namespace quibol {
 
 inline constexpr double ticks_per_second = 18.20648193359375;
-
-struct CivilDate {
-  int year;
-  int month;  // 1-12
-  int day;    // 1-31
-};
 
 class Clock {
  public:
@@ -23,6 +20,8 @@ class Clock {
   virtual void wait_until_tick(std::uint64_t tick) = 0;
   // Today's date on the host's local calendar.
   virtual CivilDate today() = 0;
+  // The local date and time of a moment, in seconds since the epoch.
+  virtual LocalTime local_time(std::int64_t seconds) = 0;
 };
 
 std::unique_ptr<Clock> make_system_clock();

@@ -1,6 +1,6 @@
 // The POSIX host: files, directories, the environment and child processes,
 // with every failure reported as the DOS service would have reported it.
-#include "textio/host.h"
+#include "host/files.h"
 
 #include <cerrno>
 #include <climits>
@@ -11,102 +11,21 @@
 
 #include <dirent.h>
 #include <fcntl.h>
-#include <grp.h>
-#include <spawn.h>
 #include <sys/file.h>
 #include <sys/random.h>
 #include <sys/stat.h>
 #include <sys/statvfs.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
-#include "textio/error.h"
-
-extern char** environ;
+#include "base/error.h"
+#include "host/posix/errors.h"
 
 namespace quibol {
 
 namespace {
 
-// The directory a path names its last component in.
-std::string parent_of(const std::string& path) {
-  std::string trimmed = path;
-  while (trimmed.size() > 1 && trimmed.back() == '/')
-    trimmed.pop_back();
-  const auto slash = trimmed.rfind('/');
-  if (slash == std::string::npos)
-    return ".";
-  if (slash == 0)
-    return "/";
-  return trimmed.substr(0, slash);
-}
-
-bool is_directory(const std::string& path) {
-  struct stat status {};
-  return ::stat(path.c_str(), &status) == 0 && S_ISDIR(status.st_mode);
-}
-
-// DOS's read-only attribute: the owner may not write the file. The kernel
-// enforces that for everyone but the superuser, so it is checked here too.
-bool is_read_only(const struct stat& status) {
-  return (status.st_mode & S_IWUSR) == 0;
-}
-
-// The kind DOS reports for a failure of the system call, for a call that
-// names `path`. A missing name is a missing file when its directory exists
-// and a missing path otherwise.
-ErrorKind kind_of(int error, const std::string& path) {
-  switch (error) {
-    case ENOENT:
-      return is_directory(parent_of(path)) ? ErrorKind::file_not_found : ErrorKind::path_not_found;
-    case ENOTDIR:
-    case ENAMETOOLONG:
-    case ELOOP:
-      return ErrorKind::path_not_found;
-    case EACCES:
-    case EPERM:
-    case EROFS:
-    case EISDIR:
-    case EEXIST:
-    case ENOTEMPTY:
-    case EBUSY:
-    case ETXTBSY:
-      return ErrorKind::access_denied;
-    case EMFILE:
-    case ENFILE:
-      return ErrorKind::too_many_files;
-    case ENOSPC:
-    case EDQUOT:
-      return ErrorKind::disk_full;
-    case ENOMEM:
-      return ErrorKind::out_of_memory;
-    case EBADF:
-      return ErrorKind::bad_file_mode;
-    default:
-      return ErrorKind::device;
-  }
-}
-
-// The system's reason for a failure, as the sysop is told it.
-std::string system_reason(int error, ErrorKind kind) {
-  if (error == ENOENT)
-    return kind == ErrorKind::file_not_found ? "no such file" : "no such directory";
-  std::string reason = std::strerror(error);
-  if (!reason.empty() && reason[0] >= 'A' && reason[0] <= 'Z')
-    reason[0] = static_cast<char>(reason[0] - 'A' + 'a');
-  return reason;
-}
-
-// A failure of `action` ("open", "write", ...) on the path, for a reason of
-// the program's own or, without one, of the system.
-[[noreturn]] void fail(ErrorKind kind, const std::string& action, const std::string& path,
-                       const std::string& reason) {
-  raise(Error(kind, action + " " + path + ": " + reason).doing(action, path).because(reason));
-}
-
-[[noreturn]] void raise_errno(int error, const std::string& path, const char* action) {
-  const ErrorKind kind = kind_of(error, path);
-  fail(kind, action, path, system_reason(error, kind));
+bool reads(OpenHow how) {
+  return how == OpenHow::read || how == OpenHow::read_named;
 }
 
 // Looks at the name itself, not at what a link names.
@@ -314,9 +233,10 @@ class PosixFileSystem : public FileSystem {
   std::unique_ptr<PosixFile> open_file(const std::string& path, OpenHow how) {
     // The last name is never followed, and the open never waits for the
     // other end of a pipe.
-    int flags = O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK;
+    int flags = O_CLOEXEC | O_NONBLOCK | (how == OpenHow::read_named ? 0 : O_NOFOLLOW);
     switch (how) {
       case OpenHow::read:
+      case OpenHow::read_named:
         flags |= O_RDONLY;
         break;
       case OpenHow::write:
@@ -353,16 +273,15 @@ class PosixFileSystem : public FileSystem {
     }
     if (fd < 0) {
       const int error = errno;
-      const ErrorKind refusal =
-          how == OpenHow::read ? ErrorKind::file_not_found : ErrorKind::access_denied;
+      const ErrorKind refusal = reads(how) ? ErrorKind::file_not_found : ErrorKind::access_denied;
       if (error == ELOOP && is_link(path))
         fail(refusal, "open", path, "a symbolic link");
       // A pipe that nobody reads refuses a writer that will not wait.
       if (error == ENXIO)
         fail(refusal, "open", path, "not a regular file");
       struct stat status {};
-      if (error == EACCES && how != OpenHow::read && lstat_of(path, status) &&
-          S_ISREG(status.st_mode) && is_read_only(status)) {
+      if (error == EACCES && !reads(how) && lstat_of(path, status) && S_ISREG(status.st_mode) &&
+          is_read_only(status)) {
         fail(ErrorKind::access_denied, "open", path, "read-only");
       }
       raise_errno(error, path, "open");
@@ -372,10 +291,10 @@ class PosixFileSystem : public FileSystem {
     if (S_ISDIR(status.st_mode))
       fail(ErrorKind::access_denied, "open", path, "a directory");
     if (!S_ISREG(status.st_mode)) {
-      fail(how == OpenHow::read ? ErrorKind::file_not_found : ErrorKind::access_denied, "open",
-           path, "not a regular file");
+      fail(reads(how) ? ErrorKind::file_not_found : ErrorKind::access_denied, "open", path,
+           "not a regular file");
     }
-    if (how != OpenHow::read && is_read_only(status))
+    if (!reads(how) && is_read_only(status))
       fail(ErrorKind::access_denied, "open", path, "read-only");
     if (created)
       give_to_directory_owner(fd, path);
@@ -519,39 +438,6 @@ class PosixFileSystem : public FileSystem {
     return (full == "/" ? full : full + "/") + std::string(rest);
   }
 
-  std::optional<std::string> environment(const std::string& name) override {
-    const char* value = std::getenv(name.c_str());
-    if (value == nullptr)
-      return std::nullopt;
-    return std::string(value);
-  }
-
-  void run_program(const std::string& program, const std::vector<std::string>& args) override {
-    std::vector<char*> argv;
-    argv.push_back(const_cast<char*>(program.c_str()));
-    for (const std::string& arg : args)
-      argv.push_back(const_cast<char*>(arg.c_str()));
-    argv.push_back(nullptr);
-
-    // Keys typed ahead belong to the program, not to the child.
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addopen(&actions, STDIN_FILENO, "/dev/null", O_RDONLY, 0);
-    pid_t child = 0;
-    const int error =
-        ::posix_spawn(&child, program.c_str(), &actions, nullptr, argv.data(), environ);
-    posix_spawn_file_actions_destroy(&actions);
-    if (error != 0) {
-      const ErrorKind kind = error == ENOENT || error == ENOTDIR  ? ErrorKind::file_not_found
-                             : error == ENOMEM || error == EAGAIN ? ErrorKind::out_of_memory
-                                                                  : kind_of(error, program);
-      fail(kind, "run", program, system_reason(error, kind));
-    }
-    int status = 0;
-    while (::waitpid(child, &status, 0) < 0 && errno == EINTR) {
-    }
-  }
-
  private:
   static EntryType type_from(const struct stat& status) {
     if (S_ISREG(status.st_mode))
@@ -573,20 +459,6 @@ class PosixFileSystem : public FileSystem {
 
 std::unique_ptr<FileSystem> make_host_file_system() {
   return std::make_unique<PosixFileSystem>();
-}
-
-void become_owner_of(const std::string& directory) {
-  if (::geteuid() != 0)
-    return;
-  struct stat status {};
-  if (::stat(directory.c_str(), &status) != 0)
-    raise_errno(errno, directory, "find the owner of");
-  if (status.st_uid == 0)
-    return;
-  if (::setgroups(0, nullptr) != 0 || ::setgid(status.st_gid) != 0 ||
-      ::setuid(status.st_uid) != 0) {
-    raise_errno(errno, directory, "take the identity of the owner of");
-  }
 }
 
 }  // namespace quibol

@@ -1,4 +1,4 @@
-#include "console/clock.h"
+#include "host/clock.h"
 
 #include <chrono>
 #include <ctime>
@@ -32,11 +32,13 @@ class SystemClock : public Clock {
     }
   }
 
-  CivilDate today() override {
-    const std::time_t now = std::time(nullptr);
+  CivilDate today() override { return local_time(std::time(nullptr)).date; }
+
+  LocalTime local_time(std::int64_t seconds) override {
+    const auto moment = static_cast<std::time_t>(seconds);
     std::tm local{};
-    localtime_r(&now, &local);
-    return CivilDate{local.tm_year + 1900, local.tm_mon + 1, local.tm_mday};
+    localtime_r(&moment, &local);
+    return {{local.tm_year + 1900, local.tm_mon + 1, local.tm_mday}, local.tm_hour, local.tm_min};
   }
 
  private:

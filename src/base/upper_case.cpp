@@ -1,4 +1,4 @@
-#include "console/upper_case.h"
+#include "base/upper_case.h"
 
 namespace quibol {
 

@@ -1,0 +1,222 @@
+#include "console/terminal_output.h"
+
+#include <algorithm>
+#include <chrono>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <thread>
+
+#include "console/render.h"
+
+namespace quibol {
+
+namespace {
+
+using ecma48::erase_all;
+using ecma48::reset_attributes;
+using ecma48::wrap_off;
+using ecma48::wrap_on;
+
+// The part of the screen the device's window has room for; the whole screen
+// when the device does not tell its size.
+Window window_of(TerminalDevice& device) {
+  const WindowSize size = device.window_size();
+  Window window;
+  if (size.rows > 0 && size.columns > 0) {
+    window.rows = std::min(size.rows, screen_rows);
+    window.columns = std::min(size.columns, screen_columns);
+  }
+  return window;
+}
+
+class TtyOutput : public TerminalOutput {
+ public:
+  explicit TtyOutput(std::unique_ptr<TerminalDevice> device)
+      : device_(std::move(device)), window_(window_of(*device_)) {
+    drawer_ = device_->start_drawing_thread([this] { run_drawer(); });
+  }
+
+  ~TtyOutput() override { stop_drawer(); }
+
+  TtyOutput(const TtyOutput&) = delete;
+  TtyOutput& operator=(const TtyOutput&) = delete;
+
+  void present(const Screen& screen) override {
+    const std::lock_guard lock(mutex_);
+    draw(screen);
+    last_progress_.reset();
+  }
+
+  void progress(const Screen& screen) override {
+    const std::lock_guard lock(mutex_);
+    const SteadyClock::time_point now = SteadyClock::now();
+    if (shown_ && last_progress_ && now - *last_progress_ < progress_interval) {
+      // Too soon to draw again: the drawing thread shows the newest screen
+      // once the interval is over, unless the program shows one first.
+      wanted_ = screen;
+      if (!behind_) {
+        behind_ = true;
+        device_->wake();
+      }
+      return;
+    }
+    draw(screen);
+    last_progress_ = now;
+  }
+
+  void bell() override {
+    const std::lock_guard lock(mutex_);
+    device_->write("\a");
+  }
+
+  void invalidate() override {
+    const std::lock_guard lock(mutex_);
+    shown_.reset();
+  }
+
+  void finish(const Screen& screen) override {
+    // Nothing is drawn after the final screen.
+    stop_drawer();
+    const std::lock_guard lock(mutex_);
+    Screen final_screen = screen;
+    final_screen.set_cursor_visible(true);
+    device_->write(update_to(final_screen) + wrap_on + reset_attributes);
+    shown_ = final_screen;
+  }
+
+  void leave_room_below() override {
+    const std::lock_guard lock(mutex_);
+    const int last = shown_ ? last_row_in_use(*shown_, window_.rows) : 0;
+    // When the screen fills the window, what follows scrolls it up.
+    device_->write(last < window_.rows ? ecma48::cursor_to(last + 1, 1)
+                                       : ecma48::cursor_to(window_.rows, 1) + "\r\n");
+  }
+
+ private:
+  using SteadyClock = std::chrono::steady_clock;
+  // About one frame of a 25 Hz display: marks changing faster than this
+  // could not be seen anyway.
+  static constexpr std::chrono::milliseconds progress_interval{40};
+
+  // The bytes from what the terminal shows to the screen; the first of
+  // them turn the terminal's own wrap off.
+  std::string update_to(const Screen& screen) {
+    std::string bytes = wrap_turned_off_ ? "" : wrap_off;
+    wrap_turned_off_ = true;
+    return bytes + render_update(shown_ ? &*shown_ : nullptr, screen, window_);
+  }
+
+  void draw(const Screen& screen, const std::string& lead = {}) {
+    device_->write(lead + update_to(screen));
+    shown_ = screen;
+    wanted_ = screen;
+    behind_ = false;
+  }
+
+  void stop_drawer() {
+    if (!drawer_.joinable())
+      return;
+    {
+      const std::lock_guard lock(mutex_);
+      stopping_ = true;
+    }
+    device_->wake();
+    drawer_.join();
+  }
+
+  // Sleeps until a skipped progress is due or something wakes it: a newly
+  // skipped progress, a resize, the end.
+  void run_drawer() {
+    std::unique_lock lock(mutex_);
+    while (!stopping_) {
+      int timeout_ms = -1;
+      if (behind_) {
+        const auto left = *last_progress_ + progress_interval - SteadyClock::now();
+        timeout_ms = static_cast<int>(std::max<std::chrono::milliseconds::rep>(
+            std::chrono::ceil<std::chrono::milliseconds>(left).count(), 0));
+      }
+      lock.unlock();
+      const bool resized = device_->wait(timeout_ms);
+      lock.lock();
+      if (stopping_)
+        return;
+      const SteadyClock::time_point now = SteadyClock::now();
+      const bool due = behind_ && now - *last_progress_ >= progress_interval;
+      if (!resized && !due)
+        continue;
+      const DrawingTurn turn;
+      if (!turn.granted())
+        return;
+      if (resized) {
+        window_ = window_of(*device_);
+        // The terminal may have moved or rewrapped what it showed: it is
+        // cleared and the whole screen drawn again.
+        if (wanted_) {
+          shown_.reset();
+          draw(Screen(*wanted_), std::string(reset_attributes) + erase_all);
+        }
+      }
+      if (due && behind_) {
+        draw(Screen(*wanted_));
+        last_progress_ = now;
+      }
+    }
+  }
+
+  std::unique_ptr<TerminalDevice> device_;
+
+  std::mutex mutex_;  // guards everything below, and every write to the device
+  Window window_;
+  std::optional<Screen> shown_;   // what the terminal shows; empty when unknown
+  std::optional<Screen> wanted_;  // the newest screen handed over
+  bool behind_ = false;           // wanted_ is a progress screen not drawn yet
+  std::optional<SteadyClock::time_point> last_progress_;  // none since the last present
+  bool wrap_turned_off_ = false;
+  bool stopping_ = false;
+  std::thread drawer_;
+};
+
+class PlainOutput : public TerminalOutput {
+ public:
+  PlainOutput(std::unique_ptr<TerminalDevice> device, bool shows_questions)
+      : device_(std::move(device)), shows_questions_(shows_questions) {}
+  void present(const Screen&) override {}
+  void progress(const Screen&) override {}
+  void question(const Screen& screen) override {
+    if (shows_questions_)
+      device_->write(plain_screen_text(screen));
+  }
+  void bell() override {}
+  void invalidate() override {}
+  void finish(const Screen& screen) override { device_->write(plain_screen_text(screen)); }
+
+ private:
+  std::unique_ptr<TerminalDevice> device_;
+  bool shows_questions_;
+};
+
+}  // namespace
+
+std::unique_ptr<TerminalOutput> make_output(std::unique_ptr<TerminalDevice> device,
+                                            OutputKind kind) {
+  switch (kind) {
+    case OutputKind::screen:
+      return make_tty_output(std::move(device));
+    case OutputKind::dumb_terminal:
+      return std::make_unique<PlainOutput>(std::move(device), true);
+    case OutputKind::plain:
+      break;
+  }
+  return make_plain_output(std::move(device));
+}
+
+std::unique_ptr<TerminalOutput> make_tty_output(std::unique_ptr<TerminalDevice> device) {
+  return std::make_unique<TtyOutput>(std::move(device));
+}
+
+std::unique_ptr<TerminalOutput> make_plain_output(std::unique_ptr<TerminalDevice> device) {
+  return std::make_unique<PlainOutput>(std::move(device), false);
+}
+
+}  // namespace quibol

@@ -1,0 +1,34 @@
+// The one place that turns a POSIX error number into the kind of failure the
+// DOS service would have reported, and into the reason the sysop reads.
+#pragma once
+
+#include <string>
+
+#include <sys/stat.h>
+
+#include "base/error.h"
+
+namespace quibol {
+
+// The directory a path names its last component in.
+std::string parent_of(const std::string& path);
+
+// DOS's read-only attribute: the owner may not write the file. The kernel
+// enforces that for everyone but the superuser, so it is checked here too.
+bool is_read_only(const struct stat& status);
+
+// The kind DOS reports for a failure of the system call, for a call that
+// names `path`. A missing name is a missing file when its directory exists
+// and a missing path otherwise.
+ErrorKind kind_of(int error, const std::string& path);
+
+// The system's reason for a failure, as the sysop is told it.
+std::string system_reason(int error, ErrorKind kind);
+
+// A failure of `action` ("open", "write", ...) on the path, for a reason of
+// the program's own or of the system.
+[[noreturn]] void fail(ErrorKind kind, const std::string& action, const std::string& path,
+                       const std::string& reason);
+[[noreturn]] void raise_errno(int error, const std::string& path, const char* action);
+
+}  // namespace quibol

@@ -1,0 +1,85 @@
+#include "host/process.h"
+
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
+
+#include <fcntl.h>
+#include <grp.h>
+#include <spawn.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include "host/posix/errors.h"
+
+extern char** environ;
+
+namespace quibol {
+
+namespace {
+
+class PosixEnvironment : public ProcessEnvironment {
+ public:
+  std::optional<std::string> variable(const std::string& name) override {
+    const char* value = std::getenv(name.c_str());
+    if (value == nullptr)
+      return std::nullopt;
+    return std::string(value);
+  }
+
+  void run_program(const std::string& program, const std::vector<std::string>& args) override {
+    std::vector<char*> argv;
+    argv.push_back(const_cast<char*>(program.c_str()));
+    for (const std::string& arg : args)
+      argv.push_back(const_cast<char*>(arg.c_str()));
+    argv.push_back(nullptr);
+
+    // Keys typed ahead belong to the program, not to the child.
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(&actions, STDIN_FILENO, "/dev/null", O_RDONLY, 0);
+    pid_t child = 0;
+    const int error =
+        ::posix_spawn(&child, program.c_str(), &actions, nullptr, argv.data(), environ);
+    posix_spawn_file_actions_destroy(&actions);
+    if (error != 0) {
+      const ErrorKind kind = error == ENOENT || error == ENOTDIR  ? ErrorKind::file_not_found
+                             : error == ENOMEM || error == EAGAIN ? ErrorKind::out_of_memory
+                                                                  : kind_of(error, program);
+      fail(kind, "run", program, system_reason(error, kind));
+    }
+    int status = 0;
+    while (::waitpid(child, &status, 0) < 0 && errno == EINTR) {
+    }
+  }
+
+  // On POSIX the DOS COMSPEC is the host's own variable.
+  std::string default_interpreter() override { return variable("COMSPEC").value_or(""); }
+};
+
+}  // namespace
+
+std::unique_ptr<ProcessEnvironment> make_process_environment() {
+  return std::make_unique<PosixEnvironment>();
+}
+
+void become_owner_of(const std::string& directory) {
+  if (::geteuid() != 0)
+    return;
+  struct stat status {};
+  if (::stat(directory.c_str(), &status) != 0)
+    raise_errno(errno, directory, "find the owner of");
+  if (status.st_uid == 0)
+    return;
+  if (::setgroups(0, nullptr) != 0 || ::setgid(status.st_gid) != 0 ||
+      ::setuid(status.st_uid) != 0) {
+    raise_errno(errno, directory, "take the identity of the owner of");
+  }
+}
+
+void use_binary_standard_streams() {
+  // The streams of a POSIX host never translate a byte.
+}
+
+}  // namespace quibol

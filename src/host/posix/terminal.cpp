@@ -1,0 +1,214 @@
+#include "host/terminal.h"
+
+#include <atomic>
+#include <cerrno>
+#include <csignal>
+#include <cstdlib>
+#include <cstring>
+#include <system_error>
+
+#include <fcntl.h>
+#include <poll.h>
+#include <pthread.h>
+#include <sys/ioctl.h>
+#include <unistd.h>
+
+#include "host/ending.h"
+#include "host/posix/input_modes.h"
+
+namespace quibol {
+
+namespace {
+
+// SIGWINCH sets the flag and wakes the drawing thread of the device that
+// follows the terminal's window through its pipe.
+std::atomic<bool> window_changed{false};
+std::atomic<int> window_change_wake_fd{-1};
+static_assert(std::atomic<int>::is_always_lock_free);
+
+extern "C" void note_window_change(int) {
+  const int saved_errno = errno;
+  window_changed.store(true);
+  const int fd = window_change_wake_fd.load();
+  if (fd >= 0) {
+    const char byte = 0;
+    // A full pipe already holds a wake-up.
+    [[maybe_unused]] const ssize_t written = ::write(fd, &byte, 1);
+  }
+  errno = saved_errno;
+}
+
+// The signals that the drawing thread never takes.
+sigset_t drawer_blocked_signals() {
+  sigset_t held;
+  sigemptyset(&held);
+  for (int signal_number : {SIGINT, SIGTERM, SIGHUP, SIGWINCH})
+    sigaddset(&held, signal_number);
+  return held;
+}
+
+// A pipe that wakes the drawing thread; neither end is handed to child
+// processes, and neither ever blocks.
+struct WakePipe {
+  WakePipe() {
+    int fds[2];
+    if (::pipe(fds) != 0)
+      throw std::system_error(errno, std::generic_category(), "the drawing thread's pipe");
+    for (int fd : fds) {
+      ::fcntl(fd, F_SETFD, FD_CLOEXEC);
+      ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) | O_NONBLOCK);
+    }
+    read_end = fds[0];
+    write_end = fds[1];
+  }
+  ~WakePipe() {
+    ::close(read_end);
+    ::close(write_end);
+  }
+  WakePipe(const WakePipe&) = delete;
+  WakePipe& operator=(const WakePipe&) = delete;
+
+  void wake() const {
+    const char byte = 0;
+    // A full pipe already holds a wake-up.
+    [[maybe_unused]] const ssize_t written = ::write(write_end, &byte, 1);
+  }
+
+  // Waits for a wake-up, at most `timeout_ms` (-1: for ever), and takes
+  // every wake-up waiting.
+  void wait(int timeout_ms) const {
+    pollfd readable{read_end, POLLIN, 0};
+    ::poll(&readable, 1, timeout_ms);
+    char bytes[64];
+    while (::read(read_end, bytes, sizeof bytes) > 0) {
+    }
+  }
+
+  int read_end;
+  int write_end;
+};
+
+class PosixTerminalDevice : public TerminalDevice {
+ public:
+  explicit PosixTerminalDevice(int fd) : fd_(fd), follows_window_(::isatty(fd) == 1) {
+    if (!follows_window_)
+      return;
+    // The handler takes over before anyone reads the window's size, so no
+    // resize can fall between the two unseen.
+    window_change_wake_fd.store(wake_.write_end);
+    struct sigaction action {};
+    action.sa_handler = note_window_change;
+    sigemptyset(&action.sa_mask);
+    // The program's own reads, writes and waits go on where the signal
+    // found them.
+    action.sa_flags = SA_RESTART;
+    ::sigaction(SIGWINCH, &action, &previous_window_action_);
+  }
+
+  ~PosixTerminalDevice() override {
+    if (!follows_window_)
+      return;
+    window_change_wake_fd.store(-1);
+    ::sigaction(SIGWINCH, &previous_window_action_, nullptr);
+  }
+
+  PosixTerminalDevice(const PosixTerminalDevice&) = delete;
+  PosixTerminalDevice& operator=(const PosixTerminalDevice&) = delete;
+
+  void write(std::string_view bytes) override {
+    std::size_t done = 0;
+    while (done < bytes.size()) {
+      const ssize_t n = ::write(fd_, bytes.data() + done, bytes.size() - done);
+      if (n > 0) {
+        done += static_cast<std::size_t>(n);
+      } else if (n < 0 && errno == EINTR) {
+        continue;
+      } else if (n < 0 && errno == EAGAIN) {
+        pollfd writable{fd_, POLLOUT, 0};
+        ::poll(&writable, 1, -1);
+      } else {
+        return;
+      }
+    }
+  }
+
+  WindowSize window_size() override {
+    winsize size{};
+    if (::ioctl(fd_, TIOCGWINSZ, &size) != 0)
+      return {};
+    return {size.ws_row, size.ws_col};
+  }
+
+  bool wait(int timeout_ms) override {
+    wake_.wait(timeout_ms);
+    return follows_window_ && window_changed.exchange(false);
+  }
+
+  void wake() override { wake_.wake(); }
+
+  std::thread start_drawing_thread(std::function<void()> body) override {
+    // The thread starts with the signals blocked for good: they go to the
+    // program's own thread, so an ending never waits for a frame of its own
+    // thread, and a resize's handler never runs while the pipe it writes to
+    // is being closed.
+    const sigset_t held = drawer_blocked_signals();
+    sigset_t previous;
+    ::pthread_sigmask(SIG_BLOCK, &held, &previous);
+    try {
+      std::thread thread(std::move(body));
+      ::pthread_sigmask(SIG_SETMASK, &previous, nullptr);
+      return thread;
+    } catch (...) {
+      ::pthread_sigmask(SIG_SETMASK, &previous, nullptr);
+      throw;
+    }
+  }
+
+ private:
+  int fd_;
+  const bool follows_window_;  // fd is a terminal whose size changes are followed
+  struct sigaction previous_window_action_ {};
+  WakePipe wake_;
+};
+
+int signal_tty_output_fd = -1;
+
+extern "C" void end_on_signal(int signal_number) {
+  end_drawing();
+  if (signal_tty_output_fd >= 0)
+    restore_tty_output_from_signal(signal_tty_output_fd);
+  restore_tty_input_from_signal();
+  _exit(128 + signal_number);
+}
+
+}  // namespace
+
+OutputKind output_kind(int stream) {
+  if (::isatty(stream) != 1)
+    return OutputKind::plain;
+  const char* term = std::getenv("TERM");
+  if (term == nullptr || *term == '\0' || std::strcmp(term, "dumb") == 0)
+    return OutputKind::dumb_terminal;
+  return OutputKind::screen;
+}
+
+std::unique_ptr<TerminalDevice> make_terminal_device(int stream) {
+  return std::make_unique<PosixTerminalDevice>(stream);
+}
+
+void restore_tty_output_from_signal(int stream) {
+  static constexpr char restore[] = "\x1b[?7h\x1b[0m\x1b[?25h";
+  // write() is async-signal-safe; whatever did not go out is lost with the terminal.
+  [[maybe_unused]] const ssize_t written = ::write(stream, restore, sizeof restore - 1);
+}
+
+void end_on_signals(int tty_output) {
+  signal_tty_output_fd = tty_output;
+  struct sigaction action {};
+  action.sa_handler = end_on_signal;
+  sigemptyset(&action.sa_mask);
+  for (int signal_number : {SIGINT, SIGTERM, SIGHUP})
+    sigaction(signal_number, &action, nullptr);
+}
+
+}  // namespace quibol

@@ -1,0 +1,43 @@
+// DOS's rules for names, in one place for the file layer, the DOS paths and
+// quibol-cmd: letters without regard to case, both separators, the
+// wildcards of a pattern, the entries DOS does not show, and the 8.3 names it
+// shows for long ones.
+#pragma once
+
+#include <map>
+#include <string>
+#include <vector>
+
+namespace quibol {
+
+bool is_separator(char c);
+// a-z as A-Z; every other byte as it is.
+char upper_ascii(char c);
+bool is_drive_letter(char c);
+bool same_without_case(const std::string& a, const std::string& b);
+
+bool has_wildcard(const std::string& name);
+// DOS wildcard match of one file name against a pattern of the last path
+// component, without regard to case: the name and the extension are matched
+// apart, "*" takes the rest of its part and "?" one character or none at the
+// part's end; "*.*" matches every name.
+bool dos_name_matches(const std::string& pattern, const std::string& name);
+
+// Hidden entries, which DOS neither lists nor deletes by pattern, are the
+// host's dot-files.
+bool is_hidden(const std::string& host_name);
+
+struct ShortName {
+  std::string name;
+  std::string ext;
+  std::string text() const { return ext.empty() ? name : name + "." + ext; }
+};
+
+// The name and extension under which DOS shows each host name. A name that
+// fits 8.3 shows upper-cased; when several upper-case alike, the one the DOS
+// path module opens keeps that form (the exact spelling, then the first in
+// byte order). Every other name shows as its first six usable characters and
+// "~1", or "~2" and so on where that is already shown.
+std::map<std::string, ShortName> short_names(std::vector<std::string> host_names);
+
+}  // namespace quibol
