@@ -71,11 +71,6 @@ std::string system_reason(int error, ErrorKind kind) {
   return reason;
 }
 
-[[noreturn]] void fail(ErrorKind kind, const std::string& action, const std::string& path,
-                       const std::string& reason) {
-  raise(Error(kind, action + " " + path + ": " + reason).doing(action, path).because(reason));
-}
-
 [[noreturn]] void raise_errno(int error, const std::string& path, const char* action) {
   const ErrorKind kind = kind_of(error, path);
   fail(kind, action, path, system_reason(error, kind));

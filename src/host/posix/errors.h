@@ -7,6 +7,7 @@
 #include <sys/stat.h>
 
 #include "base/error.h"
+#include "host/failure.h"
 
 namespace quibol {
 
@@ -25,10 +26,6 @@ ErrorKind kind_of(int error, const std::string& path);
 // The system's reason for a failure, as the sysop is told it.
 std::string system_reason(int error, ErrorKind kind);
 
-// A failure of `action` ("open", "write", ...) on the path, for a reason of
-// the program's own or of the system.
-[[noreturn]] void fail(ErrorKind kind, const std::string& action, const std::string& path,
-                       const std::string& reason);
 [[noreturn]] void raise_errno(int error, const std::string& path, const char* action);
 
 }  // namespace quibol

@@ -1,8 +1,9 @@
 #include "host/clock.h"
 
 #include <chrono>
-#include <ctime>
 #include <thread>
+
+#include "host/calendar.h"
 
 namespace quibol {
 
@@ -32,14 +33,9 @@ class SystemClock : public Clock {
     }
   }
 
-  CivilDate today() override { return local_time(std::time(nullptr)).date; }
+  CivilDate today() override { return local_time_of(seconds_now()).date; }
 
-  LocalTime local_time(std::int64_t seconds) override {
-    const auto moment = static_cast<std::time_t>(seconds);
-    std::tm local{};
-    localtime_r(&moment, &local);
-    return {{local.tm_year + 1900, local.tm_mon + 1, local.tm_mday}, local.tm_hour, local.tm_min};
-  }
+  LocalTime local_time(std::int64_t seconds) override { return local_time_of(seconds); }
 
  private:
   std::uint64_t elapsed_us() const {
