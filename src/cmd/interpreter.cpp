@@ -165,10 +165,14 @@ std::string padded(const std::string& text, std::size_t width) {
 }
 
 std::string with_commas(std::uint64_t number) {
-  std::string digits = std::to_string(number);
-  for (long at = static_cast<long>(digits.size()) - 3; at > 0; at -= 3)
-    digits.insert(at, ",");
-  return digits;
+  const std::string digits = std::to_string(number);
+  std::string text;
+  for (std::size_t at = 0; at < digits.size(); ++at) {
+    if (at > 0 && (digits.size() - at) % 3 == 0)
+      text += ',';
+    text += digits[at];
+  }
+  return text;
 }
 
 // MM-DD-YY, two blanks, and the time as hh:mm with "a" or "p", in local time.

@@ -124,4 +124,9 @@ class FileSystem {
 
 std::unique_ptr<FileSystem> make_host_file_system();
 
+// The host directory of DOS drive `letter` when no QUIBOL_DRIVE_X names one:
+// the root on POSIX, where drive letters mean nothing, and the drive itself
+// on Windows ("C:/").
+std::string drive_root(char letter);
+
 }  // namespace quibol

@@ -56,7 +56,7 @@ std::optional<std::string> DosPaths::drive_of(const std::string& dos_path) const
   if (!has_drive(dos_path))
     return std::nullopt;
   const std::optional<std::string> drive = processes_.variable(drive_variable(dos_path[0]));
-  return drive && !drive->empty() ? *drive : std::string("/");
+  return drive && !drive->empty() ? *drive : drive_root(upper_ascii(dos_path[0]));
 }
 
 std::optional<std::string> DosPaths::unmapped_drive(const std::string& dos_path) const {

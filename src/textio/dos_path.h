@@ -2,7 +2,8 @@
 // C:\WILDCAT\QUIBOL\17.DAT becomes a host path:
 // - "\" and "/" both separate components;
 // - "X:" at the start is the host directory named by QUIBOL_DRIVE_X (letter
-//   in either case), or the host root without it;
+//   in either case), or without it the drive_root of the host (the root on
+//   POSIX, the drive itself on Windows);
 // - a path starting with a separator is rooted at the host root, any other is
 //   relative to the current directory;
 // - names match without regard to case, component by component; where

@@ -461,4 +461,8 @@ std::unique_ptr<FileSystem> make_host_file_system() {
   return std::make_unique<PosixFileSystem>();
 }
 
+std::string drive_root(char) {
+  return "/";
+}
+
 }  // namespace quibol
