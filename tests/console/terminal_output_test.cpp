@@ -19,7 +19,7 @@
 
 #include "console/cp437.h"
 #include "console/screen.h"
-#include "support/pty_terminal.h"
+#include "support/posix/pty_terminal.h"
 
 namespace quibol {
 namespace {
