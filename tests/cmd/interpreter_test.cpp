@@ -10,12 +10,16 @@
 #include <gtest/gtest.h>
 
 #include "host/files.h"
-#include "players/temp_tree.h"
+#include "support/case_table.h"
+#include "support/crlf.h"
 #include "support/fake_console.h"
 #include "support/fault_host.h"
+#include "support/temp_tree.h"
 
 namespace quibol {
 namespace {
+
+using case_table::PrintTo;
 
 // The host's file system with a fixed amount of free space, so that the
 // last line of a listing is known.
@@ -140,9 +144,6 @@ struct EntryCase {
   Stamp stamp;
   const char* line;
 };
-void PrintTo(const EntryCase& entry, std::ostream* out) {
-  *out << entry.what;
-}
 
 class DirEntryTest : public InterpreterTest, public ::testing::WithParamInterface<EntryCase> {};
 
@@ -214,7 +215,7 @@ INSTANTIATE_TEST_SUITE_P(
                                 1,
                                 {1999, 10, 31, 9, 7},
                                 "T        DAT             1 10-31-99   9:07a"}),
-    [](const auto& info) { return std::string(info.param.what); });
+    case_table::test_name);
 
 TEST_F(InterpreterTest, TheRedirectedFileExistsBeforeTheDirectoryIsRead) {
   file("DATA/17.DAT", 123);
@@ -259,7 +260,7 @@ TEST_F(InterpreterTest, AMissingDirectoryIsNotFound) {
 }
 
 TEST_F(InterpreterTest, ARedirectionIntoAMissingDirectoryFailsAndMakesNothing) {
-  const std::string before = tree.snapshot();
+  const auto before = tree.snapshot();
   const Result result = run("DIR C:\\DATA > C:\\NOPE\\OUT.TXT");
   EXPECT_EQ(result.status, command_failed);
   EXPECT_FALSE(result.err.empty());
@@ -335,7 +336,7 @@ TEST_F(InterpreterTest, DelStopsAtAReadOnlyFile) {
   tree.write("DATA/1.DAT", "x");
   tree.write("DATA/2.DAT", "x");
   tree.write("DATA/3.DAT", "x");
-  ASSERT_EQ(chmod(tree.host("DATA/2.DAT").c_str(), 0444), 0);
+  tree.make_read_only("DATA/2.DAT");
   const Result result = run("DEL C:\\DATA\\*.DAT");
   EXPECT_EQ(result.status, command_failed);
   EXPECT_NE(result.err.find("Access denied"), std::string::npos) << result.err;
@@ -350,7 +351,7 @@ class RefusedTest : public InterpreterTest,
 TEST_P(RefusedTest, FailsOnStandardErrorAndChangesNothing) {
   tree.write("DATA/17.DAT", "17\r\n");
   tree.write("DATA/123.DAT", "123\r\n");
-  const std::string before = tree.snapshot();
+  const auto before = tree.snapshot();
   const Result result = run(GetParam());
   EXPECT_NE(result.status, command_done);
   EXPECT_EQ(result.err.rfind("quibol-cmd: ", 0), 0u) << result.err;

@@ -4,11 +4,15 @@
 
 #include <gtest/gtest.h>
 
-#include "players/temp_tree.h"
-#include "support/pty_terminal.h"
+#include "support/case_table.h"
+#include "support/crlf.h"
+#include "support/posix/pty_terminal.h"
+#include "support/temp_tree.h"
 
 namespace quibol {
 namespace {
+
+using case_table::PrintTo;
 
 class QuibolCmdTest : public ::testing::Test {
  protected:
@@ -46,9 +50,6 @@ struct GuardCase {
   const char* command;
   bool deletes;
 };
-void PrintTo(const GuardCase& guard, std::ostream* out) {
-  *out << guard.what;
-}
 
 class GuardTest : public QuibolCmdTest, public ::testing::WithParamInterface<GuardCase> {};
 
@@ -78,11 +79,11 @@ INSTANTIATE_TEST_SUITE_P(
                   false},
         GuardCase{"directory_is_no_file",
                   "IF EXIST C:\\WILDCAT\\QUIBOL DEL C:\\WILDCAT\\QUIBOL\\17.DAT", false}),
-    [](const auto& info) { return std::string(info.param.what); });
+    case_table::test_name);
 
 TEST_F(QuibolCmdTest, RefusesWhatItDoesNotKnowWithoutAShell) {
   tree.write("WILDCAT/QUIBOL/17.DAT", "17\r\n");
-  const std::string before = tree.snapshot();
+  const auto before = tree.snapshot();
   const PipedRun result = run("echo x > made-by-a-shell; DEL C:\\WILDCAT\\QUIBOL\\17.DAT");
   EXPECT_NE(result.status, 0);
   EXPECT_NE(result.err.find("quibol-cmd: "), std::string::npos) << result.err;

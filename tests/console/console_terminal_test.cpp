@@ -11,7 +11,8 @@
 #include <gtest/gtest.h>
 
 #include "console/cp437.h"
-#include "support/pty_terminal.h"
+#include "support/posix/pty_terminal.h"
+#include "support/temp_tree.h"
 
 namespace quibol {
 namespace {
@@ -123,9 +124,8 @@ TEST(ConsoleTerminal, ProgressMarksEndWithTheLastMarkShown) {
 // still catches up with the screen. A signal then ends the blocked run with
 // the terminal given back.
 TEST(ConsoleTerminal, ASkippedProgressIsShownWhileTheProgramIsBlocked) {
-  const std::filesystem::path fifo =
-      std::filesystem::path(::testing::TempDir()) / ("probe-fifo-" + std::to_string(getpid()));
-  std::filesystem::remove(fifo);
+  const TempTree directory;
+  const std::filesystem::path fifo = directory.at("probe-fifo");
   ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
   PtyTerminal term({CONSOLE_PROBE_PATH, "marks-then-blocked-read", fifo.string()});
 
@@ -137,7 +137,6 @@ TEST(ConsoleTerminal, ASkippedProgressIsShownWhileTheProgramIsBlocked) {
   EXPECT_EQ(term.wait_exit(), 128 + SIGTERM);
   EXPECT_TRUE(term.cursor_visible());
   EXPECT_FALSE(term.in_raw_mode());
-  std::filesystem::remove(fifo);
 }
 
 struct KeyCase {

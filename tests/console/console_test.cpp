@@ -8,6 +8,7 @@
 #include "base/error.h"
 #include "console/line_editor.h"
 #include "support/fake_console.h"
+#include "support/raised.h"
 
 namespace quibol {
 namespace {
@@ -64,12 +65,8 @@ TEST(ReadHotKey, ShowsNothingAndLeavesLaterKeysWaiting) {
 
 TEST(ReadHotKey, EndOfInputIsTheDeviceError) {
   FakeConsole fake("xq");
-  try {
-    fake.console.read_hot_key("YN");
-    ADD_FAILURE() << "answered without a key";
-  } catch (const Error& error) {
-    EXPECT_EQ(error.kind(), ErrorKind::device);
-  }
+  EXPECT_EQ(kind_raised([&] { fake.console.read_hot_key("YN"); }), ErrorKind::device)
+      << "answered without a key";
 }
 
 struct AnswerCase {
@@ -184,12 +181,8 @@ TEST(ReadLineAnswer, RubbingOutOnTheBottomRowFollowsTheScroll) {
 
 TEST(ReadLineAnswer, EndOfInputHidesTheCursorAndRaisesTheDeviceError) {
   FakeConsole fake("12");
-  try {
-    fake.console.read_line_answer("Q");
-    ADD_FAILURE() << "an answer without Enter";
-  } catch (const Error& error) {
-    EXPECT_EQ(error.kind(), ErrorKind::device);
-  }
+  EXPECT_EQ(kind_raised([&] { fake.console.read_line_answer("Q"); }), ErrorKind::device)
+      << "an answer without Enter";
   EXPECT_FALSE(fake.console.screen().cursor_visible());
 }
 
@@ -221,12 +214,9 @@ TEST(PauseSeconds, WaitsTheSecondsInTimerTicksHalvesToEven) {
 TEST(PauseSeconds, OutsideZeroTo86400IsIllegal) {
   for (double seconds : {-1.0, -0.01, 86400.5, 1e9}) {
     FakeConsole fake;
-    try {
-      fake.console.pause_seconds(seconds);
-      ADD_FAILURE() << seconds << " accepted";
-    } catch (const Error& error) {
-      EXPECT_EQ(error.kind(), ErrorKind::illegal_argument);
-    }
+    EXPECT_EQ(kind_raised([&] { fake.console.pause_seconds(seconds); }),
+              ErrorKind::illegal_argument)
+        << seconds << " accepted";
     EXPECT_TRUE(fake.clock.waits().empty());
   }
 }

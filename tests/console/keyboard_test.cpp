@@ -7,6 +7,7 @@
 
 #include "base/error.h"
 #include "support/fake_console.h"
+#include "support/raised.h"
 
 namespace quibol {
 namespace {
@@ -127,12 +128,8 @@ TEST(Keyboard, WaitSkipsQuietMomentsAndRaisesTheDeviceErrorAtTheEnd) {
   source.add("\x1bOD");
   Keyboard keyboard(source);
   EXPECT_EQ(keyboard.wait(), key(75));
-  try {
-    keyboard.wait();
-    ADD_FAILURE() << "a key after the end of input";
-  } catch (const Error& error) {
-    EXPECT_EQ(error.kind(), ErrorKind::device);
-  }
+  EXPECT_EQ(kind_raised([&] { keyboard.wait(); }), ErrorKind::device)
+      << "a key after the end of input";
 }
 
 }  // namespace

@@ -1,5 +1,5 @@
 // The harness every end-to-end test stands on, checked with the system shell.
-#include "support/pty_terminal.h"
+#include "support/posix/pty_terminal.h"
 
 #include <algorithm>
 #include <string>

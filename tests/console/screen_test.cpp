@@ -10,6 +10,7 @@
 #include "console/cp437.h"
 #include "console/render.h"
 #include "support/fake_console.h"
+#include "support/raised.h"
 
 namespace quibol {
 namespace {
@@ -171,12 +172,9 @@ TEST(Screen, ColoursOutOfRangeAreIllegalAndChangeNothing) {
   for (const auto& [foreground, background] : cases) {
     Screen screen;
     screen.set_colour(14, 1);
-    try {
-      screen.set_colour(foreground, background);
-      ADD_FAILURE() << foreground << " on " << background << " accepted";
-    } catch (const Error& error) {
-      EXPECT_EQ(error.kind(), ErrorKind::illegal_argument);
-    }
+    EXPECT_EQ(kind_raised([&] { screen.set_colour(foreground, background); }),
+              ErrorKind::illegal_argument)
+        << foreground << " on " << background << " accepted";
     EXPECT_EQ(screen.colour(), 0x1E);
   }
 }
@@ -186,12 +184,8 @@ TEST(Screen, CursorOutsideTheScreenIsIllegal) {
   for (const auto& [row, column] : outside) {
     Screen screen;
     screen.move_cursor(4, 4);
-    try {
-      screen.move_cursor(row, column);
-      ADD_FAILURE() << row << "," << column << " accepted";
-    } catch (const Error& error) {
-      EXPECT_EQ(error.kind(), ErrorKind::illegal_argument);
-    }
+    EXPECT_EQ(kind_raised([&] { screen.move_cursor(row, column); }), ErrorKind::illegal_argument)
+        << row << "," << column << " accepted";
     EXPECT_EQ(screen.cursor_row(), 4);
     EXPECT_EQ(screen.cursor_column(), 4);
   }

@@ -31,7 +31,7 @@
 
 #include <gtest/gtest.h>
 
-#include "faults/installation_tree.h"
+#include "faults/sites.h"
 
 extern char** environ;
 
@@ -68,11 +68,6 @@ fs::path scratch_directory() {
   if (::access("/dev/shm", W_OK) == 0)
     return "/dev/shm";
   return ::testing::TempDir();
-}
-
-std::string read_file(const fs::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
 }
 
 std::string id_of(int player) {
@@ -213,7 +208,7 @@ using Snapshot = std::map<std::string, std::string>;
 // list and the test's own screen file, the bulletin's date taken out so that
 // a run past midnight still compares.
 Snapshot close_state(const InstallationTree& tree) {
-  Snapshot snapshot = tree.snapshot();
+  Snapshot snapshot = tree.files();
   snapshot.erase("drive/WILDCAT/QUIBOL/PLAYERS.LST");
   snapshot.erase("screen.txt");
   const auto bulletin = snapshot.find("drive/WILDCAT/QUIBOL/QUIBOL.BUL");
@@ -257,10 +252,10 @@ std::string first_difference(const Snapshot& a, const Snapshot& b) {
 }
 
 void install_for_close(const InstallationTree& tree) {
-  tree.write_home("QUIBOL.CFG", crlf(current_config()));
+  tree.write_home("QUIBOL.CFG", crlf_lines(current_config()));
   std::string index;
   for (int player = 1; player <= player_count; ++player) {
-    tree.write_data(record_name(player), crlf(player_lines(player)));
+    tree.write_data(record_name(player), crlf_lines(player_lines(player)));
     index += id_of(player) + "\r\n";
   }
   tree.write_data("QUIBOL.IDX", index);
@@ -333,12 +328,12 @@ Tally close_worker(int number, int kills_wanted, Clock::time_point deadline) {
 // --- /U ---------------------------------------------------------------
 
 const std::string& legacy_config_bytes() {
-  static const std::string bytes = crlf(legacy_config());
+  static const std::string bytes = crlf_lines(legacy_config());
   return bytes;
 }
 
 std::string legacy_record(int player) {
-  return crlf(legacy_player_lines(player));
+  return crlf_lines(legacy_player_lines(player));
 }
 std::string converted_record(int player) {
   return legacy_record(player) + "0\r\n0\r\n";

@@ -15,12 +15,14 @@
 #include <gtest/gtest.h>
 
 #include "faults/endings.h"
-#include "faults/installation_tree.h"
 #include "faults/sites.h"
-#include "support/pty_terminal.h"
+#include "support/case_table.h"
+#include "support/posix/pty_terminal.h"
 
 namespace quibol {
 namespace {
+
+using case_table::PrintTo;
 
 using namespace endings;
 namespace fs = std::filesystem;
@@ -99,16 +101,16 @@ std::string damaged_bytes(Damage damage, bool legacy) {
     case Damage::ctrl_z_inside: {
       std::vector<std::string> first(lines.begin(), lines.begin() + 5);
       std::vector<std::string> rest(lines.begin() + 5, lines.end());
-      return crlf(first) + "\x1a" + crlf(rest);
+      return crlf_lines(first) + "\x1a" + crlf_lines(rest);
     }
     case Damage::ctrl_z_after:
-      return crlf(lines) + "\x1a";
+      return crlf_lines(lines) + "\x1a";
     case Damage::lf_only:
       return with_lf_only(lines);
     case Damage::many_lines: {
       std::vector<std::string> many = lines;
       many.resize(10000, "9");
-      return crlf(many);
+      return crlf_lines(many);
     }
     case Damage::binary:
       return random_bytes(4096, 7);
@@ -118,14 +120,14 @@ std::string damaged_bytes(Damage damage, bool legacy) {
     case Damage::long_line:
       break;
   }
-  return crlf(lines);
+  return crlf_lines(lines);
 }
 
 // What the operation leaves of the damaged record.
 enum class Left { kept, rewritten, either };
 
 struct DamageCase {
-  const char* title;
+  const char* what;
   Damage damage;
   Left by_close;    // the record the period close reset, or passed over
   bool listed;      // the players list takes it and goes on
@@ -149,7 +151,7 @@ void build_with_damage(Site site, const InstallationTree& tree, Damage damage) {
   const bool legacy = site == Site::upgrade;
   tree.write_data(record_name(damaged), damaged_bytes(damage, legacy));
   if (!legacy)
-    tree.write_data("QUIBOL.IDX", crlf({"17", "23", "50", "42"}));
+    tree.write_data("QUIBOL.IDX", crlf_lines({"17", "23", "50", "42"}));
 }
 
 // Rewritten by the period close: reset, 15 lines.
@@ -158,12 +160,12 @@ std::string reset_bytes(Damage damage) {
   for (int n = 3; n < 13; ++n)
     lines[n] = "0";
   lines[14] = "0";
-  return crlf(lines);
+  return crlf_lines(lines);
 }
 
 // Converted by the upgrade: the 13 lines, then "0" and "0".
 std::string converted_bytes(Damage damage) {
-  return crlf(damaged_lines(damage, true)) + "0\r\n0\r\n";
+  return crlf_lines(damaged_lines(damage, true)) + "0\r\n0\r\n";
 }
 
 // A whole record as this program writes it: 15 lines, each ended by CR LF.
@@ -198,7 +200,7 @@ std::string case_and_site_name(const ::testing::TestParamInfo<Param>& info) {
   const char* op = site == Site::period_close ? "close"
                    : site == Site::upgrade    ? "upgrade"
                                               : "list";
-  return std::string(std::get<0>(info.param).title) + "_" + op;
+  return std::string(std::get<0>(info.param).what) + "_" + op;
 }
 
 using DamageParam = std::tuple<DamageCase, Site>;
@@ -217,9 +219,9 @@ TEST_P(DamagedRecord, EndsOnItsScreenAndSparesTheOthers) {
     case Site::period_close:
       expect_ends_on_one_of(run, {{11, "Done!"}});
       expect_left(bytes, old_bytes, c.by_close, reset_bytes(c.damage));
-      EXPECT_EQ(tree.read_data("23.DAT"), crlf(reset_player_lines(23, bulk_time)));
+      EXPECT_EQ(tree.read_data("23.DAT"), crlf_lines(reset_player_lines(23, bulk_time)));
       for (int seed : {17, 42})
-        EXPECT_EQ(tree.read_data(record_name(seed)), crlf(reset_player_lines(seed)));
+        EXPECT_EQ(tree.read_data(record_name(seed)), crlf_lines(reset_player_lines(seed)));
       break;
     case Site::players_list:
       if (c.damage == Damage::binary) {
@@ -240,7 +242,7 @@ TEST_P(DamagedRecord, EndsOnItsScreenAndSparesTheOthers) {
       expect_left(bytes, old_bytes, c.by_upgrade, converted_bytes(c.damage));
       for (int seed : player_seeds)
         EXPECT_EQ(tree.read_data(record_name(seed)),
-                  crlf(legacy_player_lines(seed)) + "0\r\n0\r\n");
+                  crlf_lines(legacy_player_lines(seed)) + "0\r\n0\r\n");
       break;
     default:
       FAIL() << "no damaged record for this site";
@@ -258,7 +260,7 @@ INSTANTIATE_TEST_SUITE_P(Records, DamagedRecord,
 // --- Configurations -----------------------------------------------------
 
 struct ConfigCase {
-  const char* title;
+  const char* what;
   // The configuration's bytes, from the site's own lines.
   std::string (*bytes)(const std::vector<std::string>& lines);
   std::vector<Ending> close_endings;
@@ -270,14 +272,14 @@ struct ConfigCase {
 std::string huge_first_line(const std::vector<std::string>& lines) {
   std::vector<std::string> spoiled = lines;
   spoiled[0] = std::string(40000, 'C');
-  return crlf(spoiled);
+  return crlf_lines(spoiled);
 }
 
 // A huge line after the lines any operation reads.
 std::string huge_later_line(const std::vector<std::string>& lines) {
   std::vector<std::string> spoiled = lines;
   spoiled.push_back(std::string(40000, '\''));
-  return crlf(spoiled);
+  return crlf_lines(spoiled);
 }
 
 std::string binary_lines(const std::vector<std::string>& lines) {
@@ -288,17 +290,17 @@ std::string binary_lines(const std::vector<std::string>& lines) {
         line.begin(), line.end(), [](char c) { return c == '\r' || c == '\x1a'; }, '\x01');
     spoiled.push_back(line);
   }
-  return crlf(spoiled);
+  return crlf_lines(spoiled);
 }
 
 std::string ctrl_z_after_line_2(const std::vector<std::string>& lines) {
-  return crlf({lines[0], lines[1]}) + "\x1a" + crlf({lines.begin() + 2, lines.end()});
+  return crlf_lines({lines[0], lines[1]}) + "\x1a" + crlf_lines({lines.begin() + 2, lines.end()});
 }
 
 std::string nul_in_path(const std::vector<std::string>& lines) {
   std::vector<std::string> spoiled = lines;
   spoiled[0] += std::string(1, '\0');
-  return crlf(spoiled);
+  return crlf_lines(spoiled);
 }
 
 std::string lf_only(const std::vector<std::string>& lines) {
@@ -353,14 +355,14 @@ TEST_P(DamagedConfig, EndsOnItsScreen) {
   build(site, tree);
   const std::vector<std::string> lines = site == Site::upgrade ? legacy_config() : current_config();
   tree.write_home("QUIBOL.CFG", c.bytes(lines));
-  const auto before = tree.snapshot();
+  const auto before = tree.files();
   const PipedRun run = run_quibol_piped(tree, run_of(site).switch_text, run_of(site).keys);
 
   expect_ends_on_one_of(run, site == Site::period_close   ? c.close_endings
                              : site == Site::players_list ? c.list_endings
                                                           : c.upgrade_endings);
   if (c.records_kept) {
-    const auto after = tree.snapshot();
+    const auto after = tree.files();
     for (int seed : player_seeds)
       EXPECT_EQ(after.at(key_of(record_name(seed))), before.at(key_of(record_name(seed))));
     EXPECT_EQ(after.count(key_of("QUIBOL.BUL")), 0U);
@@ -407,7 +409,7 @@ std::string entry(const std::string& name, const std::string& extension) {
 }
 
 struct ListingCase {
-  const char* title;
+  const char* what;
   std::string listing;
   Ending ending;
   std::string index;           // QUIBOL.IDX afterwards; ignored when the ending is an error
@@ -416,9 +418,9 @@ struct ListingCase {
 
 std::vector<ListingCase> listing_cases() {
   const std::string header =
-      crlf({"", " Volume in drive C is QUIBOL", " Directory of C:\\WILDCAT\\QUIBOL", "",
-            entry(".", "<DIR>"), entry("..", "<DIR>")});
-  const std::string summary = crlf({"        3 file(s)          369 bytes", ""});
+      crlf_lines({"", " Volume in drive C is QUIBOL", " Directory of C:\\WILDCAT\\QUIBOL", "",
+                  entry(".", "<DIR>"), entry("..", "<DIR>")});
+  const std::string summary = crlf_lines({"        3 file(s)          369 bytes", ""});
   std::string many;
   for (int n = 0; n < 10000; ++n)
     many += entry("23", "DAT") + "\r\n";
@@ -427,12 +429,12 @@ std::vector<ListingCase> listing_cases() {
     many_index += "23\r\n";
   return {
       {"plain",
-       header + crlf({entry("17", "DAT"), entry("23", "DAT"), entry("42", "DAT")}) + summary,
+       header + crlf_lines({entry("17", "DAT"), entry("23", "DAT"), entry("42", "DAT")}) + summary,
        {1, "Done!"},
        "17\r\n23\r\n42\r\n",
        {17, 23, 42}},
       {"ctrl_z",
-       header + crlf({entry("17", "DAT")}) + "\x1a" + crlf({entry("23", "DAT")}),
+       header + crlf_lines({entry("17", "DAT")}) + "\x1a" + crlf_lines({entry("23", "DAT")}),
        {1, "Done!"},
        "17\r\n",
        {17}},
@@ -442,19 +444,19 @@ std::vector<ListingCase> listing_cases() {
        "17\r\n",
        {17}},
       {"nul_bytes",
-       crlf({std::string(3, '\0'), std::string("1\0X", 3), entry("23", "DAT")}),
+       crlf_lines({std::string(3, '\0'), std::string("1\0X", 3), entry("23", "DAT")}),
        {1, "Done!"},
        std::string("1\0X\r\n23\r\n", 9),
        {23}},
       {"long_line",
-       crlf({entry("17", "DAT"), "1" + std::string(40000, 'A')}),
+       crlf_lines({entry("17", "DAT"), "1" + std::string(40000, 'A')}),
        {11, listing_missing},
        {},
        {}},
       {"many_lines", many, {1, "Done!"}, many_index, {23}},
       // Ids that would reach outside the data directory are passed over.
       {"escaping_ids",
-       crlf({"1\\..\\..\\", "2:\\X", "3/../X", entry("42", "DAT")}),
+       crlf_lines({"1\\..\\..\\", "2:\\X", "3/../X", entry("42", "DAT")}),
        {1, "Done!"},
        "1\\..\\..\\\r\n2:\\X\r\n3/../X\r\n42\r\n",
        {42}},
@@ -472,8 +474,8 @@ TEST_P(OddListing, BuildsTheIndexItGivesAndNothingElse) {
   // What an escaping id would reach: C:\WILDCAT\.DAT through the directory 1.
   fs::create_directory(tree.data() / "1");
   std::ofstream(tree.drive() / "WILDCAT" / ".DAT", std::ios::binary)
-      << crlf(legacy_player_lines(9));
-  std::ofstream(tree.drive() / "X.DAT", std::ios::binary) << crlf(legacy_player_lines(9));
+      << crlf_lines(legacy_player_lines(9));
+  std::ofstream(tree.drive() / "X.DAT", std::ios::binary) << crlf_lines(legacy_player_lines(9));
 
   const PipedRun run = run_quibol_piped(tree, "/U", "N", listing_environment(tree));
   expect_ends_on_one_of(run, {c.ending});
@@ -481,18 +483,18 @@ TEST_P(OddListing, BuildsTheIndexItGivesAndNothingElse) {
     EXPECT_EQ(tree.read_data("QUIBOL.IDX"), c.index);
   }
   for (int seed : player_seeds) {
-    const std::string legacy = crlf(legacy_player_lines(seed));
+    const std::string legacy = crlf_lines(legacy_player_lines(seed));
     const bool converted =
         std::find(c.converted.begin(), c.converted.end(), seed) != c.converted.end();
     EXPECT_EQ(tree.read_data(record_name(seed)), converted ? legacy + "0\r\n0\r\n" : legacy)
         << record_name(seed);
   }
-  EXPECT_EQ(tree.snapshot().at("drive/WILDCAT/.DAT"), crlf(legacy_player_lines(9)));
-  EXPECT_EQ(tree.snapshot().at("drive/X.DAT"), crlf(legacy_player_lines(9)));
+  EXPECT_EQ(tree.files().at("drive/WILDCAT/.DAT"), crlf_lines(legacy_player_lines(9)));
+  EXPECT_EQ(tree.files().at("drive/X.DAT"), crlf_lines(legacy_player_lines(9)));
 }
 
 INSTANTIATE_TEST_SUITE_P(Listings, OddListing, ::testing::ValuesIn(listing_cases()),
-                         [](const auto& info) { return std::string(info.param.title); });
+                         case_table::test_name);
 
 }  // namespace
 }  // namespace quibol

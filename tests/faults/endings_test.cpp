@@ -16,12 +16,14 @@
 #include <gtest/gtest.h>
 
 #include "faults/endings.h"
-#include "faults/installation_tree.h"
 #include "faults/sites.h"
-#include "support/pty_terminal.h"
+#include "support/case_table.h"
+#include "support/posix/pty_terminal.h"
 
 namespace quibol {
 namespace {
+
+using case_table::PrintTo;
 
 using namespace endings;
 namespace fs = std::filesystem;
@@ -44,7 +46,7 @@ std::string expand(std::string text, const InstallationTree& tree) {
 }
 
 struct EndingCase {
-  const char* title;
+  const char* what;
   std::function<void(const InstallationTree&)> arrange;
   std::vector<std::string> arguments;
   std::string keys;
@@ -54,10 +56,6 @@ struct EndingCase {
   std::string report;  // every line, with <home>, <data> and <drive>
   Environment environment = {};
 };
-
-void PrintTo(const EndingCase& c, std::ostream* os) {
-  *os << c.title;
-}
 
 void built(Site site, const InstallationTree& tree) {
   build(site, tree);
@@ -126,7 +124,7 @@ std::vector<EndingCase> ending_cases() {
        "Wildcat home directory?\n"},
       {"close_short_config",
        [](const InstallationTree& tree) {
-         tree.write_home("QUIBOL.CFG", crlf({data_directory_path, "30", "Y", "Y", "30"}));
+         tree.write_home("QUIBOL.CFG", crlf_lines({data_directory_path, "30", "Y", "Y", "30"}));
        },
        {"/R"},
        "",
@@ -135,7 +133,9 @@ std::vector<EndingCase> ending_cases() {
        no_config,
        "quibol /R: cannot read QUIBOL.CFG (<home>/QUIBOL.CFG): too few lines\n"},
       {"close_no_index",
-       [](const InstallationTree& tree) { tree.write_home("QUIBOL.CFG", crlf(current_config())); },
+       [](const InstallationTree& tree) {
+         tree.write_home("QUIBOL.CFG", crlf_lines(current_config()));
+       },
        {"/R"},
        "",
        1,
@@ -184,7 +184,7 @@ std::vector<EndingCase> ending_cases() {
          built(Site::period_close, tree);
          std::vector<std::string> config = current_config();
          config[4] = "40000";
-         tree.write_home("QUIBOL.CFG", crlf(config));
+         tree.write_home("QUIBOL.CFG", crlf_lines(config));
        },
        {"/R"},
        "",
@@ -235,7 +235,7 @@ std::vector<EndingCase> ending_cases() {
        [](const InstallationTree& tree) {
          std::vector<std::string> config = legacy_config();
          config[0] = "C:\\WILDCAT\\" + std::string(40, 'Q') + "\\";
-         tree.write_home("QUIBOL.CFG", crlf(config));
+         tree.write_home("QUIBOL.CFG", crlf_lines(config));
        },
        {"/U"},
        "N",
@@ -284,7 +284,9 @@ std::vector<EndingCase> ending_cases() {
        "quibol /B: cannot open QUIBOL.CFG (<home>/QUIBOL.CFG): no such file; is this the "
        "Wildcat home directory?\n"},
       {"list_no_index",
-       [](const InstallationTree& tree) { tree.write_home("QUIBOL.CFG", crlf(current_config())); },
+       [](const InstallationTree& tree) {
+         tree.write_home("QUIBOL.CFG", crlf_lines(current_config()));
+       },
        {"/B"},
        "",
        1,
@@ -342,8 +344,7 @@ TEST_P(Ending, HasItsStatusItsReportAndItsScreen) {
   }
 }
 
-INSTANTIATE_TEST_SUITE_P(Runs, Ending, ::testing::ValuesIn(ending_cases()),
-                         [](const auto& info) { return std::string(info.param.title); });
+INSTANTIATE_TEST_SUITE_P(Runs, Ending, ::testing::ValuesIn(ending_cases()), case_table::test_name);
 
 // Another close is still under way: every run that reads QUIBOL.CFG leaves it
 // alone and says so.
@@ -400,14 +401,14 @@ TEST(PassedOver, EachKindOfBadRecordIsNamed) {
     const bool legacy = c.site == Site::upgrade;
     std::vector<std::string> short_record = player_lines(23);
     short_record.resize(legacy ? 10 : 13);
-    tree.write_data("23.DAT", crlf(short_record));
+    tree.write_data("23.DAT", crlf_lines(short_record));
     std::vector<std::string> overflowing = player_lines(31);
     overflowing[7] = "30000";
     overflowing[8] = "30000";
-    tree.write_data("31.DAT", crlf(legacy ? player_lines(31) : overflowing));
+    tree.write_data("31.DAT", crlf_lines(legacy ? player_lines(31) : overflowing));
     make_read_only(tree.data() / "42.DAT");
     // 17 and 31 are in the current layout already: the upgrade keeps them.
-    tree.write_data("17.DAT", crlf(player_lines(17)));
+    tree.write_data("17.DAT", crlf_lines(player_lines(17)));
     // The upgrade rebuilds its index from the listing; an old index that the
     // delete command leaves in place stands before it, as here.
     const std::string keeps_index = (tree.root() / "keeps-index").string();
@@ -438,7 +439,7 @@ TEST(PassedOver, EachKindOfBadRecordIsNamed) {
 // Past 50 players the rest are counted, not named.
 TEST(PassedOver, AfterFiftyTheRestAreCounted) {
   InstallationTree tree;
-  tree.write_home("QUIBOL.CFG", crlf(current_config()));
+  tree.write_home("QUIBOL.CFG", crlf_lines(current_config()));
   std::string index;
   for (int n = 1; n <= 53; ++n)
     index += std::to_string(1000 + n) + "\r\n";

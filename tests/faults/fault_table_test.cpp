@@ -15,12 +15,14 @@
 
 #include "faults/endings.h"
 #include "faults/in_process.h"
-#include "faults/installation_tree.h"
 #include "faults/sites.h"
+#include "support/case_table.h"
 #include "support/fault_host.h"
 
 namespace quibol {
 namespace {
+
+using case_table::PrintTo;
 
 // A record is written as 15 values, each a text and a line end; the
 // configuration as 17 lines. Both go through a temporary file first.
@@ -43,9 +45,9 @@ const CleanRun& clean_run(Site site) {
     InstallationTree tree;
     build(site, tree);
     CleanRun clean;
-    clean.before = tree.snapshot();
+    clean.before = tree.files();
     clean.run = run_in_process(tree, run_of(site).switch_text, run_of(site).keys, {});
-    clean.after = tree.snapshot();
+    clean.after = tree.files();
     found = runs.emplace(site, clean).first;
   }
   return found->second;
@@ -92,7 +94,7 @@ struct FileRule {
 };
 
 struct FaultCase {
-  const char* title;
+  const char* what;
   Site site;
   std::vector<Fault> faults;
   int row;  // of the message; 0 for an empty screen
@@ -107,7 +109,7 @@ struct FaultCase {
 using namespace endings;
 
 std::vector<FaultCase> fault_cases() {
-  const std::string winner_17 = crlf(reset_player_lines(17, bulk_time));
+  const std::string winner_17 = crlf_lines(reset_player_lines(17, bulk_time));
   return {
       // /R: configuration, lock and index (stages 7 and 3): nothing changes.
       {"close_config_open",
@@ -607,10 +609,6 @@ class Expectation {
   const CleanRun& clean_;
 };
 
-void PrintTo(const FaultCase& c, std::ostream* os) {
-  *os << c.title;
-}
-
 class FaultTable : public ::testing::TestWithParam<FaultCase> {};
 
 TEST_P(FaultTable, EndsOnItsScreenWithNothingLost) {
@@ -634,11 +632,11 @@ TEST_P(FaultTable, EndsOnItsScreenWithNothingLost) {
     const InProcessRun next = run_in_process(tree, "/B", "", {});
     EXPECT_TRUE(screen_is(next, 12, list_written)) << screen_text(next);
   }
-  Expectation(c, clean).check(tree.snapshot());
+  Expectation(c, clean).check(tree.files());
 }
 
 INSTANTIATE_TEST_SUITE_P(Steps, FaultTable, ::testing::ValuesIn(fault_cases()),
-                         [](const auto& info) { return std::string(info.param.title); });
+                         case_table::test_name);
 
 // --- Every call in turn ---------------------------------------------------
 
@@ -682,7 +680,8 @@ std::vector<std::string> allowed_records(Site site, int seed, const CleanRun& cl
   const std::string old_bytes = clean.before.at(key_of(record_name(seed)));
   switch (site) {
     case Site::period_close:
-      return {old_bytes, crlf(reset_player_lines(seed)), crlf(reset_player_lines(seed, bulk_time))};
+      return {old_bytes, crlf_lines(reset_player_lines(seed)),
+              crlf_lines(reset_player_lines(seed, bulk_time))};
     case Site::upgrade:
     case Site::committed_close:
       return {old_bytes, clean.after.at(key_of(record_name(seed)))};
@@ -733,7 +732,7 @@ TEST_P(EveryCall, FailingEachCallInTurnLosesNothing) {
         EXPECT_TRUE(screen_is(next, 12, list_written)) << screen_text(next);
       }
 
-      const Snapshot actual = tree.snapshot();
+      const Snapshot actual = tree.files();
       for (const auto& [key, bytes] : actual) {
         const std::string name = std::filesystem::path(key).filename().string();
         EXPECT_FALSE(is_leftover_name(name)) << key << " was left behind";
@@ -811,9 +810,9 @@ TEST(FaultTableSites, CleanRunsEndOnTheirDoneScreens) {
             clean_run(Site::period_close).before);
   // The fixtures are what the table assumes: 23 wins, and every record changes.
   const CleanRun& close = clean_run(Site::period_close);
-  EXPECT_EQ(close.after.at(key_of("23.DAT")), crlf(reset_player_lines(23, bulk_time)));
+  EXPECT_EQ(close.after.at(key_of("23.DAT")), crlf_lines(reset_player_lines(23, bulk_time)));
   for (int seed : {17, 42})
-    EXPECT_EQ(close.after.at(key_of(record_name(seed))), crlf(reset_player_lines(seed)));
+    EXPECT_EQ(close.after.at(key_of(record_name(seed))), crlf_lines(reset_player_lines(seed)));
   EXPECT_GT(score_of_seed(23), score_of_seed(17));
   EXPECT_GT(score_of_seed(17), score_of_seed(42));
 }

@@ -19,12 +19,14 @@
 #include <gtest/gtest.h>
 
 #include "faults/endings.h"
-#include "faults/installation_tree.h"
 #include "faults/sites.h"
-#include "support/pty_terminal.h"
+#include "support/case_table.h"
+#include "support/posix/pty_terminal.h"
 
 namespace quibol {
 namespace {
+
+using case_table::PrintTo;
 
 using namespace endings;
 namespace fs = std::filesystem;
@@ -35,7 +37,7 @@ struct Ending {
 };
 
 struct DiskCase {
-  const char* title;
+  const char* what;
   Site site;
   std::vector<Ending> full;  // the screens a run on the full disk may end on
   Ending with_room;          // the screen of the run once there is room
@@ -55,12 +57,10 @@ const std::vector<DiskCase> disk_cases = {
 class FullDisk : public ::testing::TestWithParam<DiskCase> {
  protected:
   void SetUp() override {
-    mount_point_ =
-        fs::path(::testing::TempDir()) / ("quibol-full-disk-" + std::to_string(::getpid()));
+    mount_point_ = scratch_.at("disk");
     fs::create_directories(mount_point_);
     if (::mount("tmpfs", mount_point_.c_str(), "tmpfs", MS_NOSUID | MS_NODEV, "size=64k") != 0) {
       const int error = errno;
-      fs::remove(mount_point_);
       GTEST_SKIP() << "no small tmpfs can be mounted here (" << std::strerror(error) << ")";
     }
     mounted_ = true;
@@ -71,8 +71,6 @@ class FullDisk : public ::testing::TestWithParam<DiskCase> {
     tree_.reset();
     if (mounted_)
       ::umount2(mount_point_.c_str(), MNT_DETACH);
-    std::error_code ignored;
-    fs::remove(mount_point_, ignored);
   }
 
   // Takes every free block with a filler file.
@@ -98,7 +96,7 @@ class FullDisk : public ::testing::TestWithParam<DiskCase> {
   // leaves them, whole.
   void expect_whole(const std::map<std::string, std::string>& before,
                     const std::map<std::string, std::string>& after_clean) const {
-    const auto now = tree_->snapshot();
+    const auto now = tree_->files();
     std::vector<std::string> keys = {key_of("QUIBOL.CFG")};
     for (int seed : player_seeds)
       keys.push_back(key_of(record_name(seed)));
@@ -121,6 +119,7 @@ class FullDisk : public ::testing::TestWithParam<DiskCase> {
     }
   }
 
+  TempTree scratch_;
   fs::path mount_point_;
   bool mounted_ = false;
   std::unique_ptr<InstallationTree> tree_;
@@ -138,11 +137,11 @@ TEST_P(FullDisk, EndsOnItsScreenLosingNothingAndSucceedsWithRoom) {
         run_piped({QUIBOL_BINARY, run_of(c.site).switch_text}, clean.home().string(),
                   clean.environment(QUIBOL_CMD_BINARY), run_of(c.site).keys);
     ASSERT_EQ(done.out, plain_screen(c.with_room.row, c.with_room.text));
-    after_clean = clean.snapshot();
+    after_clean = clean.files();
   }
 
   build(c.site, *tree_);
-  const auto before = tree_->snapshot();
+  const auto before = tree_->files();
   fill_disk();
   const PipedRun full = run(c.site);
   const auto ending = std::find_if(c.full.begin(), c.full.end(), [&](const Ending& e) {
@@ -159,13 +158,13 @@ TEST_P(FullDisk, EndsOnItsScreenLosingNothingAndSucceedsWithRoom) {
   for (int seed : player_seeds) {
     const std::string key = key_of(record_name(seed));
     if (after_clean.count(key)) {
-      EXPECT_EQ(tree_->snapshot().at(key), after_clean.at(key)) << key;
+      EXPECT_EQ(tree_->files().at(key), after_clean.at(key)) << key;
     }
   }
 }
 
 INSTANTIATE_TEST_SUITE_P(Operations, FullDisk, ::testing::ValuesIn(disk_cases),
-                         [](const auto& info) { return std::string(info.param.title); });
+                         case_table::test_name);
 
 }  // namespace
 }  // namespace quibol

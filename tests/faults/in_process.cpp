@@ -1,7 +1,5 @@
 #include "faults/in_process.h"
 
-#include <cstdlib>
-#include <filesystem>
 #include <optional>
 
 #include "host/files.h"
@@ -9,6 +7,8 @@
 #include "shell/shell.h"
 #include "shell/switches.h"
 #include "support/fake_console.h"
+#include "support/posix/scoped_environment.h"
+#include "support/scoped_directory.h"
 #include "textio/dos_path.h"
 #include "textio/files.h"
 
@@ -19,48 +19,12 @@ namespace {
 // Far more calls than any of the test installations needs.
 constexpr std::size_t runaway_calls = 200000;
 
-// Sets a variable for the life of the object and puts the old value back.
-class ScopedVariable {
- public:
-  ScopedVariable(const char* name, const std::string& value) : name_(name) {
-    if (const char* old = std::getenv(name))
-      old_ = old;
-    ::setenv(name, value.c_str(), 1);
-  }
-  ~ScopedVariable() {
-    if (old_)
-      ::setenv(name_, old_->c_str(), 1);
-    else
-      ::unsetenv(name_);
-  }
-  ScopedVariable(const ScopedVariable&) = delete;
-  ScopedVariable& operator=(const ScopedVariable&) = delete;
-
- private:
-  const char* name_;
-  std::optional<std::string> old_;
-};
-
-class ScopedDirectory {
- public:
-  explicit ScopedDirectory(const std::filesystem::path& directory)
-      : old_(std::filesystem::current_path()) {
-    std::filesystem::current_path(directory);
-  }
-  ~ScopedDirectory() { std::filesystem::current_path(old_); }
-  ScopedDirectory(const ScopedDirectory&) = delete;
-  ScopedDirectory& operator=(const ScopedDirectory&) = delete;
-
- private:
-  std::filesystem::path old_;
-};
-
 InProcessRun run(const InstallationTree& tree, const std::string& switch_text,
                  const std::string& keys, const std::vector<Fault>& faults,
                  std::optional<FaultOp> counted, int* count) {
   const ScopedDirectory home(tree.home());
-  const ScopedVariable drive("QUIBOL_DRIVE_C", tree.drive().string());
-  const ScopedVariable comspec("COMSPEC", QUIBOL_CMD_BINARY);
+  const ScopedEnvironment drive("QUIBOL_DRIVE_C", tree.drive().string());
+  const ScopedEnvironment comspec("COMSPEC", QUIBOL_CMD_BINARY);
 
   const auto host = make_host_file_system();
   const auto processes = make_process_environment();

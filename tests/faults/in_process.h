@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "faults/installation_tree.h"
+#include "faults/sites.h"
 #include "support/fault_host.h"
 
 namespace quibol {

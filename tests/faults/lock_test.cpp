@@ -11,9 +11,8 @@
 #include <gtest/gtest.h>
 
 #include "faults/endings.h"
-#include "faults/installation_tree.h"
 #include "faults/sites.h"
-#include "support/pty_terminal.h"
+#include "support/posix/pty_terminal.h"
 
 namespace quibol {
 namespace {
@@ -37,14 +36,14 @@ TEST(DataDirectoryLock, ARunFindingItHeldChangesNothing) {
     const int held = ::open(lock.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0644);
     ASSERT_GE(held, 0);
     ASSERT_EQ(::flock(held, LOCK_EX | LOCK_NB), 0);
-    const auto before = tree.snapshot();
+    const auto before = tree.files();
 
     const PipedRun run =
         run_piped({QUIBOL_BINARY, run_of(c.site).switch_text}, tree.home().string(),
                   tree.environment(QUIBOL_CMD_BINARY), run_of(c.site).keys);
 
     EXPECT_EQ(run.out, plain_screen(c.row, c.text));
-    EXPECT_EQ(tree.snapshot(), before);
+    EXPECT_EQ(tree.files(), before);
     ::close(held);
   }
 }

@@ -15,12 +15,14 @@
 #include <gtest/gtest.h>
 
 #include "faults/endings.h"
-#include "faults/installation_tree.h"
 #include "faults/sites.h"
-#include "support/pty_terminal.h"
+#include "support/case_table.h"
+#include "support/posix/pty_terminal.h"
 
 namespace quibol {
 namespace {
+
+using case_table::PrintTo;
 
 using namespace endings;
 namespace fs = std::filesystem;
@@ -53,15 +55,6 @@ void give_tree(const fs::path& path, uid_t user, gid_t group) {
     give(entry.path(), user, group);
 }
 
-void write(const fs::path& path, const std::string& bytes) {
-  std::ofstream(path, std::ios::binary | std::ios::trunc) << bytes;
-}
-
-std::string read(const fs::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-}
-
 PipedRun run(const InstallationTree& tree, Site site) {
   return run_piped({QUIBOL_BINARY, run_of(site).switch_text}, tree.home().string(),
                    tree.environment(QUIBOL_CMD_BINARY), run_of(site).keys);
@@ -85,16 +78,16 @@ TEST_F(AsRoot, TakesTheIdentityOfTheHomeDirectorysOwner) {
   const fs::path secret = tree.data() / "99.DAT";
   std::vector<std::string> best = player_lines(99);
   best[7] = "900";  // One Match
-  write(secret, crlf(best));
+  write_file(secret, crlf_lines(best));
   ::chmod(secret.c_str(), 0600);
-  write(tree.data() / "QUIBOL.IDX", "17\r\n23\r\n42\r\n99\r\n");
+  write_file(tree.data() / "QUIBOL.IDX", "17\r\n23\r\n42\r\n99\r\n");
   give(tree.data() / "QUIBOL.IDX", board_user, board_group);
 
   const PipedRun close = run(tree, Site::period_close);
 
   EXPECT_EQ(close.out, plain_screen(11, "Done!"));
-  EXPECT_NE(read(tree.data() / "QUIBOL.BUL").find("Player 23"), std::string::npos);
-  EXPECT_EQ(read(secret), crlf(best));
+  EXPECT_NE(read_file(tree.data() / "QUIBOL.BUL").find("Player 23"), std::string::npos);
+  EXPECT_EQ(read_file(secret), crlf_lines(best));
   for (const auto& entry : fs::recursive_directory_iterator(tree.root())) {
     if (entry.path() == secret)
       continue;
@@ -136,16 +129,12 @@ TEST_F(AsRoot, KeepsTheOwnersOfTheFilesItReplacesAndGivesNewOnesTheDirectorysOwn
 }
 
 struct PlantedLink {
-  const char* title;
+  const char* what;
   Site site;
   const char* name;  // in the data directory
   int row;           // of the screen the run ends on; 0 for the empty screen
   std::string text;
 };
-
-void PrintTo(const PlantedLink& c, std::ostream* os) {
-  *os << c.title;
-}
 
 class PlantedLinks : public AsRoot, public ::testing::WithParamInterface<PlantedLink> {};
 
@@ -165,7 +154,7 @@ TEST_P(PlantedLinks, ReachNothingOutsideTheBoard) {
   const std::string secret =
       "SECRET\r\nSECRET\r\n50\r\n1\r\n1\r\n1\r\n1\r\n900\r\n0\r\n0\r\n0\r\n"
       "0\r\n0\r\n1\r\n0\r\n";
-  write(outside / "secret", secret);
+  write_file(outside / "secret", secret);
   ::chmod((outside / "secret").c_str(), 0600);
   const Owner secret_owner = owner_of(outside / "secret");
   const fs::path planted = tree.data() / c.name;
@@ -176,13 +165,13 @@ TEST_P(PlantedLinks, ReachNothingOutsideTheBoard) {
   const PipedRun ended = run(tree, c.site);
 
   EXPECT_EQ(ended.out, plain_screen(c.row, c.text)) << ended.err;
-  EXPECT_EQ(read(outside / "secret"), secret);
+  EXPECT_EQ(read_file(outside / "secret"), secret);
   EXPECT_EQ(owner_of(outside / "secret"), secret_owner);
   std::vector<std::string> outside_names;
   for (const auto& entry : fs::directory_iterator(outside))
     outside_names.push_back(entry.path().filename().string());
   EXPECT_EQ(outside_names, std::vector<std::string>{"secret"});
-  for (const auto& [key, bytes] : tree.snapshot()) {
+  for (const auto& [key, bytes] : tree.files()) {
     if (!key.starts_with("outside/")) {
       EXPECT_EQ(bytes.find("SECRET"), std::string::npos) << key << " took in the outside file";
     }
@@ -205,7 +194,7 @@ INSTANTIATE_TEST_SUITE_P(
         PlantedLink{"upgrade_listing", Site::upgrade, "QUIBOL.TMP", 11, listing_missing},
         PlantedLink{"upgrade_winner_status", Site::upgrade, "WINNER.DAT", 11, config_missing},
         PlantedLink{"install_winner_status", Site::install, "WINNER.DAT", 11, status_unwritten}),
-    [](const auto& info) { return std::string(info.param.title); });
+    case_table::test_name);
 
 }  // namespace
 }  // namespace quibol

@@ -1,8 +1,74 @@
 #include "faults/sites.h"
 
+#include <array>
 #include <filesystem>
 
 namespace quibol {
+
+namespace {
+
+std::array<int, 6> matches_of_seed(int seed) {
+  return {seed % 5, seed % 3, seed % 2 == 0 ? 1 : 0, seed % 97 == 0 ? 1 : 0, 0, 0};
+}
+
+}  // namespace
+
+std::vector<std::string> current_config() {
+  return {data_directory_path, "30", "Y", "Y", "30", "W", "0", "0", ""};
+}
+
+std::vector<std::string> legacy_config() {
+  return {data_directory_path, "30", "Y"};
+}
+
+std::vector<std::string> player_lines(int seed) {
+  std::vector<std::string> lines = {
+      "Player " + std::to_string(seed),
+      "P" + std::to_string(seed),
+      std::to_string(10 + seed % 50),
+      std::to_string(1 + seed % 30),
+      "12.5",
+      std::to_string(seed % 7) + ".25",
+      std::to_string(seed % 20),
+  };
+  for (int count : matches_of_seed(seed))
+    lines.push_back(std::to_string(count));
+  lines.push_back(std::to_string(1000 + seed));
+  lines.push_back("0");
+  return lines;
+}
+
+int score_of_seed(int seed) {
+  int score = 0;
+  for (int count : matches_of_seed(seed))
+    score += count;
+  return score;
+}
+
+std::vector<std::string> legacy_player_lines(int seed) {
+  std::vector<std::string> lines = player_lines(seed);
+  lines.resize(13);
+  return lines;
+}
+
+std::vector<std::string> reset_player_lines(int seed, int bulk_time) {
+  std::vector<std::string> lines = player_lines(seed);
+  lines[2] = std::to_string(std::stoi(lines[2]) + bulk_time);
+  for (int n = 3; n < 13; ++n)
+    lines[n] = "0";
+  lines[14] = "0";
+  return lines;
+}
+
+std::string plain_screen(int row, const std::string& text) {
+  if (row == 0)
+    return {};
+  return std::string(static_cast<std::size_t>(row - 1), '\n') + text + "\n";
+}
+
+bool is_leftover_name(const std::string& name) {
+  return name.starts_with("~") || name.ends_with(".$$$");
+}
 
 SiteRun run_of(Site site) {
   switch (site) {
@@ -28,21 +94,21 @@ void build(Site site, const InstallationTree& tree) {
   switch (site) {
     case Site::period_close:
     case Site::players_list:
-      tree.write_home("QUIBOL.CFG", crlf(current_config()));
+      tree.write_home("QUIBOL.CFG", crlf_lines(current_config()));
       for (int seed : player_seeds)
-        tree.write_data(record_name(seed), crlf(player_lines(seed)));
+        tree.write_data(record_name(seed), crlf_lines(player_lines(seed)));
       tree.write_data("QUIBOL.IDX", index);
       break;
     case Site::no_winner:
-      tree.write_home("QUIBOL.CFG", crlf(current_config()));
+      tree.write_home("QUIBOL.CFG", crlf_lines(current_config()));
       tree.write_data("QUIBOL.IDX", "");
       break;
     case Site::upgrade:
-      tree.write_home("QUIBOL.CFG", crlf(legacy_config()));
+      tree.write_home("QUIBOL.CFG", crlf_lines(legacy_config()));
       for (int seed : player_seeds)
-        tree.write_data(record_name(seed), crlf(legacy_player_lines(seed)));
+        tree.write_data(record_name(seed), crlf_lines(legacy_player_lines(seed)));
       tree.write_data("QUIBOL.IDX", "99\r\n17\r\n");
-      tree.write_data("WINNER.DAT", crlf({"Player 5", "3", "W"}));
+      tree.write_data("WINNER.DAT", crlf_lines({"Player 5", "3", "W"}));
       break;
     case Site::install:
       std::filesystem::remove(tree.data());
@@ -55,7 +121,7 @@ void build(Site site, const InstallationTree& tree) {
       const std::string staged = "~QUIBOL-0123456789ABCDEF-";
       for (int seed : player_seeds) {
         tree.write_data(staged + record_name(seed),
-                        crlf(reset_player_lines(seed, seed == 23 ? bulk_time : 0)));
+                        crlf_lines(reset_player_lines(seed, seed == 23 ? bulk_time : 0)));
       }
       tree.write_data(staged + "QUIBOL.BUL", staged_bulletin);
       tree.write_data("~QUIBOL.LCK", "");

@@ -1,12 +1,39 @@
-// The small installations the fault tests run each operation over.
+// The small installations the fault and crash tests run each operation
+// over, and the players they hold, whose values follow from a seed.
 #pragma once
 
 #include <string>
 #include <vector>
 
-#include "faults/installation_tree.h"
+#include "support/crlf.h"
+#include "support/installation_tree.h"
 
 namespace quibol {
+
+// The six value lines of a configuration with bulk time 30 for a weekly
+// game, followed by the reserved lines and the empty line.
+std::vector<std::string> current_config();
+// Lines 1 to 3 of a configuration of the older versions.
+std::vector<std::string> legacy_config();
+
+// The 15 lines of a player record whose values follow from the seed; the
+// score (the sum of the match counters) is score_of_seed(seed).
+std::vector<std::string> player_lines(int seed);
+int score_of_seed(int seed);
+// Its first 13 lines: the layout of the older versions.
+std::vector<std::string> legacy_player_lines(int seed);
+// What the period close leaves of the record: the period statistics and the
+// reserved line "0", Banked Time increased by `bulk_time` for the winner.
+std::vector<std::string> reset_player_lines(int seed, int bulk_time = 0);
+
+// What a run with standard output on a pipe or a file leaves there: its
+// final screen as plain text, here one that holds `text` alone on `row`
+// (row 0: the empty screen, which leaves nothing).
+std::string plain_screen(int row, const std::string& text);
+
+// True for the names of the files the program keeps only while it runs:
+// temporary and staged files, the close's journal and its lock.
+bool is_leftover_name(const std::string& name);
 
 enum class Site {
   period_close,  // three players, 23 the winner with the highest score, 17 the next

@@ -11,12 +11,16 @@
 #include "config/config.h"
 #include "host/files.h"
 #include "install/install_expect.h"
-#include "install/temp_home.h"
+#include "install/install_home.h"
+#include "support/case_table.h"
 #include "support/fake_processes.h"
+#include "support/raised.h"
 #include "textio/files.h"
 
 namespace quibol {
 namespace {
+
+using case_table::PrintTo;
 
 using install_expect::default_config;
 using quibol::config_file;
@@ -31,7 +35,7 @@ Config config_of(const Values& values) {
   return {values[0], values[1], values[2], values[3], values[4], values[5]};
 }
 
-class ConfigFile : public TempHome {
+class ConfigFile : public InstallHome {
  protected:
   std::unique_ptr<FileSystem> host = make_host_file_system();
   FakeProcesses processes{*host};
@@ -60,7 +64,7 @@ TEST_F(ConfigFile, ValuesWithCommasQuotesAndBlanksComeBackWhole) {
 }
 
 struct ReadCase {
-  const char* name;
+  const char* what;
   std::string file;
   int line_count;
   std::optional<Values> values;  // empty: the read fails past the end
@@ -75,12 +79,7 @@ TEST_P(ReadingConfig, TakesTheFirstLinesWhole) {
     EXPECT_EQ(values_of(read_config(files, c.line_count)), *c.values);
     EXPECT_FALSE(files.is_open(1)) << "the file is closed after reading";
   } else {
-    try {
-      read_config(files, c.line_count);
-      FAIL() << "a file that is too short was read";
-    } catch (const Error& error) {
-      EXPECT_EQ(error.kind(), ErrorKind::input_past_end) << error.what();
-    }
+    EXPECT_EQ(kind_raised([&] { read_config(files, c.line_count); }), ErrorKind::input_past_end);
   }
 }
 
@@ -100,15 +99,10 @@ INSTANTIATE_TEST_SUITE_P(
         ReadCase{"FiveLinesForSix", "C:\\Q\\\r\n30\r\nY\r\nY\r\n30\r\n", 6, std::nullopt},
         ReadCase{"TwoLinesForThree", "C:\\Q\\\r\n30\r\n", 3, std::nullopt},
         ReadCase{"EmptyFile", "", 3, std::nullopt}),
-    [](const ::testing::TestParamInfo<ReadCase>& info) { return std::string(info.param.name); });
+    case_table::test_name);
 
 TEST_F(ConfigFile, MissingFileFailsOnOpening) {
-  try {
-    read_config(files, 6);
-    FAIL() << "read a configuration that is not there";
-  } catch (const Error& error) {
-    EXPECT_EQ(error.kind(), ErrorKind::file_not_found) << error.what();
-  }
+  EXPECT_EQ(kind_raised([&] { read_config(files, 6); }), ErrorKind::file_not_found);
 }
 
 }  // namespace

@@ -6,7 +6,6 @@
 
 #include <array>
 #include <filesystem>
-#include <fstream>
 #include <memory>
 #include <optional>
 #include <string>
@@ -16,14 +15,17 @@
 #include "config/install.h"
 #include "host/files.h"
 #include "install/install_expect.h"
-#include "install/temp_home.h"
+#include "install/install_home.h"
 #include "shell/shell.h"
+#include "support/case_table.h"
 #include "support/fake_console.h"
 #include "support/fault_host.h"
 #include "textio/files.h"
 
 namespace quibol {
 namespace {
+
+using case_table::PrintTo;
 
 namespace fs = std::filesystem;
 using namespace install_expect;
@@ -93,15 +95,7 @@ void expect_screen(const Screen& screen, const std::vector<Span>& spans) {
   }
 }
 
-class WizardInProcess : public TempHome {
- protected:
-  void SetUp() override {
-    ASSERT_NO_FATAL_FAILURE(TempHome::SetUp());
-    fs::create_directories(drive_c() / "WILDCAT");
-  }
-  fs::path drive_c() const { return root() / "c"; }
-  fs::path data_directory() const { return drive_c() / "WILDCAT" / "QUIBOL"; }
-};
+using WizardInProcess = InstallHome;
 
 class PeriodLetter : public WizardInProcess,
                      public ::testing::WithParamInterface<std::pair<std::string, std::string>> {};
@@ -175,7 +169,7 @@ Fault failing(FaultOp op, const std::string& path_part = {}, int nth = 1, bool l
 const std::string config_temporary = temporary_start;
 
 struct WriteCase {
-  const char* name;
+  const char* what;
   std::optional<Fault> fault;
   bool data_directory_exists;
   std::string message;  // empty: the run ends with "Done!"
@@ -229,11 +223,11 @@ INSTANTIATE_TEST_SUITE_P(
                   winner_message, 1, 1},
         WriteCase{"NoDataDirectory", failing(FaultOp::make_directory), false, winner_message, 1,
                   1}),
-    [](const ::testing::TestParamInfo<WriteCase>& info) { return std::string(info.param.name); });
+    case_table::test_name);
 
 TEST_F(WizardInProcess, AFailedConfigurationLeavesTheOldOneWhole) {
   const std::string old_config = "D:\\OLD\\QUIBOL\\\r\n45\r\nY\r\n";
-  { std::ofstream(home() / "QUIBOL.CFG", std::ios::binary) << old_config; }
+  write_file(home() / "QUIBOL.CFG", old_config);
   Wizard wizard("Y\r\rY\rW", drive_c());
   // Writes 1 and 2 are line 1 and its line end.
   wizard.fs.add_fault(failing(FaultOp::write, config_temporary, 3, true));

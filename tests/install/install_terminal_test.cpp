@@ -11,25 +11,17 @@
 #include <vector>
 
 #include "install/install_expect.h"
-#include "install/temp_home.h"
-#include "support/pty_terminal.h"
+#include "install/install_home.h"
+#include "support/case_table.h"
+#include "support/posix/pty_terminal.h"
 
 namespace quibol {
 namespace {
 
+using case_table::PrintTo;
+
 namespace fs = std::filesystem;
 using namespace install_expect;
-
-// Every file and directory under the root with its content, to show that a
-// run changed nothing.
-std::map<std::string, std::string> tree_of(const fs::path& root) {
-  std::map<std::string, std::string> tree;
-  for (const fs::directory_entry& entry : fs::recursive_directory_iterator(root)) {
-    const std::string name = fs::relative(entry.path(), root).string();
-    tree[name] = entry.is_directory() ? "<directory>" : read_file(entry.path());
-  }
-  return tree;
-}
 
 // The palette index the terminal reports for a PC colour: the PC orders
 // blue-green-red, the terminal red-green-blue; 8-15 are the bright forms.
@@ -89,18 +81,13 @@ const std::string earlier_record =
     "JOHN DOE\r\nJD\r\n12\r\n3\r\n4\r\n5\r\n6\r\n1\r\n0\r\n0\r\n0\r\n"
     "0\r\n0\r\n7\r\n0\r\n";
 
-class Installation : public TempHome {
+// Drive D holds D:\BBS\.
+class Installation : public InstallHome {
  protected:
-  void SetUp() override {
-    ASSERT_NO_FATAL_FAILURE(TempHome::SetUp());
-    fs::create_directories(drive_c() / "WILDCAT");
-    fs::create_directories(drive_d() / "BBS");
-  }
+  Installation() { fs::create_directories(drive_d() / "BBS"); }
 
-  fs::path drive_c() const { return root() / "c"; }
-  fs::path drive_d() const { return root() / "d"; }
-  fs::path data_directory() const { return drive_c() / "WILDCAT" / "QUIBOL"; }
-  std::map<std::string, std::string> everything() const { return tree_of(root()); }
+  fs::path drive_d() const { return tree.root() / "drive_d"; }
+  std::map<std::string, std::string> everything() const { return tree.snapshot(); }
 
   Environment environment() const {
     return {{"QUIBOL_DRIVE_C", drive_c().string()}, {"QUIBOL_DRIVE_D", drive_d().string()}};
@@ -311,7 +298,7 @@ TEST_F(Installation, PipedDefaultAnswersWriteTheSameFilesAndShowDone) {
 }
 
 struct PipedRefusal {
-  const char* name;
+  const char* what;
   std::string keys;
 };
 
@@ -334,12 +321,10 @@ INSTANTIATE_TEST_SUITE_P(
                       PipedRefusal{"AfterKeysThatAreNoAnswer", "x\r\x1bOP5 \x1b[AN"},
                       // Answers meant for later questions are never read.
                       PipedRefusal{"WithMoreAnswersBehind", "N\r\rY\rW"}),
-    [](const ::testing::TestParamInfo<PipedRefusal>& info) {
-      return std::string(info.param.name);
-    });
+    case_table::test_name);
 
 struct HotKeyCase {
-  const char* name;
+  const char* what;
   std::string keys;
   std::array<std::string, 6> values;
 };
@@ -373,7 +358,7 @@ INSTANTIATE_TEST_SUITE_P(
                       HotKeyCase{"OtherKeysBeforeNoFeature",
                                  "Y\r\rW\x1bOP\rM0N",
                                  {"C:\\WILDCAT\\QUIBOL\\", "30", "Y", "N", "", "N"}}),
-    [](const ::testing::TestParamInfo<HotKeyCase>& info) { return std::string(info.param.name); });
+    case_table::test_name);
 
 class MissingHomeThroughAPipe : public Installation,
                                 public ::testing::WithParamInterface<std::string> {};

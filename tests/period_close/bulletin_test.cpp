@@ -7,13 +7,16 @@
 #include <gtest/gtest.h>
 
 #include "ops/bulletin.h"
-#include "period_close/installation.h"
+#include "support/bulletin_expect.h"
+#include "support/case_table.h"
 #include "support/fake_processes.h"
 #include "support/memory_fs.h"
 #include "textio/files.h"
 
 namespace quibol {
 namespace {
+
+using case_table::PrintTo;
 
 constexpr const char* bulletin_host_path = "/BBS/QUIBOL.BUL";
 
@@ -38,17 +41,13 @@ struct BulletinFile : ::testing::Test {
 const Statistics some_statistics = {"12", "6.5", "3", "9", "2", "0", "3", "0", "1", "0"};
 
 struct WinnerCase {
-  const char* title;
+  const char* what;
   std::string period;
   std::string bulk_time = "30";
   Statistics statistics = some_statistics;
   std::string score = "6";
   std::string older = {};  // what QUIBOL.BUL held before
 };
-
-void PrintTo(const WinnerCase& c, std::ostream* os) {
-  *os << c.title;
-}
 
 struct WinnerBulletinTest : BulletinFile, ::testing::WithParamInterface<WinnerCase> {};
 
@@ -86,7 +85,7 @@ INSTANTIATE_TEST_SUITE_P(
                       WinnerCase{"four_digit_score", "W", "30", some_statistics, "1234"},
                       WinnerCase{"older_bulletin_replaced", "W", "30", some_statistics, "6",
                                  std::string(10000, '#') + "\r\n"}),
-    [](const auto& info) { return std::string(info.param.title); });
+    case_table::test_name);
 
 // Counting only what the caller sees (the @-codes take no room), the values
 // of the match and play lines stand in column 50, the dollar values in 48.

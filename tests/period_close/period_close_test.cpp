@@ -16,24 +16,17 @@
 
 #include <gtest/gtest.h>
 
-#include "period_close/installation.h"
-#include "support/pty_terminal.h"
+#include "support/bulletin_expect.h"
+#include "support/case_table.h"
+#include "support/posix/logged_run.h"
+#include "support/posix/pty_terminal.h"
 
 namespace quibol {
 namespace {
 
-const std::string data_path = Installation::data_directory;
+using case_table::PrintTo;
 
-// A test name from a case's title.
-template <typename Case>
-std::string title_of(const ::testing::TestParamInfo<Case>& info) {
-  std::string name = info.param.title;
-  for (char& c : name) {
-    if (!std::isalnum(static_cast<unsigned char>(c)))
-      c = '_';
-  }
-  return name;
-}
+const std::string data_path = Installation::data_directory;
 
 // Runs /R to its end in the pseudo-terminal, standard error apart, and
 // checks its exit status.
@@ -95,15 +88,11 @@ PlayerRecord with_activity(PlayerRecord record, const std::string& name,
 // --- Winners -------------------------------------------------------------
 
 struct WinnerCase {
-  const char* title;
+  const char* what;
   std::vector<Player> players;
   std::size_t winner;  // position in players
   std::string score;
 };
-
-void PrintTo(const WinnerCase& c, std::ostream* os) {
-  *os << c.title;
-}
 
 class WinnerTest : public ::testing::TestWithParam<WinnerCase> {};
 
@@ -112,17 +101,17 @@ TEST_P(WinnerTest, ScoresResetsAwardsAndAnnounces) {
   Installation site;
   site.write_config("30", "W");
   site.add_players(c.players);
-  site.write_data_file("QUIBOL.BUL", std::string(5000, 'x') + "\r\n");
+  site.write_data("QUIBOL.BUL", std::string(5000, 'x') + "\r\n");
   const std::string date = today_text();
 
   const auto term = close_period(site);
 
   expect_alone(*term, 11, "Done!");
   const PlayerRecord& winner = c.players[c.winner].record;
-  expect_winner_bulletin(site.data_file("QUIBOL.BUL"), date, "W", "30", winner, c.score);
+  expect_winner_bulletin(site.read_data("QUIBOL.BUL"), date, "W", "30", winner, c.score);
   for (std::size_t n = 0; n < c.players.size(); ++n) {
     const PlayerRecord& record = c.players[n].record;
-    EXPECT_EQ(site.data_file(c.players[n].id + ".DAT"),
+    EXPECT_EQ(site.read_data(c.players[n].id + ".DAT"),
               n == c.winner ? record.reset_bytes("50") : record.reset_bytes())
         << c.players[n].id;
   }
@@ -154,18 +143,14 @@ INSTANTIATE_TEST_SUITE_P(
                                   {"23", with_activity(scoring({"4"}), "Jones, Bob", "8")}},
                                  1,
                                  "4"}),
-    title_of<WinnerCase>);
+    case_table::test_name);
 
 // --- No winner -----------------------------------------------------------
 
 struct NoWinnerCase {
-  const char* title;
+  const char* what;
   std::vector<Player> players;
 };
-
-void PrintTo(const NoWinnerCase& c, std::ostream* os) {
-  *os << c.title;
-}
 
 class NoWinnerTest : public ::testing::TestWithParam<NoWinnerCase> {};
 
@@ -178,9 +163,9 @@ TEST_P(NoWinnerTest, ResetsEveryoneAndExplainsTheRules) {
   const auto term = close_period(site);
 
   expect_alone(*term, 1, "Done!");
-  expect_no_winner_bulletin(site.data_file("QUIBOL.BUL"), "45");
+  expect_no_winner_bulletin(site.read_data("QUIBOL.BUL"), "45");
   for (const Player& player : c.players) {
-    EXPECT_EQ(site.data_file(player.id + ".DAT"), player.record.reset_bytes()) << player.id;
+    EXPECT_EQ(site.read_data(player.id + ".DAT"), player.record.reset_bytes()) << player.id;
   }
 }
 
@@ -190,7 +175,7 @@ INSTANTIATE_TEST_SUITE_P(
         NoWinnerCase{"an empty index", {}},
         NoWinnerCase{"every score 0", {{"17", scoring({})}, {"23", scoring({"0", "abc", ""})}}},
         NoWinnerCase{"a negative total", {{"17", scoring({"-3", "1"})}, {"23", scoring({"0.4"})}}}),
-    title_of<NoWinnerCase>);
+    case_table::test_name);
 
 // --- The award -----------------------------------------------------------
 
@@ -220,8 +205,8 @@ TEST_P(AwardTest, AddsTheBulkTimeAndWritesNumbersWhole) {
   const auto term = close_period(site);
 
   expect_alone(*term, 11, "Done!");
-  EXPECT_EQ(site.data_file("5.DAT"), winner.reset_bytes(c.new_banked_time));
-  expect_winner_bulletin(site.data_file("QUIBOL.BUL"), date, "W", c.bulk_time, winner, c.score);
+  EXPECT_EQ(site.read_data("5.DAT"), winner.reset_bytes(c.new_banked_time));
+  expect_winner_bulletin(site.read_data("QUIBOL.BUL"), date, "W", c.bulk_time, winner, c.score);
 }
 
 INSTANTIATE_TEST_SUITE_P(PeriodClose, AwardTest,
@@ -235,16 +220,12 @@ INSTANTIATE_TEST_SUITE_P(PeriodClose, AwardTest,
 // --- Failures ------------------------------------------------------------
 
 struct SetupFailureCase {
-  const char* title;
+  const char* what;
   int config_lines;  // 0: no QUIBOL.CFG
   bool index;
   std::string message;
   std::string reason;  // how the line of reason begins, after "quibol /R: "
 };
-
-void PrintTo(const SetupFailureCase& c, std::ostream* os) {
-  *os << c.title;
-}
 
 class SetupFailureTest : public ::testing::TestWithParam<SetupFailureCase> {};
 
@@ -256,13 +237,13 @@ TEST_P(SetupFailureTest, EndsWithTheMessageAndChangesNothing) {
   site.write_record("17", scoring({"4"}));
   if (c.index)
     site.write_index({"17"});
-  const auto before = site.snapshot();
+  const auto before = site.files();
 
   const auto term = close_period(site, 1);
 
   expect_alone(*term, 11, c.message);
   EXPECT_TRUE(starts_with(term->error_output(), "quibol /R: " + c.reason)) << term->error_output();
-  EXPECT_EQ(site.snapshot(), before);
+  EXPECT_EQ(site.files(), before);
 }
 
 const std::string no_config = "*ERROR* No QUIBOL.CFG or you need to use the /U option!";
@@ -275,21 +256,17 @@ INSTANTIATE_TEST_SUITE_P(PeriodClose, SetupFailureTest,
                                            SetupFailureCase{
                                                "no index", 17, false, "Unknown Error after Setup!",
                                                "cannot open " + data_path + "QUIBOL.IDX ("}),
-                         title_of<SetupFailureCase>);
+                         case_table::test_name);
 
 // A player whose record fails is passed over alone: the players after it are
 // still scored and reset.
 struct SkippedPlayerCase {
-  const char* title;
+  const char* what;
   std::string id;     // its index line
   std::string file;   // its record file, below the data directory
   std::string bytes;  // "" for no file
   bool read_only = false;
 };
-
-void PrintTo(const SkippedPlayerCase& c, std::ostream* os) {
-  *os << c.title;
-}
 
 class SkippedPlayerTest : public ::testing::TestWithParam<SkippedPlayerCase> {};
 
@@ -302,9 +279,9 @@ TEST_P(SkippedPlayerTest, OnlyThatPlayerIsSkipped) {
   site.write_record("17", first);
   site.write_record("31", last);
   if (!c.bytes.empty())
-    site.write_data_file(c.file, c.bytes);
+    site.write_data(c.file, c.bytes);
   if (c.read_only)
-    site.make_read_only(c.file);
+    site.make_data_read_only(c.file);
   site.write_index({"17", c.id, "31"});
   const std::string date = today_text();
 
@@ -318,13 +295,13 @@ TEST_P(SkippedPlayerTest, OnlyThatPlayerIsSkipped) {
                                     : "quibol /R: passed over player " + c.id + ": "))
       << said;
   EXPECT_EQ(std::count(said.begin(), said.end(), '\n'), 1) << said;
-  EXPECT_EQ(site.data_file("17.DAT"), first.reset_bytes());
-  EXPECT_EQ(site.data_file("31.DAT"), last.reset_bytes("50"));
-  expect_winner_bulletin(site.data_file("QUIBOL.BUL"), date, "W", "30", last, "3");
+  EXPECT_EQ(site.read_data("17.DAT"), first.reset_bytes());
+  EXPECT_EQ(site.read_data("31.DAT"), last.reset_bytes("50"));
+  expect_winner_bulletin(site.read_data("QUIBOL.BUL"), date, "W", "30", last, "3");
   if (c.bytes.empty()) {
-    EXPECT_FALSE(site.has_data_file(c.file));
+    EXPECT_FALSE(site.has_data(c.file));
   } else {
-    EXPECT_EQ(site.data_file(c.file), c.bytes);
+    EXPECT_EQ(site.read_data(c.file), c.bytes);
   }
 }
 
@@ -356,7 +333,7 @@ INSTANTIATE_TEST_SUITE_P(
         SkippedPlayerCase{"an empty id", "", ".DAT", crlf_lines(scoring({"9"}).lines())},
         SkippedPlayerCase{"a lone dot as id", ".", "..DAT", crlf_lines(scoring({"9"}).lines())},
         SkippedPlayerCase{"two dots as id", "..", "...DAT", crlf_lines(scoring({"9"}).lines())}),
-    title_of<SkippedPlayerCase>);
+    case_table::test_name);
 
 // A bulletin that cannot be written ends the program with its message at
 // once, and nothing of the close is kept: no record is reset, no award made.
@@ -367,27 +344,23 @@ TEST(PeriodCloseAfterLoop, AReadOnlyBulletinAbandonsTheClose) {
     site.write_config("30", "W");
     const PlayerRecord player = winner ? scoring({"4"}, "Dee Winner") : scoring({});
     site.add_players({{"17", player}});
-    site.write_data_file("QUIBOL.BUL", "old bulletin\r\n");
-    site.make_read_only("QUIBOL.BUL");
+    site.write_data("QUIBOL.BUL", "old bulletin\r\n");
+    site.make_data_read_only("QUIBOL.BUL");
 
     const auto term = close_period(site, 1);
 
     expect_alone(*term, 11, "*ERROR* Could not write " + data_path + "QUIBOL.BUL!");
-    EXPECT_EQ(site.data_file("17.DAT"), crlf_lines(player.lines()));
-    EXPECT_EQ(site.data_file("QUIBOL.BUL"), "old bulletin\r\n");
+    EXPECT_EQ(site.read_data("17.DAT"), crlf_lines(player.lines()));
+    EXPECT_EQ(site.read_data("QUIBOL.BUL"), "old bulletin\r\n");
   }
 }
 
 struct AwardFailureCase {
-  const char* title;
+  const char* what;
   std::string banked_time;
   std::string bulk_time;
   bool read_only;
 };
-
-void PrintTo(const AwardFailureCase& c, std::ostream* os) {
-  *os << c.title;
-}
 
 class AwardFailureTest : public ::testing::TestWithParam<AwardFailureCase> {};
 
@@ -400,16 +373,16 @@ TEST_P(AwardFailureTest, LeavesEveryRecordAndReports) {
   winner.banked_time = c.banked_time;
   site.add_players({{"17", other}, {"31", winner}});
   if (c.read_only)
-    site.make_read_only("31.DAT");
-  site.write_data_file("QUIBOL.BUL", "old bulletin\r\n");
+    site.make_data_read_only("31.DAT");
+  site.write_data("QUIBOL.BUL", "old bulletin\r\n");
 
   const auto term = close_period(site, 1);
 
   expect_alone(*term, 11, "*ERROR* Could not add the bulk time to " + data_path + "31.DAT!");
   // The close is abandoned whole: the loop's resets go with the award.
-  EXPECT_EQ(site.data_file("17.DAT"), crlf_lines(other.lines()));
-  EXPECT_EQ(site.data_file("31.DAT"), crlf_lines(winner.lines()));
-  EXPECT_EQ(site.data_file("QUIBOL.BUL"), "old bulletin\r\n");
+  EXPECT_EQ(site.read_data("17.DAT"), crlf_lines(other.lines()));
+  EXPECT_EQ(site.read_data("31.DAT"), crlf_lines(winner.lines()));
+  EXPECT_EQ(site.read_data("QUIBOL.BUL"), "old bulletin\r\n");
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -417,20 +390,16 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(AwardFailureCase{"a read-only winner record", "20", "30", true},
                       AwardFailureCase{"a sum beyond 16 bits", "32767", "30", false},
                       AwardFailureCase{"a bulk time beyond 16 bits", "20", "40000", false}),
-    title_of<AwardFailureCase>);
+    case_table::test_name);
 
 // --- How a run ends ------------------------------------------------------
 
 struct EndingCase {
-  const char* title;
+  const char* what;
   void (*arrange)(Installation& site);
   int row;  // where the final text stands
   std::string text;
 };
-
-void PrintTo(const EndingCase& c, std::ostream* os) {
-  *os << c.title;
-}
 
 void one_winner(Installation& site) {
   site.write_config("30", "W");
@@ -446,22 +415,22 @@ const std::vector<EndingCase> after_loop_failures = {
     {"a read-only bulletin with a winner",
      [](Installation& site) {
        one_winner(site);
-       site.write_data_file("QUIBOL.BUL", "old bulletin\r\n");
-       site.make_read_only("QUIBOL.BUL");
+       site.write_data("QUIBOL.BUL", "old bulletin\r\n");
+       site.make_data_read_only("QUIBOL.BUL");
      },
      11, bulletin_failure},
     {"a read-only bulletin without a winner",
      [](Installation& site) {
        site.write_config("30", "W");
        site.add_players({{"17", scoring({})}});
-       site.write_data_file("QUIBOL.BUL", "old bulletin\r\n");
-       site.make_read_only("QUIBOL.BUL");
+       site.write_data("QUIBOL.BUL", "old bulletin\r\n");
+       site.make_data_read_only("QUIBOL.BUL");
      },
      11, bulletin_failure},
     {"a read-only winner record",
      [](Installation& site) {
        one_winner(site);
-       site.make_read_only("17.DAT");
+       site.make_data_read_only("17.DAT");
      },
      11, "*ERROR* Could not add the bulk time to " + data_path + "17.DAT!"},
 };
@@ -481,7 +450,7 @@ TEST_P(AfterLoopFailureTest, EndsWithinASecond) {
 }
 
 INSTANTIATE_TEST_SUITE_P(PeriodClose, AfterLoopFailureTest,
-                         ::testing::ValuesIn(after_loop_failures), title_of<EndingCase>);
+                         ::testing::ValuesIn(after_loop_failures), case_table::test_name);
 
 // An event batch logs the run: standard output is a file, and the final
 // screen lands there as plain text.
@@ -516,7 +485,7 @@ TEST_P(LoggedPeriodCloseTest, LeavesTheFinalScreenAsPlainText) {
 }
 
 INSTANTIATE_TEST_SUITE_P(PeriodClose, LoggedPeriodCloseTest, ::testing::ValuesIn(logged_endings()),
-                         title_of<EndingCase>);
+                         case_table::test_name);
 
 // --- The progress screen -------------------------------------------------
 
@@ -530,7 +499,7 @@ TEST(PeriodCloseProgress, ShowsWorkingAndTheSpinnerInTheTerminal) {
   PtyTerminal term({QUIBOL_BINARY, "/R"}, site.home(), site.environment());
   EXPECT_EQ(term.wait_exit(), 0) << term.screen_text();
   expect_alone(term, 11, "Done!");
-  EXPECT_EQ(site.data_file("17.DAT"), player.reset_bytes("50"));
+  EXPECT_EQ(site.read_data("17.DAT"), player.reset_bytes("50"));
 
   VirtualTerminal working;
   ASSERT_TRUE(replay_until(term.raw_output(), working, [](const VirtualTerminal& shown) {
@@ -558,7 +527,7 @@ TEST(PeriodClosePiped, LeavesTheFinalScreenAsPlainText) {
 
   EXPECT_EQ(run.status, 0);
   EXPECT_EQ(run.out, std::string(10, '\n') + "Done!\n");
-  EXPECT_EQ(site.data_file("17.DAT"), scoring({"4"}).reset_bytes("50"));
+  EXPECT_EQ(site.read_data("17.DAT"), scoring({"4"}).reset_bytes("50"));
 }
 
 TEST(PeriodClosePiped, ReportsAFailureAsPlainText) {

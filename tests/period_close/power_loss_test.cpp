@@ -14,11 +14,11 @@
 
 #include "ops/period_close.h"
 #include "ops/players_list.h"
-#include "period_close/installation.h"
 #include "shell/shell.h"
 #include "support/fake_console.h"
 #include "support/fault_host.h"
 #include "support/memory_fs.h"
+#include "support/player_installation.h"
 
 namespace quibol {
 namespace {

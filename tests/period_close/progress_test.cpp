@@ -8,8 +8,8 @@
 #include <gtest/gtest.h>
 
 #include "ops/period_close.h"
-#include "period_close/installation.h"
 #include "shell/shell.h"
+#include "support/bulletin_expect.h"
 #include "support/fake_console.h"
 #include "support/fault_host.h"
 #include "support/memory_fs.h"

@@ -10,14 +10,19 @@
 #include "base/error.h"
 #include "host/files.h"
 #include "ops/upgrade.h"
-#include "players/temp_tree.h"
 #include "players/winner_status.h"
+#include "support/case_table.h"
+#include "support/crlf.h"
 #include "support/fake_console.h"
 #include "support/fault_host.h"
+#include "support/raised.h"
+#include "support/temp_tree.h"
 #include "textio/files.h"
 
 namespace quibol {
 namespace {
+
+using case_table::PrintTo;
 
 const std::string full_block = "\xDB";
 
@@ -28,7 +33,7 @@ class ListingTest : public ::testing::Test {
   FaultHost fs{*host};
   Files files{fs, DosPaths(fs, fs)};
   FakeConsole fake;
-  const Text data_directory = tree.host() + "/";
+  const Text data_directory = tree.host_directory();
 };
 
 // The scan of a listing into index lines, case by case.
@@ -37,17 +42,14 @@ struct ScanCase {
   std::vector<std::string> listing;
   std::vector<std::string> ids;
 };
-void PrintTo(const ScanCase& scan, std::ostream* out) {
-  *out << scan.what;
-}
 
 class BuildIndexTest : public ListingTest, public ::testing::WithParamInterface<ScanCase> {};
 
 TEST_P(BuildIndexTest, WritesTheIdOfEveryEntryThatBeginsWithADigit) {
-  tree.write("QUIBOL.TMP", dos_lines(GetParam().listing));
+  tree.write("QUIBOL.TMP", crlf_lines(GetParam().listing));
   build_index(files, rebuild_screen(fake.console), data_directory);
 
-  EXPECT_EQ(tree.read("QUIBOL.IDX"), dos_lines(GetParam().ids));
+  EXPECT_EQ(tree.read("QUIBOL.IDX"), crlf_lines(GetParam().ids));
   EXPECT_FALSE(tree.exists("QUIBOL.TMP"));
   EXPECT_FALSE(files.is_open(1));
   EXPECT_FALSE(files.is_open(2));
@@ -74,7 +76,7 @@ INSTANTIATE_TEST_SUITE_P(
         ScanCase{"listing_order_kept",
                  {"9SUB         <DIR>", "123      DAT", "17       DAT", "QUIBOL   TMP"},
                  {"9SUB", "123", "17"}}),
-    [](const auto& info) { return std::string(info.param.what); });
+    case_table::test_name);
 
 // Keeps the progress mark at row 11, column 32 each time one is shown.
 class MarkRecorder : public TerminalOutput {
@@ -90,7 +92,7 @@ class MarkRecorder : public TerminalOutput {
 };
 
 TEST_F(ListingTest, BuildIndexTurnsItsMarkForEveryLine) {
-  tree.write("QUIBOL.TMP", dos_lines({"17       DAT", " Directory of C:\\Q", "2"}));
+  tree.write("QUIBOL.TMP", crlf_lines({"17       DAT", " Directory of C:\\Q", "2"}));
   MarkRecorder recorder;
   ScriptedBytes no_keys;
   Keyboard keyboard(no_keys);
@@ -102,26 +104,22 @@ TEST_F(ListingTest, BuildIndexTurnsItsMarkForEveryLine) {
 }
 
 TEST_F(ListingTest, BuildIndexAppendsToAnIndexThatSurvived) {
-  tree.write("QUIBOL.IDX", dos_lines({"5"}));
-  tree.write("QUIBOL.TMP", dos_lines({"17       DAT"}));
+  tree.write("QUIBOL.IDX", crlf_lines({"5"}));
+  tree.write("QUIBOL.TMP", crlf_lines({"17       DAT"}));
   build_index(files, rebuild_screen(fake.console), data_directory);
-  EXPECT_EQ(tree.read("QUIBOL.IDX"), dos_lines({"5", "17"}));
+  EXPECT_EQ(tree.read("QUIBOL.IDX"), crlf_lines({"5", "17"}));
 }
 
 TEST_F(ListingTest, BuildIndexWithoutAListingFailsBeforeTheIndexIsMade) {
-  try {
-    build_index(files, rebuild_screen(fake.console), data_directory);
-    FAIL() << "built an index without a listing";
-  } catch (const Error& error) {
-    EXPECT_EQ(error.kind(), ErrorKind::file_not_found);
-  }
+  EXPECT_EQ(kind_raised([&] { build_index(files, rebuild_screen(fake.console), data_directory); }),
+            ErrorKind::file_not_found);
   EXPECT_FALSE(tree.exists("QUIBOL.IDX"));
 }
 
 TEST_F(ListingTest, InitWinnerStatusReplacesWhateverWasThere) {
-  tree.write("WINNER.DAT", dos_lines({"17", "250", "W", "more"}));
+  tree.write("WINNER.DAT", crlf_lines({"17", "250", "W", "more"}));
   init_winner_status(files, data_directory);
-  EXPECT_EQ(tree.read("WINNER.DAT"), dos_lines({"NO WINNER", "0", "X"}));
+  EXPECT_EQ(tree.read("WINNER.DAT"), crlf_lines({"NO WINNER", "0", "X"}));
 }
 
 // Records the interpreter runs instead of starting anything.
@@ -164,12 +162,8 @@ TEST_F(CommandTest, WriteListingListsTheDirectoryWithoutItsLastCharacterThenPaus
 }
 
 TEST_F(CommandTest, WriteListingOfAnEmptyPathFailsBeforeAnyCommand) {
-  try {
-    write_listing(log, rebuild_screen(fake.console), "");
-    FAIL() << "listed an empty path";
-  } catch (const Error& error) {
-    EXPECT_EQ(error.kind(), ErrorKind::illegal_argument);
-  }
+  EXPECT_EQ(kind_raised([&] { write_listing(log, rebuild_screen(fake.console), ""); }),
+            ErrorKind::illegal_argument);
   EXPECT_TRUE(log.commands.empty());
   EXPECT_TRUE(listing_commands_fit(""));
 }
@@ -190,16 +184,14 @@ TEST_F(CommandTest, CommandsTooLongForTheInterpreterAreNeverRun) {
     EXPECT_EQ(listing_commands_fit(path), length.delete_fits && length.listing_fits);
     log.commands.clear();
 
-    const auto runs =
-        [&](void (*operation)(ProcessEnvironment&, const RebuildScreen&, const Text&)) {
-          try {
-            operation(log, rebuild_screen(fake.console), path);
-            return true;
-          } catch (const Error& error) {
-            EXPECT_EQ(error.kind(), ErrorKind::illegal_argument);
-            return false;
-          }
-        };
+    const auto runs = [&](void (*operation)(ProcessEnvironment&, const RebuildScreen&,
+                                            const Text&)) {
+      const auto kind = kind_raised([&] { operation(log, rebuild_screen(fake.console), path); });
+      if (kind) {
+        EXPECT_EQ(kind, ErrorKind::illegal_argument);
+      }
+      return !kind;
+    };
     EXPECT_EQ(runs(delete_index), length.delete_fits);
     EXPECT_EQ(runs(write_listing), length.listing_fits);
     const std::size_t run = (length.delete_fits ? 1 : 0) + (length.listing_fits ? 1 : 0);

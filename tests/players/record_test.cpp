@@ -1,7 +1,5 @@
 #include "players/record.h"
 
-#include <sys/stat.h>
-
 #include <memory>
 #include <string>
 #include <vector>
@@ -9,39 +7,17 @@
 #include <gtest/gtest.h>
 
 #include "base/error.h"
-#include "host/files.h"
-#include "players/temp_tree.h"
-#include "support/fault_host.h"
-#include "textio/files.h"
+#include "players/record_tree.h"
+#include "support/case_table.h"
+#include "support/raised.h"
 
 namespace quibol {
 namespace {
 
-constexpr int record_file = 2;
-
-const std::vector<std::string> current_record = {
-    "Jane Player", "JP", "25", "14", "3.5", "-2", "11", "4", "2", "1", "0", "0", "0", "", "0",
-};
-
-std::vector<std::string> first_lines(int count,
-                                     const std::vector<std::string>& lines = current_record) {
-  return {lines.begin(), lines.begin() + count};
-}
-
-class RecordTest : public ::testing::Test {
- protected:
-  void store(const std::string& bytes) const { tree.write("17.DAT", bytes); }
-  std::string stored() const { return tree.read("17.DAT"); }
-
-  TempTree tree;
-  std::unique_ptr<FileSystem> host = make_host_file_system();
-  FaultHost fs{*host};
-  Files files{fs, DosPaths(fs, fs)};
-  const Text path = tree.host() + "/17.DAT";
-};
+using case_table::PrintTo;
 
 TEST_F(RecordTest, ACurrentRecordRoundTripsByteForByte) {
-  const std::string bytes = dos_lines(current_record);
+  const std::string bytes = crlf_lines(current_record);
   store(bytes);
   const std::vector<Text> values = read_record(files, record_file, path);
   EXPECT_EQ(values, current_record);
@@ -57,26 +33,17 @@ TEST_F(RecordTest, ARewriteKeepsFifteenLinesAndDropsLeadingBlanks) {
   lines[field::banked_time] = " 42";
   lines.push_back("line 16");
   lines.push_back("line 17");
-  store(dos_lines(lines));
+  store(crlf_lines(lines));
 
   write_record(files, record_file, path, read_record(files, record_file, path));
 
   std::vector<std::string> expected = current_record;
   expected[field::banked_time] = "42";
-  EXPECT_EQ(stored(), dos_lines(expected));
-}
-
-TEST_F(RecordTest, ARewriteKeepsThePermissionBits) {
-  store(dos_lines(current_record));
-  ASSERT_EQ(chmod(tree.host("17.DAT").c_str(), 0640), 0);
-  write_record(files, record_file, path, current_record);
-  struct stat status {};
-  ASSERT_EQ(stat(tree.host("17.DAT").c_str(), &status), 0);
-  EXPECT_EQ(status.st_mode & 07777, 0640u);
+  EXPECT_EQ(stored(), crlf_lines(expected));
 }
 
 TEST_F(RecordTest, MidwayComesBetweenTheSeventhAndEighthValue) {
-  store(dos_lines(current_record));
+  store(crlf_lines(current_record));
   int calls = 0;
   read_record(files, record_file, path, [&] { ++calls; });
   EXPECT_EQ(calls, 1);
@@ -86,19 +53,14 @@ TEST_F(RecordTest, MidwayComesBetweenTheSeventhAndEighthValue) {
     ++calls;
     // Seven lines are written when the mark turns; the record itself is
     // untouched until the replacement is complete.
-    EXPECT_EQ(stored(), dos_lines(current_record));
+    EXPECT_EQ(stored(), crlf_lines(current_record));
   });
   EXPECT_EQ(calls, 1);
 }
 
 TEST_F(RecordTest, ARecordWithFewerLinesFailsAndStaysOpen) {
-  store(dos_lines({"Name", "Alias", "10"}));
-  try {
-    read_record(files, record_file, path);
-    FAIL() << "a 3-line record was read";
-  } catch (const Error& error) {
-    EXPECT_EQ(error.kind(), ErrorKind::input_past_end);
-  }
+  store(crlf_lines({"Name", "Alias", "10"}));
+  EXPECT_EQ(kind_raised([&] { read_record(files, record_file, path); }), ErrorKind::input_past_end);
   // The caller decides: the upgrade closes it before it goes on.
   EXPECT_TRUE(files.is_open(record_file));
 }
@@ -109,15 +71,12 @@ struct LayoutCase {
   bool final_line_end;
   bool more_follows;
 };
-void PrintTo(const LayoutCase& layout, std::ostream* out) {
-  *out << layout.what;
-}
 
 class LegacyLayoutTest : public RecordTest, public ::testing::WithParamInterface<LayoutCase> {};
 
 TEST_P(LegacyLayoutTest, TellsWhetherMoreLinesFollowTheThirteenth) {
   const LayoutCase& layout = GetParam();
-  std::string bytes = dos_lines(layout.lines);
+  std::string bytes = crlf_lines(layout.lines);
   if (!layout.final_line_end)
     bytes.resize(bytes.size() - 2);
   store(bytes);
@@ -135,7 +94,7 @@ INSTANTIATE_TEST_SUITE_P(
                       LayoutCase{"bytes_banked_only", first_lines(14), true, true},
                       LayoutCase{"current", first_lines(15), true, true},
                       LayoutCase{"current_without_last_line_end", first_lines(15), false, true}),
-    [](const auto& info) { return std::string(info.param.what); });
+    case_table::test_name);
 
 // Records outside the format's limits: every value is its own line without
 // its leading blanks, so nothing shifts into another line's place.
@@ -145,9 +104,6 @@ struct ShiftCase {
   std::string stored;
   std::string value;
 };
-void PrintTo(const ShiftCase& shift, std::ostream* out) {
-  *out << shift.what;
-}
 
 class ShiftedRecordTest : public RecordTest, public ::testing::WithParamInterface<ShiftCase> {};
 
@@ -155,7 +111,7 @@ TEST_P(ShiftedRecordTest, ReadsEveryLineInItsPlace) {
   const ShiftCase& shift = GetParam();
   std::vector<std::string> lines = current_record;
   lines[shift.line] = shift.stored;
-  store(dos_lines(lines));
+  store(crlf_lines(lines));
   std::vector<std::string> expected = current_record;
   expected[shift.line] = shift.value;
 
@@ -168,7 +124,7 @@ TEST_P(ShiftedRecordTest, ReadsEveryLineInItsPlace) {
   EXPECT_TRUE(legacy.more_follows);
 
   write_record(files, record_file, path, read_record(files, record_file, path));
-  EXPECT_EQ(stored(), dos_lines(expected));
+  EXPECT_EQ(stored(), crlf_lines(expected));
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -180,7 +136,7 @@ INSTANTIATE_TEST_SUITE_P(
                                 "\"Smith\" Jr"},
                       ShiftCase{"quote_over_lines", field::name, "\"Smith", "\"Smith"},
                       ShiftCase{"comma_in_bytes_banked", field::bytes_banked, "1,024", "1,024"}),
-    [](const auto& info) { return std::string(info.param.what); });
+    case_table::test_name);
 
 // Byte 26 inside quotes is part of the field, but written back in a line of
 // its own it would end the file there: such a record is read line by line,
@@ -188,14 +144,9 @@ INSTANTIATE_TEST_SUITE_P(
 TEST_F(RecordTest, AByteTwentySixInsideQuotesIsNeverWrittenBack) {
   std::vector<std::string> lines = current_record;
   lines[field::name] = "\"Smith\x1a Jr\"";
-  const std::string bytes = dos_lines(lines);
+  const std::string bytes = crlf_lines(lines);
   store(bytes);
-  try {
-    read_record(files, record_file, path);
-    ADD_FAILURE() << "the record was read";
-  } catch (const Error& error) {
-    EXPECT_EQ(error.kind(), ErrorKind::input_past_end);
-  }
+  EXPECT_EQ(kind_raised([&] { read_record(files, record_file, path); }), ErrorKind::input_past_end);
   files.abandon_file(record_file);
   EXPECT_EQ(stored(), bytes);
 }
@@ -206,9 +157,6 @@ struct RewriteFault {
   const char* what;
   Fault fault;
 };
-void PrintTo(const RewriteFault& fault, std::ostream* out) {
-  *out << fault.what;
-}
 
 Fault nth_call(FaultOp op, int nth) {
   return Fault{op, nth, {}, false, std::nullopt};
@@ -217,7 +165,7 @@ Fault nth_call(FaultOp op, int nth) {
 class FailedRewriteTest : public RecordTest, public ::testing::WithParamInterface<RewriteFault> {};
 
 TEST_P(FailedRewriteTest, LeavesTheRecordWholeAndNoTemporaryFile) {
-  const std::string bytes = dos_lines(first_lines(13));
+  const std::string bytes = crlf_lines(first_lines(13));
   for (bool program_ends : {false, true}) {
     SCOPED_TRACE(program_ends ? "program ends" : "record abandoned");
     store(bytes);
@@ -243,18 +191,14 @@ INSTANTIATE_TEST_SUITE_P(Faults, FailedRewriteTest,
                                            RewriteFault{"sync", nth_call(FaultOp::sync, 1)},
                                            RewriteFault{"owner", nth_call(FaultOp::set_owner, 1)},
                                            RewriteFault{"rename", nth_call(FaultOp::rename, 1)}),
-                         [](const auto& info) { return std::string(info.param.what); });
+                         case_table::test_name);
 
 TEST_F(RecordTest, AReadOnlyRecordIsAFailedWriteAndStaysAsItWas) {
-  const std::string bytes = dos_lines(first_lines(13));
+  const std::string bytes = crlf_lines(first_lines(13));
   store(bytes);
-  ASSERT_EQ(chmod(tree.host("17.DAT").c_str(), 0444), 0);
-  try {
-    write_record(files, record_file, path, current_record);
-    FAIL() << "a read-only record was rewritten";
-  } catch (const Error& error) {
-    EXPECT_EQ(error.kind(), ErrorKind::access_denied);
-  }
+  tree.make_read_only("17.DAT");
+  EXPECT_EQ(kind_raised([&] { write_record(files, record_file, path, current_record); }),
+            ErrorKind::access_denied);
   files.abandon_file(record_file);
   EXPECT_EQ(stored(), bytes);
   EXPECT_EQ(tree.names(), std::vector<std::string>{"17.DAT"});
@@ -276,12 +220,8 @@ TEST(PlayerIdTest, OnlyAPlainFileNameStemNamesARecord) {
     if (id.safe) {
       EXPECT_EQ(record_path("C:\\Q\\", id.id), std::string("C:\\Q\\") + id.id + ".DAT");
     } else {
-      try {
-        record_path("C:\\Q\\", id.id);
-        ADD_FAILURE() << "unsafe id given a path";
-      } catch (const Error& error) {
-        EXPECT_EQ(error.kind(), ErrorKind::file_not_found);
-      }
+      EXPECT_EQ(kind_raised([&] { record_path("C:\\Q\\", id.id); }), ErrorKind::file_not_found)
+          << "unsafe id " << id.id;
     }
   }
 }

@@ -12,11 +12,15 @@
 
 #include <gtest/gtest.h>
 
-#include "period_close/installation.h"
-#include "support/pty_terminal.h"
+#include "support/bulletin_expect.h"
+#include "support/case_table.h"
+#include "support/posix/logged_run.h"
+#include "support/posix/pty_terminal.h"
 
 namespace quibol {
 namespace {
+
+using case_table::PrintTo;
 
 const std::string closing_text = "You may use a File LISTer to view PLAYERS.LST";
 
@@ -79,18 +83,18 @@ TEST(PlayersList, WritesOneBlockPerIndexLine) {
   const std::vector<PlayerRecord> records = {player("Ann Smith", "1500"), player("Bob Jones", ""),
                                              player("Cy Dee", "7")};
   site.add_players({{"17", records[0]}, {"23", records[1]}, {"31", records[2]}});
-  site.write_data_file("PLAYERS.LST", std::string(9000, 'x') + "\r\n");
-  const auto before = site.snapshot();
+  site.write_data("PLAYERS.LST", std::string(9000, 'x') + "\r\n");
+  const auto before = site.files();
 
   const auto term = list_players(site);
 
   expect_screen(*term, 12, closing_text);
-  const std::string list = site.data_file("PLAYERS.LST");
+  const std::string list = site.read_data("PLAYERS.LST");
   EXPECT_EQ(split_crlf(list).size(), 51u);
   EXPECT_EQ(list, blocks(records));
   EXPECT_NE(list.find("Bytes Banked ............. 1500\r\n"), std::string::npos);
   // Nothing but the list has changed.
-  auto after = site.snapshot();
+  auto after = site.files();
   after.erase("drive/WILDCAT/QUIBOL/PLAYERS.LST");
   auto unchanged = before;
   unchanged.erase("drive/WILDCAT/QUIBOL/PLAYERS.LST");
@@ -103,13 +107,13 @@ TEST(PlayersList, ShowsTheBannerWhileItWorks) {
   Installation site;
   site.write_config();
   const PlayerRecord record = player("Ann Smith", "1500");
-  site.write_data_file("17.DAT", crlf_lines(record.lines()));
+  site.write_data("17.DAT", crlf_lines(record.lines()));
   site.write_index({"17"});
 
   PtyTerminal term({QUIBOL_BINARY, "/B"}, site.home(), site.environment());
   EXPECT_EQ(term.wait_exit(), 0) << term.screen_text();
   expect_screen(term, 12, closing_text);
-  EXPECT_EQ(site.data_file("PLAYERS.LST"), blocks({record}));
+  EXPECT_EQ(site.read_data("PLAYERS.LST"), blocks({record}));
 
   VirtualTerminal banner;
   ASSERT_TRUE(replay_until(term.raw_output(), banner, [](const VirtualTerminal& shown) {
@@ -126,13 +130,13 @@ TEST(PlayersList, AnEmptyIndexGivesAnEmptyList) {
   Installation site;
   site.write_config();
   site.write_index({});
-  site.write_data_file("PLAYERS.LST", "old list\r\n");
+  site.write_data("PLAYERS.LST", "old list\r\n");
 
   const auto term = list_players(site);
 
   expect_screen(*term, 12, closing_text);
-  ASSERT_TRUE(site.has_data_file("PLAYERS.LST"));
-  EXPECT_EQ(site.data_file("PLAYERS.LST"), "");
+  ASSERT_TRUE(site.has_data("PLAYERS.LST"));
+  EXPECT_EQ(site.read_data("PLAYERS.LST"), "");
 }
 
 TEST(PlayersList, ANameWithACommaIsShownWhole) {
@@ -144,14 +148,14 @@ TEST(PlayersList, ANameWithACommaIsShownWhole) {
   const auto term = list_players(site);
 
   expect_screen(*term, 12, closing_text);
-  EXPECT_EQ(site.data_file("PLAYERS.LST"), blocks({record}));
+  EXPECT_EQ(site.read_data("PLAYERS.LST"), blocks({record}));
 }
 
 // Any failure ends the listing with an empty screen; what was written stays.
 enum class Kept { old_list, first_block, nothing };
 
 struct FailureCase {
-  const char* title;
+  const char* what;
   bool config;
   std::vector<std::string> index;  // empty: no index
   std::string file;                // a file of the data directory the index names
@@ -159,10 +163,6 @@ struct FailureCase {
   Kept kept;
   std::string stop;  // the player the list stopped at, if any
 };
-
-void PrintTo(const FailureCase& c, std::ostream* os) {
-  *os << c.title;
-}
 
 class PlayersListFailure : public ::testing::TestWithParam<FailureCase> {};
 
@@ -175,10 +175,10 @@ TEST_P(PlayersListFailure, EndsWithAnEmptyScreen) {
   site.write_record("17", first);
   site.write_record("31", player("Cy Dee", "7"));
   if (!c.file.empty())
-    site.write_data_file(c.file, c.bytes);
+    site.write_data(c.file, c.bytes);
   if (!c.index.empty())
     site.write_index(c.index);
-  site.write_data_file("PLAYERS.LST", "old list\r\n");
+  site.write_data("PLAYERS.LST", "old list\r\n");
 
   const auto term = list_players(site, 1);
 
@@ -192,7 +192,7 @@ TEST_P(PlayersListFailure, EndsWithAnEmptyScreen) {
                        0),
             0u)
       << said;
-  const std::string list = site.data_file("PLAYERS.LST");
+  const std::string list = site.read_data("PLAYERS.LST");
   switch (c.kept) {
     case Kept::old_list:
       EXPECT_EQ(list, "old list\r\n");
@@ -266,19 +266,15 @@ INSTANTIATE_TEST_SUITE_P(
                     crlf_lines(player("Eve", "1").lines()),
                     Kept::first_block,
                     ".."}),
-    [](const auto& info) { return std::string(info.param.title); });
+    case_table::test_name);
 
 // An event batch logs the run: standard output is a file, and the final
 // screen lands there as plain text; an empty final screen leaves it empty.
 struct LoggedCase {
-  const char* title;
+  const char* what;
   bool config;
   std::string log;
 };
-
-void PrintTo(const LoggedCase& c, std::ostream* os) {
-  *os << c.title;
-}
 
 class LoggedPlayersList : public ::testing::TestWithParam<LoggedCase> {};
 
@@ -293,14 +289,14 @@ TEST_P(LoggedPlayersList, LeavesTheFinalScreenAsPlainText) {
 
   EXPECT_EQ(run.status, c.config ? 0 : 1) << run.err;
   EXPECT_EQ(run.out, c.log);
-  EXPECT_EQ(site.has_data_file("PLAYERS.LST"), c.config);
+  EXPECT_EQ(site.has_data("PLAYERS.LST"), c.config);
 }
 
 INSTANTIATE_TEST_SUITE_P(PlayersList, LoggedPlayersList,
                          ::testing::Values(LoggedCase{"listed", true,
                                                       std::string(11, '\n') + closing_text + "\n"},
                                            LoggedCase{"no_configuration", false, ""}),
-                         [](const auto& info) { return std::string(info.param.title); });
+                         case_table::test_name);
 
 TEST(PlayersListPiped, LeavesTheClosingScreenAsPlainText) {
   Installation site;
@@ -311,7 +307,7 @@ TEST(PlayersListPiped, LeavesTheClosingScreenAsPlainText) {
 
   EXPECT_EQ(run.status, 0);
   EXPECT_EQ(run.out, std::string(11, '\n') + closing_text + "\n");
-  EXPECT_EQ(site.data_file("PLAYERS.LST"), blocks({player("Ann Smith", "1500")}));
+  EXPECT_EQ(site.read_data("PLAYERS.LST"), blocks({player("Ann Smith", "1500")}));
 }
 
 }  // namespace

@@ -12,7 +12,8 @@
 
 #include <unistd.h>
 
-#include "support/pty_terminal.h"
+#include "support/posix/pty_terminal.h"
+#include "support/temp_tree.h"
 
 namespace quibol {
 namespace {
@@ -148,14 +149,11 @@ TEST(HelpOnADumbTerminal, IsTheEighteenLinesAsPlainText) {
 // asked; the keyboard is in raw mode all the same. The home directory and
 // drive C are a fresh tree.
 TEST(WizardOnADumbTerminal, ShowsEachQuestionsScreenBeforeItWaits) {
-  const std::filesystem::path drive =
-      std::filesystem::path(::testing::TempDir()) / ("dumb-wizard-" + std::to_string(getpid()));
-  std::filesystem::remove_all(drive);
-  const std::filesystem::path home = drive / "WILDCAT";
-  std::filesystem::create_directories(home);
+  const TempTree drive;
+  drive.make_directory("WILDCAT");
+  const std::string home = drive.host("WILDCAT");
 
-  PtyTerminal term(quibol_with({"/N"}), home.string(),
-                   {{"TERM", "dumb"}, {"QUIBOL_DRIVE_C", drive.string()}});
+  PtyTerminal term(quibol_with({"/N"}), home, {{"TERM", "dumb"}, {"QUIBOL_DRIVE_C", drive.host()}});
   ASSERT_TRUE(term.wait_for_raw_mode());
   std::string expected;
   const auto asks = [&](const std::string& screen) {
@@ -192,8 +190,7 @@ TEST(WizardOnADumbTerminal, ShowsEachQuestionsScreenBeforeItWaits) {
       << term.raw_output();
   EXPECT_EQ(term.raw_output().find('\x1b'), std::string::npos) << term.raw_output();
   EXPECT_FALSE(term.in_raw_mode());
-  EXPECT_TRUE(std::filesystem::exists(home / "QUIBOL.CFG"));
-  std::filesystem::remove_all(drive);
+  EXPECT_TRUE(drive.exists("WILDCAT/QUIBOL.CFG"));
 }
 
 // A resize while the program waits for a key draws the screen again: what

@@ -1,6 +1,5 @@
-// Running a command line through COMSPEC: the stand-in interpreter on the
-// real host for what a child is handed, the fake processes for what happens
-// without an interpreter.
+// Running a command line through COMSPEC over the fake processes: what the
+// interpreter is handed, and what happens without one.
 #include <gtest/gtest.h>
 
 #include <optional>
@@ -8,51 +7,14 @@
 #include <vector>
 
 #include "base/error.h"
-#include "host/files.h"
-#include "host/process.h"
 #include "support/fake_console.h"
 #include "support/fake_processes.h"
 #include "support/memory_fs.h"
+#include "support/raised.h"
 #include "textio/command.h"
-#include "textio/scoped_environment.h"
-#include "textio/temp_directory.h"
 
 namespace quibol {
 namespace {
-
-template <typename F>
-std::optional<ErrorKind> kind_raised(F f) {
-  try {
-    f();
-  } catch (const Error& error) {
-    return error.kind();
-  }
-  return std::nullopt;
-}
-
-// 130 characters whose every position can be told apart.
-std::string long_command() {
-  std::string command = "DIR C:\\WILDCAT\\QUIBOL > ";
-  for (int i = 0; command.size() < 130; ++i)
-    command += static_cast<char>('A' + i % 26);
-  return command;
-}
-
-TEST(RunCommand, HandsTheInterpreterSlashCAndTheFirst124Characters) {
-  const TempDirectory tree;
-  const ScopedEnvironment record("RECORD_ARGS_FILE", tree.at("args.txt"));
-  // Blanks after the "=" are not part of the name.
-  const ScopedEnvironment comspec("COMSPEC", std::string("  ") + RECORD_ARGS_PROGRAM);
-  const std::unique_ptr<ProcessEnvironment> processes = make_process_environment();
-  FakeConsole fake;
-  const std::string command = long_command();
-  ASSERT_EQ(command.size(), 130u);
-
-  run_command(*processes, command, fake.console.around_child());
-  EXPECT_EQ(tree.contents("args.txt"), "input: none\n/C\n" + command.substr(0, 124) + "\n");
-  EXPECT_EQ(fake.output.presents, 1) << "the screen is brought up to date first";
-  EXPECT_EQ(fake.output.invalidations, 1) << "and redrawn afterwards";
-}
 
 class RunCommandInMemory : public ::testing::Test {
  protected:

@@ -1,103 +1,19 @@
-// DOS paths on the host: the mapping over a real temporary tree with
-// mixed-case names, drive letters through the process's environment,
-// the split at the last separator, and the DOS wildcards.
+// DOS paths over the in-memory file system: drive letters through the
+// process's environment, the cost of a path spelt as given, the split at
+// the last separator, and the DOS wildcards.
 #include <gtest/gtest.h>
 
-#include <filesystem>
 #include <functional>
-#include <optional>
 #include <string>
 #include <vector>
 
-#include "host/files.h"
 #include "support/fake_processes.h"
 #include "support/memory_fs.h"
 #include "textio/dos_names.h"
 #include "textio/dos_path.h"
-#include "textio/temp_directory.h"
 
 namespace quibol {
 namespace {
-
-namespace stdfs = std::filesystem;
-
-// A temporary tree:
-//   Wildcat/Quibol/17.dat, Wildcat/Quibol/QUIBOL.IDX
-//   MiXed/FILE.txt, MiXed/File.TXT, MiXed/file.txt
-// and the current directory at its top for the length of a test.
-class HostTree : public ::testing::Test {
- protected:
-  HostTree() {
-    for (const char* file : {"Wildcat/Quibol/17.dat", "Wildcat/Quibol/QUIBOL.IDX", "MiXed/FILE.txt",
-                             "MiXed/File.TXT", "MiXed/file.txt"}) {
-      tree.make_file(file, "x");
-    }
-    stdfs::current_path(tree.path());
-  }
-  ~HostTree() override { stdfs::current_path(saved_directory); }
-
-  const stdfs::path saved_directory = stdfs::current_path();
-  const TempDirectory tree;
-  const std::string& root = tree.path();
-  const std::unique_ptr<FileSystem> fs = make_host_file_system();
-};
-
-struct PathCase {
-  std::string dos;
-  std::string host;  // "@" stands for the tree's root
-};
-
-std::string with_root(const std::string& host, const std::string& root) {
-  return host.rfind('@', 0) == 0 ? root + host.substr(1) : host;
-}
-
-TEST_F(HostTree, DriveCNamesTheTree) {
-  FakeProcesses processes(*fs);
-  processes.set_variable("QUIBOL_DRIVE_C", root);
-  const DosPaths paths(*fs, processes);
-  const std::vector<PathCase> cases = {
-      {"C:\\WILDCAT\\QUIBOL\\17.DAT", "@/Wildcat/Quibol/17.dat"},
-      {"c:/wildcat/quibol/17.dat", "@/Wildcat/Quibol/17.dat"},
-      {"C:\\Wildcat/QUIBOL\\quibol.idx", "@/Wildcat/Quibol/QUIBOL.IDX"},
-      {"C:\\WILDCAT\\QUIBOL\\NEW.DAT", "@/Wildcat/Quibol/NEW.DAT"},
-      {"C:\\WILDCAT\\NEWDIR\\17.DAT", "@/Wildcat/NEWDIR/17.DAT"},
-      {"C:\\WILDCAT\\\\QUIBOL\\", "@/Wildcat/Quibol/"},
-      {"C:\\WILDCAT\\..\\WILDCAT\\.\\QUIBOL", "@/Wildcat/../Wildcat/./Quibol"},
-      {"C:WILDCAT", "@/Wildcat"},
-      {"C:", "@"},
-      {"C:\\", "@/"},
-      // The exact spelling first, then the first in byte order.
-      {"C:\\MIXED\\file.txt", "@/MiXed/file.txt"},
-      {"C:\\MIXED\\File.TXT", "@/MiXed/File.TXT"},
-      {"C:\\MIXED\\FILE.TXT", "@/MiXed/FILE.txt"},
-      {"C:\\MIXED\\file.TXT", "@/MiXed/FILE.txt"},
-      // Other drives stand for the host's root.
-      {"D:\\", "/"},
-      {"D:\\NO-SUCH-QUIBOL-DIR\\X", "/NO-SUCH-QUIBOL-DIR/X"},
-      // Rooted paths start at the host's root, others at the current directory.
-      {root + "\\WILDCAT\\QUIBOL\\17.DAT", "@/Wildcat/Quibol/17.dat"},
-      {"WILDCAT\\QUIBOL\\17.DAT", "Wildcat/Quibol/17.dat"},
-      {".\\wildcat", "./Wildcat"},
-      {"NUL", "NUL"},
-      {"", "."},
-  };
-  for (const PathCase& c : cases) {
-    EXPECT_EQ(paths.to_host(c.dos), with_root(c.host, root)) << c.dos;
-  }
-}
-
-TEST_F(HostTree, WithoutDriveCTheDriveIsTheHostRoot) {
-  for (const std::optional<std::string>& unset : {std::optional<std::string>(), {""}}) {
-    FakeProcesses processes(*fs);
-    if (unset)
-      processes.set_variable("QUIBOL_DRIVE_C", *unset);
-    const DosPaths paths(*fs, processes);
-    EXPECT_EQ(paths.to_host("C:\\"), "/");
-    EXPECT_EQ(paths.to_host("c:\\NO-SUCH-QUIBOL-DIR\\17.DAT"), "/NO-SUCH-QUIBOL-DIR/17.DAT");
-    EXPECT_EQ(paths.to_host("C:" + root + "\\wildcat\\quibol\\17.DAT"),
-              root + "/Wildcat/Quibol/17.dat");
-  }
-}
 
 TEST(DosPaths, EachDriveLetterHasItsOwnVariable) {
   MemoryFileSystem fs;

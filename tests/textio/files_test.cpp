@@ -11,24 +11,18 @@
 #include <vector>
 
 #include "base/error.h"
+#include "support/case_table.h"
 #include "support/fake_processes.h"
 #include "support/memory_fs.h"
+#include "support/raised.h"
 #include "textio/files.h"
 
 namespace quibol {
 namespace {
 
-const std::string data_dir = "/srv/bbs/WILDCAT/QUIBOL/";
+using case_table::PrintTo;
 
-template <typename F>
-std::optional<ErrorKind> kind_raised(F f) {
-  try {
-    f();
-  } catch (const Error& error) {
-    return error.kind();
-  }
-  return std::nullopt;
-}
+const std::string data_dir = "/srv/bbs/WILDCAT/QUIBOL/";
 
 class FilesTest : public ::testing::Test {
  protected:
@@ -48,8 +42,7 @@ class FilesTest : public ::testing::Test {
 // ---- whole-line rule
 
 struct LineCase {
-  friend void PrintTo(const LineCase& c, std::ostream* os) { *os << c.name; }
-  const char* name;
+  const char* what;
   std::string contents;
   std::vector<Text> lines;
 };
@@ -88,13 +81,12 @@ INSTANTIATE_TEST_SUITE_P(
                       LineCase{"LineLongerThanABlock",
                                std::string(300, 'x') + "\r\nEnd\r\n",
                                {std::string(300, 'x'), "End"}}),
-    [](const auto& info) { return std::string(info.param.name); });
+    case_table::test_name);
 
 // ---- field rule
 
 struct FieldCase {
-  friend void PrintTo(const FieldCase& c, std::ostream* os) { *os << c.name; }
-  const char* name;
+  const char* what;
   std::string contents;
   std::vector<Field> fields;
 };
@@ -149,7 +141,7 @@ INSTANTIATE_TEST_SUITE_P(
         FieldCase{"LastLineWithoutCrLf", "Ann\r\nBob", {{"Ann", true}, {"Bob", true}}},
         FieldCase{"EmptyFile", "", {}}, FieldCase{"EmptyLine", "\r\n", {{"", true}}},
         FieldCase{"CrFollowedByOtherByte", "Ann\rBob\r\n", {{"Ann", true}, {"Bob", true}}}),
-    [](const auto& info) { return std::string(info.param.name); });
+    case_table::test_name);
 
 TEST_F(FilesTest, BlanksAloneAreNotTheEndButHoldNoField) {
   fs.add_file(data_dir + "T.TXT", "   ");
@@ -248,8 +240,7 @@ TEST_F(FilesTest, AShortWriteIsDiskFullAndKeepsWhatWasWritten) {
 }
 
 struct AppendCase {
-  friend void PrintTo(const AppendCase& c, std::ostream* os) { *os << c.name; }
-  const char* name;
+  const char* what;
   std::optional<std::string> existing;
   std::string written;
   std::string result;
@@ -288,7 +279,7 @@ INSTANTIATE_TEST_SUITE_P(
                                  "\x1A" + filler + "X"},
                       AppendCase{"Byte26Just256BeforeTheEnd", "ab\x1A" + std::string(255, 'f'), "X",
                                  "abX" + std::string(255, 'f')}),
-    [](const auto& info) { return std::string(info.param.name); });
+    case_table::test_name);
 
 TEST_F(FilesTest, AppendOfAMissingFileCreatesItAtOpen) {
   files.open_file(1, dos("NEW.TXT"), FileMode::append);

@@ -8,21 +8,11 @@
 #include <vector>
 
 #include "base/error.h"
+#include "support/raised.h"
 #include "textio/text.h"
 
 namespace quibol {
 namespace {
-
-template <typename F>
-ErrorKind kind_raised(F f) {
-  try {
-    f();
-  } catch (const Error& error) {
-    return error.kind();
-  }
-  ADD_FAILURE() << "nothing was raised";
-  return ErrorKind::device;
-}
 
 struct ValueCase {
   Text text;

@@ -16,7 +16,7 @@ std::vector<std::string> upgraded_record(const std::vector<std::string>& legacy)
 
 std::string upgraded_config(const std::string& bulk_flag, const std::string& bulk_time,
                             const std::string& period, const std::string& directory) {
-  return dos_lines(config_file_lines({directory, "30", "Y", bulk_flag, bulk_time, period}));
+  return crlf_lines(config_file_lines({directory, "30", "Y", bulk_flag, bulk_time, period}));
 }
 
 Installation::Installation() {
@@ -24,12 +24,12 @@ Installation::Installation() {
 }
 
 void Installation::write_old_config(const std::string& directory) const {
-  tree.write("WILDCAT/QUIBOL.CFG", dos_lines({directory, "30", "Y"}));
+  tree.write("WILDCAT/QUIBOL.CFG", crlf_lines({directory, "30", "Y"}));
 }
 
 void Installation::write_record(const std::string& id,
                                 const std::vector<std::string>& lines) const {
-  tree.write(data(id + ".DAT"), dos_lines(lines));
+  tree.write(data(id + ".DAT"), crlf_lines(lines));
 }
 
 }  // namespace quibol

@@ -6,7 +6,8 @@
 #include <string>
 #include <vector>
 
-#include "players/temp_tree.h"
+#include "support/crlf.h"
+#include "support/temp_tree.h"
 
 namespace quibol {
 

@@ -10,11 +10,14 @@
 
 #include <gtest/gtest.h>
 
-#include "support/pty_terminal.h"
+#include "support/case_table.h"
+#include "support/posix/pty_terminal.h"
 #include "upgrade/installation.h"
 
 namespace quibol {
 namespace {
+
+using case_table::PrintTo;
 
 constexpr int black = 0;
 constexpr int blue = 1;
@@ -73,17 +76,18 @@ class UpgradeRunTest : public ::testing::Test {
     site.write_record("123", legacy_record("One Two Three"));
     site.write_record("0ZERO", legacy_record("Zero"));
     site.tree.make_directory(Installation::data("9SUB"));
-    site.tree.write(Installation::data("QUIBOL.IDX"), dos_lines({"5", "99", "17"}));
-    site.tree.write(Installation::data("WINNER.DAT"), dos_lines({"17", "250", "W"}));
+    site.tree.write(Installation::data("QUIBOL.IDX"), crlf_lines({"5", "99", "17"}));
+    site.tree.write(Installation::data("WINNER.DAT"), crlf_lines({"17", "250", "W"}));
   }
 
   void expect_upgraded_site(const std::string& config) const {
     EXPECT_EQ(site.config(), config);
-    EXPECT_EQ(site.tree.read(Installation::data("QUIBOL.IDX")), dos_lines({"9SUB", "123", "17"}));
-    EXPECT_EQ(site.tree.read(Installation::data("WINNER.DAT")), dos_lines({"NO WINNER", "0", "X"}));
-    EXPECT_EQ(site.record("17"), dos_lines(upgraded_record(legacy_record("Seventeen"))));
-    EXPECT_EQ(site.record("123"), dos_lines(upgraded_record(legacy_record("One Two Three"))));
-    EXPECT_EQ(site.record("0ZERO"), dos_lines(legacy_record("Zero")));
+    EXPECT_EQ(site.tree.read(Installation::data("QUIBOL.IDX")), crlf_lines({"9SUB", "123", "17"}));
+    EXPECT_EQ(site.tree.read(Installation::data("WINNER.DAT")),
+              crlf_lines({"NO WINNER", "0", "X"}));
+    EXPECT_EQ(site.record("17"), crlf_lines(upgraded_record(legacy_record("Seventeen"))));
+    EXPECT_EQ(site.record("123"), crlf_lines(upgraded_record(legacy_record("One Two Three"))));
+    EXPECT_EQ(site.record("0ZERO"), crlf_lines(legacy_record("Zero")));
     EXPECT_EQ(site.tree.names("WILDCAT/QUIBOL"),
               (std::vector<std::string>{"0ZERO.DAT", "123.DAT", "17.DAT", "9SUB", "QUIBOL.IDX",
                                         "WINNER.DAT"}));
@@ -184,9 +188,6 @@ struct EndingCase {
   std::string message;
   std::string reason;  // how the line begins after "quibol /U: "
 };
-void PrintTo(const EndingCase& ending, std::ostream* out) {
-  *out << ending.what;
-}
 
 class EndingTest : public UpgradeRunTest, public ::testing::WithParamInterface<EndingCase> {};
 
@@ -233,7 +234,7 @@ INSTANTIATE_TEST_SUITE_P(
                    "the data directory " + too_long_directory +
                        " makes the interpreter's commands longer than the 124 characters it "
                        "takes\n"}),
-    [](const auto& info) { return std::string(info.param.what); });
+    case_table::test_name);
 
 TEST_F(UpgradeRunTest, WithoutBulkTimeAsksNothingMore) {
   make_version_14_site();
@@ -248,9 +249,6 @@ struct ExtraTimeCase {
   std::string answer;
   std::string stored;
 };
-void PrintTo(const ExtraTimeCase& answer, std::ostream* out) {
-  *out << answer.what;
-}
 
 class ExtraTimeTest : public UpgradeRunTest, public ::testing::WithParamInterface<ExtraTimeCase> {};
 
@@ -269,12 +267,12 @@ INSTANTIATE_TEST_SUITE_P(Answers, ExtraTimeTest,
                                            ExtraTimeCase{"large", "120", "120"},
                                            ExtraTimeCase{"negative", "-5", "-5"},
                                            ExtraTimeCase{"fraction", "0.5", "0.5"}),
-                         [](const auto& info) { return std::string(info.param.what); });
+                         case_table::test_name);
 
 TEST_F(UpgradeRunTest, WithoutAConfigurationFileNothingChanges) {
   make_version_14_site();
   std::filesystem::remove(site.tree.host("WILDCAT/QUIBOL.CFG"));
-  const std::string before = site.tree.snapshot();
+  const auto before = site.tree.snapshot();
   const PipedRun run = upgrade("n");
   EXPECT_EQ(run.status, 1);
   EXPECT_EQ(run.out, message_screen("QUIBOL.CFG was not found!"));
@@ -283,7 +281,7 @@ TEST_F(UpgradeRunTest, WithoutAConfigurationFileNothingChanges) {
 
 TEST_F(UpgradeRunTest, WithoutCommandInterpreterTheRunEndsUnderStageOne) {
   make_version_14_site();
-  const std::string before = site.tree.snapshot();
+  const auto before = site.tree.snapshot();
   const PipedRun run = upgrade("n", environment(std::nullopt));
   EXPECT_EQ(run.status, 1);
   EXPECT_EQ(run.out, message_screen("QUIBOL.CFG was not found!"));
@@ -297,10 +295,10 @@ TEST_F(UpgradeRunTest, AnInterpreterThatListsNothingEndsAfterTheRewrite) {
   EXPECT_EQ(run.status, 1);
   EXPECT_EQ(run.out, message_screen("QUIBOL.TMP was not found!"));
   EXPECT_EQ(site.config(), upgraded_config("N", "0", "N"));
-  EXPECT_EQ(site.tree.read(Installation::data("WINNER.DAT")), dos_lines({"NO WINNER", "0", "X"}));
+  EXPECT_EQ(site.tree.read(Installation::data("WINNER.DAT")), crlf_lines({"NO WINNER", "0", "X"}));
   // Nothing deleted the old index, and no record was touched.
-  EXPECT_EQ(site.tree.read(Installation::data("QUIBOL.IDX")), dos_lines({"5", "99", "17"}));
-  EXPECT_EQ(site.record("17"), dos_lines(legacy_record("Seventeen")));
+  EXPECT_EQ(site.tree.read(Installation::data("QUIBOL.IDX")), crlf_lines({"5", "99", "17"}));
+  EXPECT_EQ(site.record("17"), crlf_lines(legacy_record("Seventeen")));
 }
 
 // Paths up to 45 characters make commands that reach the interpreter whole;
@@ -321,17 +319,17 @@ TEST_P(DataPathLengthTest, RefusesAPathTooLongForTheCommands) {
   const std::string directory = "C:\\WILDCAT\\" + name + "\\";
   ASSERT_EQ(directory.size(), GetParam().length);
   site.write_old_config(directory);
-  site.tree.write("WILDCAT/" + name + "/17.DAT", dos_lines(legacy_record("Seventeen")));
-  site.tree.write("WILDCAT/" + name + "/QUIBOL.IDX", dos_lines({"5"}));
-  const std::string before = site.tree.snapshot();
+  site.tree.write("WILDCAT/" + name + "/17.DAT", crlf_lines(legacy_record("Seventeen")));
+  site.tree.write("WILDCAT/" + name + "/QUIBOL.IDX", crlf_lines({"5"}));
+  const auto before = site.tree.snapshot();
 
   const PipedRun run = upgrade("n");
   EXPECT_EQ(run.status, GetParam().upgraded ? 0 : 1);
   if (GetParam().upgraded) {
     EXPECT_EQ(run.out, "Done!\n");
-    EXPECT_EQ(site.tree.read("WILDCAT/" + name + "/QUIBOL.IDX"), dos_lines({"17"}));
+    EXPECT_EQ(site.tree.read("WILDCAT/" + name + "/QUIBOL.IDX"), crlf_lines({"17"}));
     EXPECT_EQ(site.tree.read("WILDCAT/" + name + "/17.DAT"),
-              dos_lines(upgraded_record(legacy_record("Seventeen"))));
+              crlf_lines(upgraded_record(legacy_record("Seventeen"))));
   } else {
     EXPECT_EQ(run.out, message_screen("*ERROR* QUIBOL DIR path is too long!"));
     EXPECT_EQ(site.tree.snapshot(), before);
@@ -350,9 +348,9 @@ TEST_F(UpgradeRunTest, AnIndexLineLeadingOutOfTheDataDirectoryReachesNothing) {
   site.write_record("17", legacy_record("Seventeen"));
   const std::vector<std::string> old_index = {"..\\OUTSIDE", "../OUTSIDE",     "",          ".",
                                               "..",          "..\\QUIBOL\\17", "C:OUTSIDE", "17"};
-  site.tree.write(Installation::data("QUIBOL.IDX"), dos_lines(old_index));
-  site.tree.write("WILDCAT/OUTSIDE.DAT", dos_lines(legacy_record("Outside")));
-  site.tree.write("OUTSIDE.DAT", dos_lines(legacy_record("Root")));
+  site.tree.write(Installation::data("QUIBOL.IDX"), crlf_lines(old_index));
+  site.tree.write("WILDCAT/OUTSIDE.DAT", crlf_lines(legacy_record("Outside")));
+  site.tree.write("OUTSIDE.DAT", crlf_lines(legacy_record("Root")));
   // Lists through quibol-cmd but leaves the old index alone.
   const std::string keeps_index = site.tree.host("keeps-index");
   site.tree.write("keeps-index", "#!/bin/sh\ncase \"$2\" in IF*) exit 0 ;; esac\nexec '" +
@@ -364,13 +362,13 @@ TEST_F(UpgradeRunTest, AnIndexLineLeadingOutOfTheDataDirectoryReachesNothing) {
   EXPECT_EQ(run.out, "Done!\n");
   std::vector<std::string> index = old_index;
   index.push_back("17");
-  EXPECT_EQ(site.tree.read(Installation::data("QUIBOL.IDX")), dos_lines(index));
-  EXPECT_EQ(site.record("17"), dos_lines(upgraded_record(legacy_record("Seventeen"))));
+  EXPECT_EQ(site.tree.read(Installation::data("QUIBOL.IDX")), crlf_lines(index));
+  EXPECT_EQ(site.record("17"), crlf_lines(upgraded_record(legacy_record("Seventeen"))));
   EXPECT_EQ(site.tree.names(), (std::vector<std::string>{"OUTSIDE.DAT", "WILDCAT", "keeps-index"}));
   EXPECT_EQ(site.tree.names("WILDCAT"),
             (std::vector<std::string>{"OUTSIDE.DAT", "QUIBOL", "QUIBOL.CFG"}));
-  EXPECT_EQ(site.tree.read("WILDCAT/OUTSIDE.DAT"), dos_lines(legacy_record("Outside")));
-  EXPECT_EQ(site.tree.read("OUTSIDE.DAT"), dos_lines(legacy_record("Root")));
+  EXPECT_EQ(site.tree.read("WILDCAT/OUTSIDE.DAT"), crlf_lines(legacy_record("Outside")));
+  EXPECT_EQ(site.tree.read("OUTSIDE.DAT"), crlf_lines(legacy_record("Root")));
   EXPECT_EQ(site.tree.names("WILDCAT/QUIBOL"),
             (std::vector<std::string>{"17.DAT", "QUIBOL.IDX", "WINNER.DAT"}));
 }
@@ -392,12 +390,13 @@ TEST_F(UpgradeRunTest, ConvertsOnlyWhatItCanAndKeepsEveryOtherRecord) {
   const PipedRun run = upgrade("n");
   EXPECT_EQ(run.status, 0);
   EXPECT_EQ(run.out, "Done!\n");
-  EXPECT_EQ(site.tree.read(Installation::data("QUIBOL.IDX")), dos_lines({"1", "2", "3", "4", "5"}));
-  EXPECT_EQ(site.record("1"), dos_lines(current));
-  EXPECT_EQ(site.record("2"), dos_lines(upgraded_record(comma)));
-  EXPECT_EQ(site.record("3"), dos_lines(short_record));
-  EXPECT_EQ(site.record("4"), dos_lines(upgraded_record(legacy_record("Four"))));
-  EXPECT_EQ(site.record("5"), dos_lines(legacy_record("Read Only")));
+  EXPECT_EQ(site.tree.read(Installation::data("QUIBOL.IDX")),
+            crlf_lines({"1", "2", "3", "4", "5"}));
+  EXPECT_EQ(site.record("1"), crlf_lines(current));
+  EXPECT_EQ(site.record("2"), crlf_lines(upgraded_record(comma)));
+  EXPECT_EQ(site.record("3"), crlf_lines(short_record));
+  EXPECT_EQ(site.record("4"), crlf_lines(upgraded_record(legacy_record("Four"))));
+  EXPECT_EQ(site.record("5"), crlf_lines(legacy_record("Read Only")));
   EXPECT_EQ(site.tree.names("WILDCAT/QUIBOL"),
             (std::vector<std::string>{"1.DAT", "2.DAT", "3.DAT", "4.DAT", "5.DAT", "QUIBOL.IDX",
                                       "WINNER.DAT"}));

@@ -21,6 +21,7 @@
 #include "players/player_index.h"
 #include "shell/program.h"
 #include "shell/shell.h"
+#include "support/case_table.h"
 #include "support/fake_console.h"
 #include "support/fault_host.h"
 #include "textio/files.h"
@@ -28,6 +29,8 @@
 
 namespace quibol {
 namespace {
+
+using case_table::PrintTo;
 
 constexpr unsigned char light_cyan_on_black = 0x0B;
 constexpr unsigned char yellow_on_black = 0x0E;
@@ -224,16 +227,13 @@ struct ConvertCase {
   std::map<std::string, std::vector<std::string>> before;
   std::map<std::string, std::vector<std::string>> after;
 };
-void PrintTo(const ConvertCase& index, std::ostream* out) {
-  *out << index.what;
-}
 
 class ConvertRecordsTest : public UpgradeStepsTest,
                            public ::testing::WithParamInterface<ConvertCase> {
  protected:
   void convert() {
-    site.tree.write(Installation::data("QUIBOL.IDX"), dos_lines(GetParam().index));
-    site.tree.write("WILDCAT/OUTSIDE.DAT", dos_lines(legacy_record("Outside")));
+    site.tree.write(Installation::data("QUIBOL.IDX"), crlf_lines(GetParam().index));
+    site.tree.write("WILDCAT/OUTSIDE.DAT", crlf_lines(legacy_record("Outside")));
     for (const auto& [id, lines] : GetParam().before)
       site.write_record(id, lines);
     open_index(files, data_directory);
@@ -246,12 +246,12 @@ TEST_P(ConvertRecordsTest, ConvertsEveryRecordItCanAndPassesOverTheRest) {
   convert();
   std::vector<std::string> names = {"QUIBOL.IDX"};
   for (const auto& [id, lines] : GetParam().after) {
-    EXPECT_EQ(site.record(id), dos_lines(lines)) << id;
+    EXPECT_EQ(site.record(id), crlf_lines(lines)) << id;
     names.push_back(id + ".DAT");
   }
   std::sort(names.begin(), names.end());
   EXPECT_EQ(site.tree.names("WILDCAT/QUIBOL"), names);
-  EXPECT_EQ(site.tree.read("WILDCAT/OUTSIDE.DAT"), dos_lines(legacy_record("Outside")));
+  EXPECT_EQ(site.tree.read("WILDCAT/OUTSIDE.DAT"), crlf_lines(legacy_record("Outside")));
   EXPECT_EQ(probe.count(FaultOp::open, "OUTSIDE"), 0);
   expect_rows(fake.console.screen(), {{1, "Done!"}});
 }
@@ -308,7 +308,7 @@ INSTANTIATE_TEST_SUITE_P(
                     {{"17", seventeen}},
                     {{"17", upgraded_record(seventeen)}}},
         ConvertCase{"empty_index", {}, {}, {}}),
-    [](const auto& info) { return std::string(info.param.what); });
+    case_table::test_name);
 
 // Keeps the record mark at row 11, column 33 each time the conversion turns it.
 class RecordMarks : public TerminalOutput {
@@ -333,9 +333,6 @@ struct MarksCase {
   bool read_only;
   std::string marks;
 };
-void PrintTo(const MarksCase& entry, std::ostream* out) {
-  *out << entry.what;
-}
 
 class ConversionMarksTest : public UpgradeStepsTest,
                             public ::testing::WithParamInterface<MarksCase> {
@@ -351,13 +348,13 @@ class ConversionMarksTest : public UpgradeStepsTest,
 TEST_P(ConversionMarksTest, TurnsTheMarkBetweenTheSteps) {
   const MarksCase& entry = GetParam();
   // Reached through an unsafe id, it would turn every mark.
-  site.tree.write("WILDCAT/OUTSIDE.DAT", dos_lines(seventeen));
+  site.tree.write("WILDCAT/OUTSIDE.DAT", crlf_lines(seventeen));
   if (!entry.lines.empty())
     site.write_record(entry.id, entry.lines);
   if (entry.read_only) {
     ASSERT_EQ(chmod(site.tree.host(Installation::data(entry.id + ".DAT")).c_str(), 0444), 0);
   }
-  site.tree.write(Installation::data("QUIBOL.IDX"), dos_lines({entry.id}));
+  site.tree.write(Installation::data("QUIBOL.IDX"), crlf_lines({entry.id}));
   open_index(files, data_directory);
   marked.stage = Stage::upgrade_records;
   EXPECT_THROW(convert_records(marked, data_directory), ProgramEnded);
@@ -379,21 +376,21 @@ INSTANTIATE_TEST_SUITE_P(
                       MarksCase{"five_lines", "17", first_lines(seventeen, 5), false, ""},
                       MarksCase{"missing", "17", {}, false, ""},
                       MarksCase{"unsafe_id", "..\\OUTSIDE", {}, false, ""}),
-    [](const auto& info) { return std::string(info.param.what); });
+    case_table::test_name);
 
 TEST_F(UpgradeStepsTest, AFullDiskPassesOverOnlyTheRecordBeingWritten) {
   for (const char* id : {"1", "2", "3"})
     site.write_record(id, seventeen);
-  site.tree.write(Installation::data("QUIBOL.IDX"), dos_lines({"1", "2", "3"}));
+  site.tree.write(Installation::data("QUIBOL.IDX"), crlf_lines({"1", "2", "3"}));
   open_index(files, data_directory);
   program.stage = Stage::upgrade_records;
   // Each record takes 30 writes, one for each line and one for each line end.
   probe.add_fault(Fault{FaultOp::write, 35, {}, false, std::nullopt});
   EXPECT_THROW(convert_records(program, data_directory), ProgramEnded);
   EXPECT_EQ(probe.failures(), 1);
-  EXPECT_EQ(site.record("1"), dos_lines(upgraded_record(seventeen)));
-  EXPECT_EQ(site.record("2"), dos_lines(seventeen));
-  EXPECT_EQ(site.record("3"), dos_lines(upgraded_record(seventeen)));
+  EXPECT_EQ(site.record("1"), crlf_lines(upgraded_record(seventeen)));
+  EXPECT_EQ(site.record("2"), crlf_lines(seventeen));
+  EXPECT_EQ(site.record("3"), crlf_lines(upgraded_record(seventeen)));
   EXPECT_EQ(site.tree.names("WILDCAT/QUIBOL"),
             (std::vector<std::string>{"1.DAT", "2.DAT", "3.DAT", "QUIBOL.IDX"}));
 }

@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "period_close/installation.h"
+#include "support/bulletin_expect.h"
 
 namespace quibol {
 

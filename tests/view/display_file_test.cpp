@@ -1,4 +1,5 @@
 #include "view/display_file.h"
+#include "support/case_table.h"
 
 #include <gtest/gtest.h>
 
@@ -8,6 +9,8 @@
 
 namespace quibol {
 namespace {
+
+using case_table::PrintTo;
 
 // Writes what the file asks of the screen as a short script:
 // T(text) L A(XY) C P.
@@ -66,13 +69,7 @@ INSTANTIATE_TEST_SUITE_P(
         CodeCase{"byte 26 ends the file", "end\x1a@CLS@more", "T(end)"},
         CodeCase{"code page 437 bytes pass as they are", "\xDF\xDB\xB0 \x01",
                  "T(\xDF\xDB\xB0 \x01)"}),
-    [](const testing::TestParamInfo<CodeCase>& info) {
-      std::string name;
-      for (const char c : std::string(info.param.what)) {
-        name.push_back(std::isalnum(static_cast<unsigned char>(c)) ? c : '_');
-      }
-      return name;
-    });
+    case_table::test_name);
 
 TEST(DisplayFileNames, AreShownAsTheyAreNotReadForCodes) {
   ScriptScreen screen;

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "base/error.h"
+#include "support/raised.h"
 
 namespace quibol {
 namespace {
@@ -54,13 +55,10 @@ TEST(ViewOptions, RefuseWhatIsNotAViewCommandLine) {
       {"-x", "a.bul"},
   };
   for (const auto& arguments : cases) {
-    try {
-      parse_view_options(arguments);
-      ADD_FAILURE() << "accepted " << testing::PrintToString(arguments);
-    } catch (const Error& error) {
-      EXPECT_EQ(error.kind(), ErrorKind::illegal_argument);
-      EXPECT_FALSE(error.detail().empty());
-    }
+    const std::optional<Error> error = error_raised([&] { parse_view_options(arguments); });
+    ASSERT_TRUE(error) << "accepted " << testing::PrintToString(arguments);
+    EXPECT_EQ(error->kind(), ErrorKind::illegal_argument);
+    EXPECT_FALSE(error->detail().empty());
   }
 }
 

@@ -4,13 +4,11 @@
 
 #include <csignal>
 #include <filesystem>
-#include <fstream>
 #include <string>
 #include <vector>
 
-#include <stdlib.h>
-
-#include "support/pty_terminal.h"
+#include "support/posix/pty_terminal.h"
+#include "support/temp_tree.h"
 #include "view/bulletins.h"
 
 namespace quibol {
@@ -27,20 +25,12 @@ constexpr int dark_grey = 8, light_red = 9, light_green = 10, yellow = 11, light
 
 class DisplayFiles : public testing::Test {
  protected:
-  void SetUp() override {
-    std::string pattern = (fs::temp_directory_path() / "quibol-view-XXXXXX").string();
-    ASSERT_NE(mkdtemp(pattern.data()), nullptr);
-    dir_ = pattern;
-  }
-  void TearDown() override { fs::remove_all(dir_); }
-
   std::string file(const std::string& name, const std::string& bytes) {
-    const fs::path path = dir_ / name;
-    std::ofstream(path, std::ios::binary) << bytes;
-    return path.string();
+    dir_.write(name, bytes);
+    return dir_.host(name);
   }
 
-  fs::path dir_;
+  TempTree dir_;
 };
 
 using ViewAsText = DisplayFiles;
@@ -89,8 +79,8 @@ TEST_F(ViewAsText, DoesNotWaitAtPause) {
 
 TEST_F(ViewAsText, FailsWithOneLineForAFileItCannotRead) {
   const std::vector<std::vector<std::string>> command_lines = {
-      {viewer, (dir_ / "MISSING.BUL").string()},
-      {viewer, dir_.string()},
+      {viewer, dir_.host("MISSING.BUL")},
+      {viewer, dir_.host()},
   };
   for (const auto& argv : command_lines) {
     const PipedRun run = run_piped(argv);

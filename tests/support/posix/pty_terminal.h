@@ -22,20 +22,14 @@
 
 #include <sys/types.h>
 
+#include "support/environment.h"
+
 struct VTerm;
 struct VTermScreen;
 
 namespace quibol {
 
 inline constexpr std::chrono::milliseconds default_timeout{10000};
-
-// A change to the environment the program inherits: a value to set, or
-// std::nullopt to remove the variable.
-struct EnvSetting {
-  std::string name;
-  std::optional<std::string> value;
-};
-using Environment = std::vector<EnvSetting>;
 
 // A window's size; the program's own screen is 25x80.
 struct TerminalSize {
@@ -176,6 +170,12 @@ struct PipedRun {
   std::string out;
   std::string err;
 };
+
+// Feeds a program's terminal output, byte by byte, to a fresh emulator until
+// it shows what `shown` looks for: the screen the terminal had at that
+// moment of the run. False when it never did.
+bool replay_until(const std::string& output, VirtualTerminal& terminal,
+                  const std::function<bool(const VirtualTerminal&)>& shown);
 
 // Runs the program with the bytes on a standard input pipe that is closed
 // after them, and collects standard output and error (neither a terminal).

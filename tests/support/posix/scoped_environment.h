@@ -2,9 +2,10 @@
 // old value comes back afterwards.
 #pragma once
 
-#include <cstdlib>
+#include <stdlib.h>  // setenv, unsetenv
 #include <optional>
 #include <string>
+#include <utility>
 
 namespace quibol {
 

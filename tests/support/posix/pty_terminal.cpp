@@ -1,4 +1,4 @@
-#include "support/pty_terminal.h"
+#include "support/posix/pty_terminal.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -532,6 +532,16 @@ PipedRun run_piped(const std::vector<std::string>& argv, const std::string& cwd,
   }
   run.status = timed_out ? -1 : exit_status(wait_status);
   return run;
+}
+
+bool replay_until(const std::string& output, VirtualTerminal& terminal,
+                  const std::function<bool(const VirtualTerminal&)>& shown) {
+  for (const char byte : output) {
+    terminal.feed(std::string_view(&byte, 1));
+    if (shown(terminal))
+      return true;
+  }
+  return false;
 }
 
 }  // namespace quibol

@@ -1,0 +1,150 @@
+// The POSIX host beyond what every host shares: links, pipes and devices
+// never opened as files, the handle limit, the umask and permission bits of
+// new and replaced files, the process environment, and what a child is
+// handed.
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include <fcntl.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include "support/posix/scoped_environment.h"
+#include "textio/files.h"
+#include "textio/host_tree.h"
+
+namespace quibol {
+namespace {
+
+unsigned mode_of(const std::string& path) {
+  struct stat status {};
+  EXPECT_EQ(::stat(path.c_str(), &status), 0) << path;
+  return status.st_mode & 07777;
+}
+
+// A file is never opened through a link or when it is not a regular file.
+TEST_F(HostTest, LinksPipesAndDevicesAreNotFiles) {
+  ASSERT_EQ(::symlink("file.txt", tree.host("link.txt").c_str()), 0);
+  ASSERT_EQ(::mkfifo(tree.host("pipe").c_str(), 0644), 0);
+  using T = const TempTree&;
+  using F = FileSystem&;
+  const std::vector<Failure> failures = {
+      {"read through a link", [](F fs, T t) { fs.open(t.host("link.txt"), OpenHow::read); },
+       ErrorKind::file_not_found},
+      {"write through a link", [](F fs, T t) { fs.open(t.host("link.txt"), OpenHow::write); },
+       ErrorKind::access_denied},
+      {"update through a link", [](F fs, T t) { fs.open(t.host("link.txt"), OpenHow::update); },
+       ErrorKind::access_denied},
+      {"read a pipe", [](F fs, T t) { fs.open(t.host("pipe"), OpenHow::read); },
+       ErrorKind::file_not_found},
+      {"write a pipe nobody reads", [](F fs, T t) { fs.open(t.host("pipe"), OpenHow::write); },
+       ErrorKind::access_denied},
+      {"write a device", [](F fs, T) { fs.open("/dev/full", OpenHow::write); },
+       ErrorKind::access_denied},
+  };
+
+  expect_failures(*fs, tree, failures);
+  EXPECT_EQ(fs->type_of("/dev/null"), EntryType::other);
+}
+
+TEST_F(HostTest, NoFreeHandleIsTooManyFiles) {
+#if defined(__SANITIZE_ADDRESS__)
+  // With every handle taken, the sanitizers' own checks of the exception
+  // being thrown cannot open the pipe they read memory through.
+  GTEST_SKIP() << "the sanitizers need free file handles of their own";
+#endif
+  rlimit saved{};
+  ASSERT_EQ(::getrlimit(RLIMIT_NOFILE, &saved), 0);
+  rlimit low = saved;
+  low.rlim_cur = 32;
+  ASSERT_EQ(::setrlimit(RLIMIT_NOFILE, &low), 0);
+  std::vector<std::unique_ptr<HostFile>> open;
+  const auto kind = kind_raised([&] {
+    for (int i = 0; i < 64; ++i)
+      open.push_back(fs->open(tree.host("file.txt"), OpenHow::read));
+  });
+  open.clear();
+  ::setrlimit(RLIMIT_NOFILE, &saved);
+  EXPECT_EQ(kind, ErrorKind::too_many_files);
+}
+
+TEST_F(HostTest, NewFilesAreMadeWithTheUmask) {
+  const mode_t saved = ::umask(027);
+  fs->open(tree.host("new.txt"), OpenHow::write);
+  fs->open(tree.host("upd.txt"), OpenHow::update);
+  fs->make_directory(tree.host("newdir"));
+  ::umask(saved);
+  EXPECT_EQ(mode_of(tree.host("new.txt")), 0640u);
+  EXPECT_EQ(mode_of(tree.host("upd.txt")), 0640u);
+  EXPECT_EQ(mode_of(tree.host("newdir")), 0750u);
+  const auto file = fs->open(tree.host("new.txt"), OpenHow::modify);
+  EXPECT_EQ(file->owner().permissions, 0640u);
+  EXPECT_EQ(file->owner().user, ::geteuid());
+  file->set_owner({0600, ::geteuid(), ::getegid()});
+  EXPECT_EQ(mode_of(tree.host("new.txt")), 0600u);
+}
+
+TEST_F(HostTest, EnvironmentIsTheProcessEnvironment) {
+  {
+    const ScopedEnvironment set("QUIBOL_TEST_VARIABLE", "  value");
+    EXPECT_EQ(processes->variable("QUIBOL_TEST_VARIABLE"), "  value");
+  }
+  EXPECT_EQ(processes->variable("QUIBOL_TEST_VARIABLE"), std::nullopt);
+}
+
+// Standard input replaced by a pipe holding keys typed ahead.
+class TypedAhead {
+ public:
+  explicit TypedAhead(const std::string& keys) : saved_(::dup(STDIN_FILENO)) {
+    int pipe_ends[2];
+    EXPECT_EQ(::pipe(pipe_ends), 0);
+    EXPECT_EQ(::write(pipe_ends[1], keys.data(), keys.size()), static_cast<ssize_t>(keys.size()));
+    ::close(pipe_ends[1]);
+    ::dup2(pipe_ends[0], STDIN_FILENO);
+    ::close(pipe_ends[0]);
+  }
+  ~TypedAhead() {
+    ::dup2(saved_, STDIN_FILENO);
+    ::close(saved_);
+  }
+  TypedAhead(const TypedAhead&) = delete;
+  TypedAhead& operator=(const TypedAhead&) = delete;
+
+  std::string left() const {
+    char buffer[64];
+    const ssize_t got = ::read(STDIN_FILENO, buffer, sizeof buffer);
+    return got > 0 ? std::string(buffer, static_cast<std::size_t>(got)) : std::string();
+  }
+
+ private:
+  int saved_;
+};
+
+TEST_F(HostTest, AChildGetsItsArgumentsTheEnvironmentAndNoInput) {
+  const ScopedEnvironment record("RECORD_ARGS_FILE", tree.host("args.txt"));
+  const TypedAhead keys("YN");
+  processes->run_program(RECORD_ARGS_PROGRAM, {"/C", "DIR C:\\ > X", ""});
+  EXPECT_EQ(tree.contents("args.txt"), "input: none\n/C\nDIR C:\\ > X\n\n");
+  EXPECT_EQ(keys.left(), "YN") << "the keys typed ahead stay with the program";
+}
+
+TEST_F(HostTest, ReplacingARecordKeepsItsPermissionBits) {
+  tree.write("17.DAT", "old\r\n");
+  ::chmod(tree.host("17.DAT").c_str(), 0604);
+  Files files(*fs, DosPaths(*fs, *processes));
+  files.open_file(2, tree.host("17.DAT"), FileMode::replace);
+  files.write_text(2, "new");
+  files.write_line_end(2);
+  EXPECT_EQ(tree.contents("17.DAT"), "old\r\n");
+  files.close_file(2);
+  EXPECT_EQ(tree.contents("17.DAT"), "new\r\n");
+  EXPECT_EQ(mode_of(tree.host("17.DAT")), 0604u);
+  EXPECT_EQ(fs->list(tree.host()).size(), 4u) << "no temporary file is left";
+}
+
+}  // namespace
+}  // namespace quibol
