@@ -4,7 +4,7 @@ BUILD_TYPE ?= RelWithDebInfo
 SANITIZE ?= OFF
 JOBS ?= $(shell nproc)
 
-.PHONY: all deps configure test demo bench soak fuzz clean
+.PHONY: all deps configure test demo bench soak fuzz windows test-windows package clean
 
 all: configure
 	cmake --build $(BUILD) -j $(JOBS)
@@ -39,5 +39,21 @@ fuzz:
 	@scripts/ensure-deps fuzz
 	@fuzz/run.sh 60
 
+# The three programs for 64-bit Windows, cross-built with mingw-w64 in
+# build-win/, and build-win/quibol-windows.zip with a README.txt.
+windows:
+	@scripts/windows build-win
+
+# The Windows build's tests under wine, and its programs end to end against
+# the Linux build's.
+test-windows:
+	@scripts/test-windows $(BUILD) build-win
+
+# A Debian package of the Linux build in build-package/.
+package:
+	@scripts/ensure-deps package
+	@cmake -S . -B build-package -G Ninja -DCMAKE_BUILD_TYPE=Release -DQUIBOL_TESTS=OFF >/dev/null
+	cmake --build build-package -j $(JOBS) --target package
+
 clean:
-	rm -rf $(BUILD) build-asan build-bench build-fuzz
+	rm -rf $(BUILD) build-asan build-bench build-fuzz build-win build-package

@@ -36,7 +36,6 @@ ErrorKind kind_of(unsigned long error) {
       return ErrorKind::too_many_files;
     case ERROR_DISK_FULL:
     case ERROR_HANDLE_DISK_FULL:
-    case ERROR_DISK_QUOTA_EXCEEDED:
       return ErrorKind::disk_full;
     case ERROR_NOT_ENOUGH_MEMORY:
     case ERROR_OUTOFMEMORY:

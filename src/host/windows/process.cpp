@@ -1,0 +1,158 @@
+#include "host/process.h"
+
+#include <cstdio>
+
+#include <fcntl.h>
+#include <io.h>
+#include <windows.h>
+
+#include "host/windows/errors.h"
+#include "host/windows/text.h"
+
+namespace quibol {
+
+namespace {
+
+// One argument as the C runtime of the child splits its command line back:
+// quoted when it is empty or holds a blank, a tab or a quote; backslashes
+// doubled only where a quote follows them.
+void append_argument(std::wstring& line, const std::wstring& argument) {
+  if (!line.empty())
+    line += L' ';
+  if (!argument.empty() && argument.find_first_of(L" \t\"") == std::wstring::npos) {
+    line += argument;
+    return;
+  }
+  line += L'"';
+  std::size_t backslashes = 0;
+  for (const wchar_t c : argument) {
+    if (c == L'\\') {
+      ++backslashes;
+      continue;
+    }
+    line.append(c == L'"' ? backslashes * 2 + 1 : backslashes, L'\\');
+    backslashes = 0;
+    line += c;
+  }
+  line.append(backslashes * 2, L'\\');
+  line += L'"';
+}
+
+// The directory of the running program, with its last backslash.
+std::wstring own_directory() {
+  std::wstring path(MAX_PATH, L'\0');
+  for (;;) {
+    const DWORD length =
+        ::GetModuleFileNameW(nullptr, path.data(), static_cast<DWORD>(path.size()));
+    if (length < path.size()) {
+      path.resize(length);
+      break;
+    }
+    path.resize(path.size() * 2);
+  }
+  return path.substr(0, path.find_last_of(L"\\/") + 1);
+}
+
+class HandleCloser {
+ public:
+  explicit HandleCloser(HANDLE handle) : handle_(handle) {}
+  ~HandleCloser() {
+    if (handle_ != nullptr && handle_ != INVALID_HANDLE_VALUE)
+      ::CloseHandle(handle_);
+  }
+  HandleCloser(const HandleCloser&) = delete;
+  HandleCloser& operator=(const HandleCloser&) = delete;
+
+ private:
+  HANDLE handle_;
+};
+
+class WindowsEnvironment : public ProcessEnvironment {
+ public:
+  std::optional<std::string> variable(const std::string& name) override {
+    const std::wstring wide_name = wide_from_dos(name);
+    std::wstring value(64, L'\0');
+    for (;;) {
+      // An empty value and a missing variable both give 0; only the error
+      // tells them apart.
+      ::SetLastError(ERROR_SUCCESS);
+      const DWORD length = ::GetEnvironmentVariableW(wide_name.c_str(), value.data(),
+                                                     static_cast<DWORD>(value.size()));
+      if (length == 0 && ::GetLastError() == ERROR_ENVVAR_NOT_FOUND)
+        return std::nullopt;
+      if (length < value.size()) {
+        value.resize(length);
+        return dos_from_wide(value);
+      }
+      value.resize(length);
+    }
+  }
+
+  // Windows's COMSPEC names its own shell, whose DIR the index rebuild
+  // cannot read: the interpreter that understands what the program hands it
+  // stands beside the program.
+  std::string default_interpreter() override {
+    return dos_from_wide(own_directory() + L"quibol-cmd.exe");
+  }
+
+  void run_program(const std::string& program, const std::vector<std::string>& args) override {
+    const std::wstring wide_program = wide_from_dos(program);
+    const DWORD attributes = ::GetFileAttributesW(wide_program.c_str());
+    if (attributes == INVALID_FILE_ATTRIBUTES)
+      raise_system_error(::GetLastError(), program, "run");
+    if ((attributes & FILE_ATTRIBUTE_DIRECTORY) != 0)
+      fail(ErrorKind::access_denied, "run", program, "a directory");
+
+    std::wstring line;
+    append_argument(line, wide_program);
+    for (const std::string& arg : args)
+      append_argument(line, wide_from_dos(arg));
+
+    // Keys typed ahead belong to the program, not to the child: its input
+    // is the null device; its output and errors go where the program's go.
+    SECURITY_ATTRIBUTES inheritable{sizeof(SECURITY_ATTRIBUTES), nullptr, TRUE};
+    const HANDLE nothing = ::CreateFileW(L"NUL", GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE,
+                                         &inheritable, OPEN_EXISTING, 0, nullptr);
+    const HandleCloser close_nothing(nothing);
+    STARTUPINFOW startup{};
+    startup.cb = sizeof startup;
+    startup.dwFlags = STARTF_USESTDHANDLES;
+    startup.hStdInput = nothing;
+    startup.hStdOutput = ::GetStdHandle(STD_OUTPUT_HANDLE);
+    startup.hStdError = ::GetStdHandle(STD_ERROR_HANDLE);
+    for (const HANDLE stream : {startup.hStdOutput, startup.hStdError}) {
+      if (stream != nullptr && stream != INVALID_HANDLE_VALUE)
+        ::SetHandleInformation(stream, HANDLE_FLAG_INHERIT, HANDLE_FLAG_INHERIT);
+    }
+    PROCESS_INFORMATION child{};
+    if (!::CreateProcessW(wide_program.c_str(), line.data(), nullptr, nullptr, TRUE, 0, nullptr,
+                          nullptr, &startup, &child)) {
+      const DWORD error = ::GetLastError();
+      const ErrorKind kind = error == ERROR_NOT_ENOUGH_MEMORY || error == ERROR_OUTOFMEMORY
+                                 ? ErrorKind::out_of_memory
+                             : error == ERROR_BAD_EXE_FORMAT ? ErrorKind::access_denied
+                                                             : kind_of(error);
+      fail(kind, "run", program, system_reason(error, kind));
+    }
+    const HandleCloser close_thread(child.hThread);
+    const HandleCloser close_process(child.hProcess);
+    ::WaitForSingleObject(child.hProcess, INFINITE);
+  }
+};
+
+}  // namespace
+
+std::unique_ptr<ProcessEnvironment> make_process_environment() {
+  return std::make_unique<WindowsEnvironment>();
+}
+
+void become_owner_of(const std::string&) {
+  // Windows has no superuser whose identity the program would give up.
+}
+
+void use_binary_standard_streams() {
+  for (FILE* stream : {stdin, stdout, stderr})
+    ::_setmode(::_fileno(stream), _O_BINARY);
+}
+
+}  // namespace quibol
