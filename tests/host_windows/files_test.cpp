@@ -496,8 +496,9 @@ TEST_F(WindowsFilesTest, ListingsTellWhatTheEntriesAre) {
   EXPECT_EQ(fs->type_of(tree.at("dir")), EntryType::directory);
   EXPECT_EQ(fs->type_of(tree.at("sized.dat")), EntryType::file);
   // Wine has no attributes for the Unix side's devices.
-  if (under_wine())
+  if (under_wine()) {
     EXPECT_EQ(fs->type_of("Z:/dev/zero"), EntryType::other);
+  }
 }
 
 // A visit may rename or remove the entry it is given; every entry there
