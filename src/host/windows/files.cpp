@@ -1,0 +1,750 @@
+// The Windows host: files and directories, with every failure reported as
+// the DOS service would have reported it. Windows is handed every path in
+// its literal "\\?\" form (host/windows/paths.h), and every file is a Win32
+// handle, read and written as bytes, that shares reading, writing and
+// deletion, so that the program never keeps the game out of a file.
+#include "host/files.h"
+
+#include <chrono>
+#include <cstdio>
+#include <map>
+#include <mutex>
+#include <string_view>
+#include <utility>
+
+#include <windows.h>
+
+#include <bcrypt.h>
+
+#include "base/error.h"
+#include "host/windows/errors.h"
+#include "host/windows/paths.h"
+#include "host/windows/text.h"
+
+namespace quibol {
+
+namespace {
+
+constexpr DWORD share_all = FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE;
+
+bool reads(OpenHow how) {
+  return how == OpenHow::read || how == OpenHow::read_named;
+}
+
+bool has(DWORD attributes, DWORD attribute) {
+  return (attributes & attribute) != 0;
+}
+
+// Every failure that means the name is not there, its directory missing or
+// the name one that cannot be.
+bool is_missing(DWORD error) {
+  const ErrorKind kind = kind_of(error);
+  return kind == ErrorKind::file_not_found || kind == ErrorKind::path_not_found;
+}
+
+// A handle opened by CreateFileW, closed with the object, or the reason it
+// could not be opened.
+class Handle {
+ public:
+  Handle() = default;
+  Handle(const std::wstring& path, DWORD access, DWORD disposition, DWORD flags)
+      : handle_(
+            ::CreateFileW(path.c_str(), access, share_all, nullptr, disposition, flags, nullptr)),
+        error_(valid() ? ERROR_SUCCESS : ::GetLastError()) {}
+  ~Handle() {
+    if (valid())
+      ::CloseHandle(handle_);
+  }
+  Handle(Handle&& other) noexcept
+      : handle_(std::exchange(other.handle_, INVALID_HANDLE_VALUE)), error_(other.error_) {}
+  Handle& operator=(Handle&& other) noexcept {
+    std::swap(handle_, other.handle_);
+    std::swap(error_, other.error_);
+    return *this;
+  }
+
+  bool valid() const { return handle_ != INVALID_HANDLE_VALUE; }
+  HANDLE get() const { return handle_; }
+  DWORD error() const { return error_; }
+
+ private:
+  HANDLE handle_ = INVALID_HANDLE_VALUE;
+  DWORD error_ = ERROR_INVALID_HANDLE;
+};
+
+// Opened only to be looked at, a directory as well as a file.
+Handle look_at(const std::wstring& path, DWORD flags = 0) {
+  return Handle(path, FILE_READ_ATTRIBUTES, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS | flags);
+}
+
+BY_HANDLE_FILE_INFORMATION information_of(HANDLE handle, const std::string& path) {
+  BY_HANDLE_FILE_INFORMATION information{};
+  if (!::GetFileInformationByHandle(handle, &information))
+    raise_system_error(::GetLastError(), path, "look at");
+  return information;
+}
+
+bool same_file(const BY_HANDLE_FILE_INFORMATION& a, const BY_HANDLE_FILE_INFORMATION& b) {
+  return a.dwVolumeSerialNumber == b.dwVolumeSerialNumber && a.nFileIndexHigh == b.nFileIndexHigh &&
+         a.nFileIndexLow == b.nFileIndexLow;
+}
+
+std::uint64_t joined(DWORD high, DWORD low) {
+  return (static_cast<std::uint64_t>(high) << 32) | low;
+}
+
+// A FILETIME counts tenths of microseconds from 1601; the program counts
+// seconds from 1970, rounded down as the other hosts round them.
+std::int64_t unix_seconds(const FILETIME& time) {
+  constexpr std::int64_t ticks_per_second = 10'000'000;
+  constexpr std::int64_t seconds_from_1601_to_1970 = 11'644'473'600;
+  const std::int64_t ticks =
+      static_cast<std::int64_t>(joined(time.dwHighDateTime, time.dwLowDateTime)) -
+      seconds_from_1601_to_1970 * ticks_per_second;
+  return ticks / ticks_per_second - (ticks % ticks_per_second < 0 ? 1 : 0);
+}
+
+EntryType type_from(DWORD attributes) {
+  return has(attributes, FILE_ATTRIBUTE_DIRECTORY) ? EntryType::directory : EntryType::file;
+}
+
+// What an open handle reached, as a listing tells it. A pipe or a device
+// is neither file nor directory.
+DirEntry entry_of(HANDLE handle, const std::string& path) {
+  DirEntry entry;
+  if (::GetFileType(handle) != FILE_TYPE_DISK) {
+    entry.type = EntryType::other;
+    return entry;
+  }
+  const BY_HANDLE_FILE_INFORMATION information = information_of(handle, path);
+  entry.type = type_from(information.dwFileAttributes);
+  entry.size = joined(information.nFileSizeHigh, information.nFileSizeLow);
+  entry.modified = unix_seconds(information.ftLastWriteTime);
+  entry.read_only = has(information.dwFileAttributes, FILE_ATTRIBUTE_READONLY);
+  return entry;
+}
+
+// Whether the name leads to the open file, the name itself not followed.
+bool is_same_file(HANDLE file, const WindowsPath& name) {
+  const Handle other = look_at(name.long_form(), FILE_FLAG_OPEN_REPARSE_POINT);
+  BY_HANDLE_FILE_INFORMATION a{};
+  BY_HANDLE_FILE_INFORMATION b{};
+  return other.valid() && ::GetFileInformationByHandle(file, &a) &&
+         ::GetFileInformationByHandle(other.get(), &b) && same_file(a, b);
+}
+
+// The path Windows reached an open file or directory by, every link on the
+// way resolved; empty where the file system cannot tell.
+std::wstring final_path(HANDLE handle) {
+  std::wstring path(MAX_PATH, L'\0');
+  for (;;) {
+    const DWORD length =
+        ::GetFinalPathNameByHandleW(handle, path.data(), static_cast<DWORD>(path.size()),
+                                    FILE_NAME_NORMALIZED | VOLUME_NAME_DOS);
+    if (length == 0)
+      return {};
+    if (length < path.size()) {
+      path.resize(length);
+      return path;
+    }
+    path.resize(length);
+  }
+}
+
+bool same_path(const std::wstring& a, const std::wstring& b) {
+  return ::CompareStringOrdinal(a.data(), static_cast<int>(a.size()), b.data(),
+                                static_cast<int>(b.size()), TRUE) == CSTR_EQUAL;
+}
+
+// Tells a file reached through a link. Windows opens a link itself when
+// asked to, and shows it by the reparse-point attribute. Wine shows the Unix
+// links of files as no reparse points and always opens what they lead to;
+// such a file is found out by its final path, which then is not its name in
+// its directory's final path. The directory may itself be reached through
+// links (a board's directory linked elsewhere), which is why the two final
+// paths are compared. Each directory's final path is kept, and looked up
+// again before a file is taken for a link.
+class LinkFinder {
+ public:
+  // Whether the file opened by the last name of `path` is elsewhere.
+  bool leads_elsewhere(HANDLE file, const WindowsPath& path) {
+    const std::wstring reached = final_path(file);
+    // Where no final path is told, the attribute is all there is to go by.
+    if (reached.empty())
+      return false;
+    const std::wstring directory = path.parent().long_form();
+    const std::wstring name = path.name();
+    const std::wstring cut = name.substr(0, name.find_last_not_of(L". ") + 1);
+    for (const bool again : {false, true}) {
+      std::wstring expected = directory_final_path(directory, again);
+      if (expected.empty())
+        return false;
+      if (expected.back() != L'\\')
+        expected.push_back(L'\\');
+      // The final path has the case the names have on the disk.
+      if (same_path(reached, expected + name))
+        return false;
+      // Wine's final path drops the dots and spaces a name ends in. The
+      // name so cut is another name, which leads to this very file only
+      // when one of the two is a link to the other.
+      if (cut.size() < name.size() && same_path(reached, expected + cut)) {
+        WindowsPath other = path.parent();
+        other.names.push_back(cut);
+        return is_same_file(file, other);
+      }
+    }
+    return true;
+  }
+
+ private:
+  std::wstring directory_final_path(const std::wstring& directory, bool again) {
+    const std::lock_guard<std::mutex> lock(mutex_);
+    if (!again) {
+      const auto found = final_paths_.find(directory);
+      if (found != final_paths_.end())
+        return found->second;
+    }
+    const Handle handle = look_at(directory);
+    return final_paths_[directory] = handle.valid() ? final_path(handle.get()) : std::wstring();
+  }
+
+  std::mutex mutex_;
+  std::map<std::wstring, std::wstring> final_paths_;
+};
+
+// An open file handle, closed with the object.
+class WindowsFile : public HostFile {
+ public:
+  WindowsFile(Handle handle, std::string path)
+      : handle_(std::move(handle)), path_(std::move(path)) {}
+
+  HANDLE handle() const { return handle_.get(); }
+  BY_HANDLE_FILE_INFORMATION information() const { return information_of(handle(), path_); }
+
+  std::size_t read(char* buffer, std::size_t n) override {
+    DWORD got = 0;
+    if (!::ReadFile(handle(), buffer, part_of(n), &got, nullptr))
+      raise_system_error(::GetLastError(), path_, "read");
+    return got;
+  }
+
+  std::size_t write(const char* data, std::size_t n) override {
+    DWORD put = 0;
+    if (!::WriteFile(handle(), data, part_of(n), &put, nullptr) && put == 0)
+      raise_system_error(::GetLastError(), path_, "write");
+    return put;
+  }
+
+  std::uint64_t size() override {
+    LARGE_INTEGER size{};
+    if (!::GetFileSizeEx(handle(), &size))
+      raise_system_error(::GetLastError(), path_, "look at");
+    return static_cast<std::uint64_t>(size.QuadPart);
+  }
+
+  void seek(std::uint64_t position) override {
+    LARGE_INTEGER to{};
+    to.QuadPart = static_cast<LONGLONG>(position);
+    if (!::SetFilePointerEx(handle(), to, nullptr, FILE_BEGIN))
+      raise_system_error(::GetLastError(), path_, "seek in");
+  }
+
+  void truncate(std::uint64_t length) override {
+    // Windows cuts the file at the file position, which a cut elsewhere
+    // leaves where it was.
+    LARGE_INTEGER here{};
+    if (!::SetFilePointerEx(handle(), LARGE_INTEGER{}, &here, FILE_CURRENT))
+      raise_system_error(::GetLastError(), path_, "seek in");
+    seek(length);
+    if (!::SetEndOfFile(handle()))
+      raise_system_error(::GetLastError(), path_, "cut");
+    seek(static_cast<std::uint64_t>(here.QuadPart));
+  }
+
+  void sync() override {
+    if (!::FlushFileBuffers(handle()))
+      raise_system_error(::GetLastError(), path_, "flush");
+  }
+
+  // Windows keeps no owner the program could give; what a file keeps is
+  // its read-only attribute.
+  FileOwner owner() override {
+    const bool read_only = has(information().dwFileAttributes, FILE_ATTRIBUTE_READONLY);
+    return {read_only ? 0444u : 0644u, -1, -1};
+  }
+
+  // The owner's write bit is the read-only attribute, as DOS has it.
+  void set_owner(const FileOwner& owner) override {
+    constexpr DWORD settable = FILE_ATTRIBUTE_READONLY | FILE_ATTRIBUTE_HIDDEN |
+                               FILE_ATTRIBUTE_SYSTEM | FILE_ATTRIBUTE_ARCHIVE |
+                               FILE_ATTRIBUTE_TEMPORARY | FILE_ATTRIBUTE_OFFLINE |
+                               FILE_ATTRIBUTE_NOT_CONTENT_INDEXED;
+    const DWORD attributes = information().dwFileAttributes & settable;
+    const DWORD wanted = (owner.permissions & 0200) == 0 ? attributes | FILE_ATTRIBUTE_READONLY
+                                                         : attributes & ~FILE_ATTRIBUTE_READONLY;
+    if (wanted == attributes)
+      return;
+    // Times of zero are left as they are; attributes of zero would be too.
+    FILE_BASIC_INFO basic{};
+    basic.FileAttributes = wanted == 0 ? FILE_ATTRIBUTE_NORMAL : wanted;
+    if (!::SetFileInformationByHandle(handle(), FileBasicInfo, &basic, sizeof basic))
+      raise_system_error(::GetLastError(), path_, "set the attributes of");
+  }
+
+ private:
+  // One call moves at most what a DWORD counts; the callers loop.
+  static DWORD part_of(std::size_t n) {
+    constexpr std::size_t most = 1u << 30;
+    return static_cast<DWORD>(n < most ? n : most);
+  }
+
+  Handle handle_;
+  std::string path_;
+};
+
+bool mark_for_deletion(HANDLE handle) {
+  FILE_DISPOSITION_INFO disposition{};
+  disposition.DeleteFile = TRUE;
+  return ::SetFileInformationByHandle(handle, FileDispositionInfo, &disposition,
+                                      sizeof disposition);
+}
+
+void unlock_first_byte(HANDLE handle) {
+  OVERLAPPED first_byte{};
+  ::UnlockFileEx(handle, 0, 1, 0, &first_byte);
+}
+
+// Held with LockFileEx on the first byte of the open lock file. The file is
+// marked for deletion while it is still locked, so no other run takes the
+// lock on a file that is about to go.
+class FileLock : public HostLock {
+ public:
+  explicit FileLock(std::unique_ptr<WindowsFile> file) : file_(std::move(file)) {}
+  ~FileLock() override {
+    if (!kept_)
+      mark_for_deletion(file_->handle());
+    unlock_first_byte(file_->handle());
+  }
+  FileLock(const FileLock&) = delete;
+  FileLock& operator=(const FileLock&) = delete;
+
+  void keep_file() override { kept_ = true; }
+
+ private:
+  std::unique_ptr<WindowsFile> file_;
+  bool kept_ = false;
+};
+
+// Windows flushes one file at a time, and only while it is open: each file
+// is flushed as it is added.
+class FlushingBatch : public SyncBatch {
+ public:
+  void add(HostFile& file) override { file.sync(); }
+  // Every file added is on the disk already.
+  void sync() override {}
+};
+
+// The entries of a directory, one at a time, closed with the object.
+class Search {
+ public:
+  explicit Search(HANDLE handle) : handle_(handle) {}
+  ~Search() { ::FindClose(handle_); }
+  Search(const Search&) = delete;
+  Search& operator=(const Search&) = delete;
+
+  bool next(WIN32_FIND_DATAW& found) { return ::FindNextFileW(handle_, &found); }
+
+ private:
+  HANDLE handle_;
+};
+
+// Every entry of the directory but "." and "..", in the order Windows gives
+// them.
+void each_entry(const std::string& directory,
+                const std::function<void(const WIN32_FIND_DATAW&)>& visit) {
+  std::wstring pattern = windows_path(directory).long_form();
+  if (pattern.back() != L'\\')
+    pattern.push_back(L'\\');
+  const std::wstring listed = pattern;
+  pattern.push_back(L'*');
+  WIN32_FIND_DATAW found{};
+  const HANDLE handle =
+      ::FindFirstFileExW(pattern.c_str(), FindExInfoBasic, &found, FindExSearchNameMatch, nullptr,
+                         FIND_FIRST_EX_LARGE_FETCH);
+  if (handle == INVALID_HANDLE_VALUE) {
+    const DWORD error = ::GetLastError();
+    // The root of a drive has not even "." and "..": nothing matched.
+    if (error == ERROR_FILE_NOT_FOUND) {
+      const DWORD attributes = ::GetFileAttributesW(listed.c_str());
+      if (attributes != INVALID_FILE_ATTRIBUTES && has(attributes, FILE_ATTRIBUTE_DIRECTORY))
+        return;
+    }
+    const ErrorKind kind =
+        error == ERROR_FILE_NOT_FOUND ? ErrorKind::path_not_found : kind_of(error);
+    fail(kind, "list", directory, system_reason(error, kind));
+  }
+  Search search(handle);
+  do {
+    const std::wstring_view name = found.cFileName;
+    if (name != L"." && name != L"..")
+      visit(found);
+  } while (search.next(found));
+  const DWORD error = ::GetLastError();
+  if (error != ERROR_NO_MORE_FILES)
+    raise_system_error(error, directory, "list");
+}
+
+// A name no file of the program has, for a file that lives only a moment.
+std::wstring spare_name(std::uint64_t random) {
+  wchar_t digits[17];
+  for (int i = 15; i >= 0; --i, random >>= 4)
+    digits[i] = L"0123456789ABCDEF"[random & 15];
+  digits[16] = L'\0';
+  return L"~" + std::wstring(digits) + L".DEL";
+}
+
+class WindowsFileSystem : public FileSystem {
+ public:
+  std::unique_ptr<HostFile> open(const std::string& path, OpenHow how) override {
+    return open_file(path, how);
+  }
+
+  // `more_access` adds to what the way of opening needs.
+  std::unique_ptr<WindowsFile> open_file(const std::string& path, OpenHow how,
+                                         DWORD more_access = 0) {
+    const WindowsPath where = windows_path(path);
+    const std::wstring name = where.long_form();
+    DWORD access = FILE_READ_ATTRIBUTES | more_access;
+    switch (how) {
+      case OpenHow::read:
+      case OpenHow::read_named:
+        access |= GENERIC_READ;
+        break;
+      case OpenHow::write:
+      case OpenHow::modify:
+        access |= GENERIC_WRITE;
+        break;
+      case OpenHow::update:
+      case OpenHow::create_new:
+        access |= GENERIC_READ | GENERIC_WRITE;
+        break;
+    }
+    // The last name is never followed, but for a file the user named.
+    const DWORD flags =
+        FILE_ATTRIBUTE_NORMAL | (how == OpenHow::read_named ? 0 : FILE_FLAG_OPEN_REPARSE_POINT);
+    const bool may_create = how == OpenHow::write || how == OpenHow::update;
+    // A file that may be new is tried as a new one first, so that what was
+    // created is known and nothing is created through a link; an existing
+    // one is then opened as it is. A name that CREATE_NEW finds but
+    // OPEN_EXISTING does not was removed in between, and is tried again, or
+    // is a link to nothing, which wine counts as there and cannot open.
+    Handle handle;
+    bool created = false;
+    if (may_create || how == OpenHow::create_new) {
+      for (int round = 0; round < 3; ++round) {
+        handle = Handle(name, access, CREATE_NEW, flags);
+        created = handle.valid();
+        if (created || !may_create || handle.error() != ERROR_FILE_EXISTS)
+          break;
+        handle = Handle(name, access, OPEN_EXISTING, flags);
+        if (handle.valid() || handle.error() != ERROR_FILE_NOT_FOUND)
+          break;
+      }
+    } else {
+      handle = Handle(name, access, OPEN_EXISTING, flags);
+    }
+    if (!handle.valid())
+      refuse_open(path, name, how, handle.error());
+
+    auto file = std::make_unique<WindowsFile>(std::move(handle), path);
+    const ErrorKind refusal = reads(how) ? ErrorKind::file_not_found : ErrorKind::access_denied;
+    if (::GetFileType(file->handle()) != FILE_TYPE_DISK)
+      fail(refusal, "open", path, "not a regular file");
+    if (created)
+      return file;
+    const BY_HANDLE_FILE_INFORMATION information = file->information();
+    if (how != OpenHow::read_named &&
+        (has(information.dwFileAttributes, FILE_ATTRIBUTE_REPARSE_POINT) ||
+         links_.leads_elsewhere(file->handle(), where))) {
+      fail(refusal, "open", path, "a symbolic link");
+    }
+    // Windows refuses to open a read-only file for writing, but for the
+    // superuser under wine.
+    if (!reads(how) && has(information.dwFileAttributes, FILE_ATTRIBUTE_READONLY))
+      fail(ErrorKind::access_denied, "open", path, "read-only");
+    if (how == OpenHow::write && joined(information.nFileSizeHigh, information.nFileSizeLow) > 0)
+      file->truncate(0);
+    return file;
+  }
+
+  EntryType type_of(const std::string& path) override {
+    const std::wstring name = windows_path(path).long_form();
+    const DWORD attributes = ::GetFileAttributesW(name.c_str());
+    const DWORD error = ::GetLastError();
+    if (attributes != INVALID_FILE_ATTRIBUTES && !has(attributes, FILE_ATTRIBUTE_REPARSE_POINT)) {
+      return type_from(attributes);
+    }
+    if (attributes == INVALID_FILE_ATTRIBUTES && is_missing(error))
+      return EntryType::none;
+    // A link is what it leads to, nothing when it leads nowhere; and wine
+    // has no attributes for a pipe or a device, which opens all the same.
+    const Handle handle = look_at(name);
+    if (!handle.valid()) {
+      if (attributes != INVALID_FILE_ATTRIBUTES || is_missing(handle.error()))
+        return EntryType::none;
+      raise_system_error(error, path, "look at");
+    }
+    return entry_of(handle.get(), path).type;
+  }
+
+  std::vector<DirEntry> list(const std::string& directory) override {
+    const WindowsPath where = windows_path(directory);
+    std::vector<DirEntry> entries;
+    each_entry(directory, [&](const WIN32_FIND_DATAW& found) {
+      const std::string name = dos_from_wide(found.cFileName);
+      DirEntry listed;
+      if (has(found.dwFileAttributes, FILE_ATTRIBUTE_REPARSE_POINT)) {
+        // The listing tells of the link; what it leads to is looked at.
+        WindowsPath entry = where;
+        entry.names.emplace_back(found.cFileName);
+        const Handle handle = look_at(entry.long_form());
+        if (handle.valid())
+          listed = entry_of(handle.get(), directory + "\\" + name);
+        else
+          listed.type = EntryType::other;  // a link to nothing
+      } else {
+        listed.type = type_from(found.dwFileAttributes);
+        listed.size = joined(found.nFileSizeHigh, found.nFileSizeLow);
+        listed.modified = unix_seconds(found.ftLastWriteTime);
+        listed.read_only = has(found.dwFileAttributes, FILE_ATTRIBUTE_READONLY);
+      }
+      listed.name = name;
+      entries.push_back(std::move(listed));
+    });
+    return entries;
+  }
+
+  void visit_names(const std::string& directory,
+                   const std::function<void(const std::string&)>& visit) override {
+    each_entry(directory,
+               [&](const WIN32_FIND_DATAW& found) { visit(dos_from_wide(found.cFileName)); });
+  }
+
+  void remove_file(const std::string& path) override {
+    const WindowsPath where = windows_path(path);
+    // A link under wine is first put out of the way, and what took its
+    // place deleted in the next round.
+    for (int round = 0; round < 3; ++round) {
+      Handle handle(where.long_form(), DELETE | FILE_READ_ATTRIBUTES, OPEN_EXISTING,
+                    FILE_FLAG_BACKUP_SEMANTICS | FILE_FLAG_OPEN_REPARSE_POINT);
+      if (!handle.valid()) {
+        // Wine opens no link to nothing, but finds its name taken.
+        if (handle.error() == ERROR_FILE_NOT_FOUND && name_taken(where)) {
+          put_empty_file_over(where, path);
+          continue;
+        }
+        raise_system_error(handle.error(), path, "delete");
+      }
+      const DWORD attributes = information_of(handle.get(), path).dwFileAttributes;
+      // A reparse point is opened as itself, and deleted as itself.
+      if (!has(attributes, FILE_ATTRIBUTE_REPARSE_POINT)) {
+        if (links_.leads_elsewhere(handle.get(), where)) {
+          if (has(attributes, FILE_ATTRIBUTE_DIRECTORY))
+            fail(ErrorKind::access_denied, "delete", path, "a link to a directory");
+          handle = Handle();
+          put_empty_file_over(where, path);
+          continue;
+        }
+        if (has(attributes, FILE_ATTRIBUTE_DIRECTORY))
+          fail(ErrorKind::access_denied, "delete", path, "a directory");
+        if (has(attributes, FILE_ATTRIBUTE_READONLY))
+          fail(ErrorKind::access_denied, "delete", path, "read-only");
+      }
+      // Deleted through the handle, so what goes is what was looked at.
+      if (!mark_for_deletion(handle.get()))
+        raise_system_error(::GetLastError(), path, "delete");
+      return;
+    }
+    fail(ErrorKind::access_denied, "delete", path, "a link that keeps coming back");
+  }
+
+  void make_directory(const std::string& path) override {
+    if (!::CreateDirectoryW(windows_path(path).long_form().c_str(), nullptr))
+      raise_system_error(::GetLastError(), path, "make the directory");
+  }
+
+  // The replace is one rename, written through to the disk.
+  void rename(const std::string& from, const std::string& to) override {
+    const std::wstring source = windows_path(from).long_form();
+    const std::wstring target = windows_path(to).long_form();
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(1);
+    DWORD error = ERROR_SUCCESS;
+    for (;;) {
+      if (::MoveFileExW(source.c_str(), target.c_str(),
+                        MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) {
+        return;
+      }
+      error = ::GetLastError();
+      if (!held_open(error, target) || std::chrono::steady_clock::now() >= deadline)
+        break;
+      ::Sleep(20);
+    }
+    const std::string& missing = type_of(from) == EntryType::none ? from : to;
+    raise_system_error(error, missing, ("rename " + from + " onto").c_str());
+  }
+
+  // Windows has no sync of a directory; the renames are written through.
+  // Wine syncs one opened for writing when its directory is flushed.
+  void sync_directory(const std::string& directory) override {
+    const Handle handle(windows_path(directory).long_form(), GENERIC_READ | GENERIC_WRITE,
+                        OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS);
+    if (!handle.valid()) {
+      if (handle.error() == ERROR_ACCESS_DENIED)
+        return;
+      raise_system_error(handle.error(), directory, "open the directory");
+    }
+    if (!::FlushFileBuffers(handle.get())) {
+      const DWORD error = ::GetLastError();
+      // A file system that does not flush directories has nothing to do.
+      if (error != ERROR_ACCESS_DENIED && error != ERROR_INVALID_FUNCTION)
+        raise_system_error(error, directory, "flush");
+    }
+  }
+
+  std::unique_ptr<SyncBatch> sync_batch(const std::string&) override {
+    return std::make_unique<FlushingBatch>();
+  }
+
+  // Windows locks are kept by Windows for everyone: only the program ever
+  // opens the lock file.
+  std::unique_ptr<HostLock> try_lock(const std::string& path) override {
+    const WindowsPath where = windows_path(path);
+    // A few rounds are enough for any number of runs started together.
+    for (int round = 0; round < 100; ++round) {
+      auto file = open_file(path, OpenHow::update, DELETE);
+      OVERLAPPED first_byte{};
+      if (!::LockFileEx(file->handle(), LOCKFILE_EXCLUSIVE_LOCK | LOCKFILE_FAIL_IMMEDIATELY, 0, 1,
+                        0, &first_byte)) {
+        const DWORD error = ::GetLastError();
+        if (error == ERROR_LOCK_VIOLATION)
+          return nullptr;
+        raise_system_error(error, path, "lock");
+      }
+      if (still_named(*file, where, path))
+        return std::make_unique<FileLock>(std::move(file));
+      unlock_first_byte(file->handle());
+    }
+    fail(ErrorKind::device, "lock", path, "the lock file keeps changing");
+  }
+
+  std::uint64_t free_bytes(const std::string& path) override {
+    std::wstring directory = windows_path(path).long_form();
+    if (directory.back() != L'\\')
+      directory.push_back(L'\\');
+    ULARGE_INTEGER available{};
+    if (!::GetDiskFreeSpaceExW(directory.c_str(), &available, nullptr, nullptr))
+      raise_system_error(::GetLastError(), path, "find the free space of");
+    return available.QuadPart;
+  }
+
+  std::uint64_t random_number() override {
+    std::uint64_t number = 0;
+    const NTSTATUS status = ::BCryptGenRandom(nullptr, reinterpret_cast<PUCHAR>(&number),
+                                              sizeof number, BCRYPT_USE_SYSTEM_PREFERRED_RNG);
+    if (status < 0) {
+      char reason[32];
+      std::snprintf(reason, sizeof reason, "status 0x%08lX", static_cast<unsigned long>(status));
+      fail(ErrorKind::device, "read", "the system's random numbers", reason);
+    }
+    return number;
+  }
+
+  std::string full_path(const std::string& path) override {
+    return dos_from_wide(windows_path(path).full());
+  }
+
+ private:
+  // A replace that another process keeps from happening for a moment: a
+  // sharing violation, or the access denied that Windows gives while anyone
+  // holds the file to be replaced open (the game reading it, a virus
+  // scanner).
+  static bool held_open(DWORD error, const std::wstring& target) {
+    if (error == ERROR_SHARING_VIOLATION)
+      return true;
+    if (error != ERROR_ACCESS_DENIED)
+      return false;
+    const DWORD attributes = ::GetFileAttributesW(target.c_str());
+    return attributes != INVALID_FILE_ATTRIBUTES && !has(attributes, FILE_ATTRIBUTE_DIRECTORY) &&
+           !has(attributes, FILE_ATTRIBUTE_READONLY);
+  }
+
+  // Wine deletes what a Unix link leads to, never the link, but renames the
+  // link itself: a new empty file renamed over the link takes its place.
+  void put_empty_file_over(const WindowsPath& link, const std::string& path) {
+    WindowsPath spare = link.parent();
+    spare.names.push_back(spare_name(random_number()));
+    const std::wstring name = spare.long_form();
+    {
+      const Handle created(name, GENERIC_WRITE, CREATE_NEW, FILE_ATTRIBUTE_NORMAL);
+      if (!created.valid())
+        raise_system_error(created.error(), path, "delete");
+    }
+    if (!::MoveFileExW(name.c_str(), link.long_form().c_str(), MOVEFILE_REPLACE_EXISTING)) {
+      const DWORD error = ::GetLastError();
+      ::DeleteFileW(name.c_str());
+      raise_system_error(error, path, "delete");
+    }
+  }
+
+  // Whether a name no file can be opened by is there all the same. The
+  // file made when it is not is gone again when it is closed.
+  static bool name_taken(const WindowsPath& where) {
+    const Handle made(where.long_form(), DELETE, CREATE_NEW,
+                      FILE_FLAG_DELETE_ON_CLOSE | FILE_FLAG_OPEN_REPARSE_POINT);
+    return !made.valid() && made.error() == ERROR_FILE_EXISTS;
+  }
+
+  // Whoever held the lock before may have deleted the file just as this run
+  // opened it: the lock counts only on a file that is not being deleted and
+  // that the name still leads to.
+  static bool still_named(const WindowsFile& file, const WindowsPath& where,
+                          const std::string& path) {
+    FILE_STANDARD_INFO standard{};
+    if (!::GetFileInformationByHandleEx(file.handle(), FileStandardInfo, &standard,
+                                        sizeof standard)) {
+      raise_system_error(::GetLastError(), path, "lock");
+    }
+    if (standard.DeletePending)
+      return false;
+    const Handle named = look_at(where.long_form(), FILE_FLAG_OPEN_REPARSE_POINT);
+    return named.valid() && same_file(file.information(), information_of(named.get(), path));
+  }
+
+  [[noreturn]] static void refuse_open(const std::string& path, const std::wstring& name,
+                                       OpenHow how, DWORD error) {
+    const bool may_create = how == OpenHow::write || how == OpenHow::update;
+    if (may_create && error == ERROR_FILE_NOT_FOUND)
+      fail(ErrorKind::access_denied, "open", path, "a symbolic link");
+    // Windows opens no directory as a file, nor a read-only file for
+    // writing, and says only that access is denied.
+    const DWORD attributes =
+        error == ERROR_ACCESS_DENIED ? ::GetFileAttributesW(name.c_str()) : INVALID_FILE_ATTRIBUTES;
+    if (attributes != INVALID_FILE_ATTRIBUTES) {
+      if (has(attributes, FILE_ATTRIBUTE_DIRECTORY))
+        fail(ErrorKind::access_denied, "open", path, "a directory");
+      if (!reads(how) && has(attributes, FILE_ATTRIBUTE_READONLY))
+        fail(ErrorKind::access_denied, "open", path, "read-only");
+    }
+    raise_system_error(error, path, "open");
+  }
+
+  LinkFinder links_;
+};
+
+}  // namespace
+
+std::unique_ptr<FileSystem> make_host_file_system() {
+  return std::make_unique<WindowsFileSystem>();
+}
+
+}  // namespace quibol
