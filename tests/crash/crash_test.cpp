@@ -10,6 +10,7 @@
 // QUIBOL_CRASH_KILLS sets how many times /R is ended and QUIBOL_CRASH_SECONDS
 // how long it may take at most (the seeded defaults run in every test run;
 // the soak raises both), QUIBOL_CRASH_SEED the seed.
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <cstdlib>
@@ -47,7 +48,7 @@ constexpr int close_workers = 4;
 constexpr int default_close_kills = 200;
 // After this long no more runs are ended, so the test is bounded however slow
 // the machine; the kills it reached are counted.
-constexpr int default_close_seconds = 200;
+constexpr int default_close_seconds = 240;
 constexpr int upgrade_workers = 8;
 constexpr int upgrade_kills_per_worker = 6;
 
@@ -292,18 +293,25 @@ Tally close_worker(int number, int kills_wanted, Clock::time_point deadline) {
   restore(worker.tree(), before, after);
 
   // Half the moments anywhere in the run, half in its last fifth, where it
-  // commits and puts the staged files in place.
-  std::uniform_int_distribution<std::int64_t> anywhere(0, full_time.count());
-  std::uniform_int_distribution<std::int64_t> near_end(full_time.count() * 4 / 5,
-                                                       full_time.count());
+  // commits and puts the staged files in place. A run that ends before its
+  // moment shows the runs have become quicker (the first one paid for a cold
+  // cache): the moments are taken from its length from then on, so that the
+  // bounded time goes to kills rather than to whole runs.
+  std::int64_t run_time = full_time.count();
   for (int run = 0; tally.kills < kills_wanted && Clock::now() < deadline; ++run) {
+    std::uniform_int_distribution<std::int64_t> anywhere(0, run_time);
+    std::uniform_int_distribution<std::int64_t> near_end(run_time * 4 / 5, run_time);
     const std::int64_t moment =
         run % 2 == 0 ? anywhere(worker.random()) : near_end(worker.random());
+    const auto started = Clock::now();
     const Ended ended = worker.run("/R", "", std::chrono::microseconds(moment), signal_for(run));
     if (ended.killed) {
       ++tally.kills;
     } else {
       ++tally.full_runs;
+      run_time = std::min<std::int64_t>(
+          run_time,
+          std::chrono::duration_cast<std::chrono::microseconds>(Clock::now() - started).count());
     }
     const Ended recovery = worker.run("/B", "", {}, 0);
     if (recovery.status != 0) {
