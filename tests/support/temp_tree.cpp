@@ -60,12 +60,21 @@ fs::path TempTree::at(const std::string& relative) const {
   return relative.empty() ? root_ : root_ / fs::path(relative).make_preferred();
 }
 
+// The relative part keeps its bytes as they are: a host path is bytes to the
+// program (code page 437 on Windows), which std::filesystem would take for
+// another encoding there.
 std::string TempTree::host(const std::string& relative) const {
-  return at(relative).string();
+  std::string path = root_.string();
+  if (!relative.empty())
+    path += static_cast<char>(fs::path::preferred_separator) + relative;
+  return path;
 }
 
 std::string TempTree::host_directory(const std::string& relative) const {
-  return (at(relative) / "").string();
+  std::string path = host(relative);
+  if (path.back() != static_cast<char>(fs::path::preferred_separator))
+    path += static_cast<char>(fs::path::preferred_separator);
+  return path;
 }
 
 void TempTree::write(const std::string& relative, const std::string& bytes) const {
@@ -105,11 +114,13 @@ std::vector<std::string> TempTree::names(const std::string& relative) const {
   return names;
 }
 
+// Keys are taken lexically: the iterator's paths all begin with the root, and
+// fs::relative would look up every component of every path on the disk.
 std::map<std::string, std::string> TempTree::files() const {
   std::map<std::string, std::string> files;
   for (const auto& entry : fs::recursive_directory_iterator(root_)) {
-    if (entry.is_regular_file())
-      files[fs::relative(entry.path(), root_).generic_string()] = read_file(entry.path());
+    if (fs::is_regular_file(entry.symlink_status()))
+      files[entry.path().lexically_relative(root_).generic_string()] = read_file(entry.path());
   }
   return files;
 }
@@ -118,7 +129,7 @@ std::map<std::string, std::string> TempTree::snapshot() const {
   std::map<std::string, std::string> entries = files();
   for (const auto& entry : fs::recursive_directory_iterator(root_)) {
     if (entry.is_directory())
-      entries[fs::relative(entry.path(), root_).generic_string() + "/"] = "";
+      entries[entry.path().lexically_relative(root_).generic_string() + "/"] = "";
   }
   return entries;
 }

@@ -47,7 +47,8 @@ class TempTree {
   // The names in a directory, sorted.
   std::vector<std::string> names(const std::string& relative = {}) const;
 
-  // Every file below the root with its bytes, by its relative path.
+  // Every regular file below the root (links are not followed) with its
+  // bytes, by its relative path.
   std::map<std::string, std::string> files() const;
   // The same with every directory as well (its path followed by '/', with
   // no bytes), to check that nothing at all changed.
