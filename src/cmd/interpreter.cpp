@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <cstdint>
 #include <cstdio>
-#include <filesystem>
 #include <map>
 #include <memory>
 #include <optional>
@@ -329,22 +328,28 @@ class Interpreter {
   }
 
   // The modification time of a directory, from its parent's entries; 0 when
-  // the parent cannot tell (the time only decorates the "." lines).
+  // the parent cannot tell (the time only decorates the "." lines). A host
+  // whose names ignore case finds the directory under any spelling, so the
+  // entry is the one spelt so, or else the first spelt alike.
   std::int64_t own_time(const std::string& host) {
-    std::filesystem::path directory = std::filesystem::path(host).lexically_normal();
-    if (!directory.has_filename())
-      directory = directory.parent_path();
-    const std::string name = directory.filename().string();
-    if (name.empty() || name == "." || name == "..")
+    std::string directory = host;
+    while (directory.size() > 1 && is_separator(directory.back()))
+      directory.pop_back();
+    const std::size_t separator = directory.find_last_of("/\\");
+    const std::string name =
+        separator == std::string::npos ? directory : directory.substr(separator + 1);
+    if (name.empty() || name == "." || name == ".." || name.back() == ':')
       return 0;
-    std::string parent = directory.parent_path().string();
-    if (parent.empty())
-      parent = ".";
+    std::string parent = separator == std::string::npos ? "." : directory.substr(0, separator + 1);
     try {
+      std::optional<std::int64_t> alike;
       for (const DirEntry& entry : fs_.list(parent)) {
         if (entry.name == name)
           return entry.modified;
+        if (!alike && same_without_case(entry.name, name))
+          alike = entry.modified;
       }
+      return alike.value_or(0);
     } catch (const Error&) {
       // An unreadable parent leaves the time unknown.
     }

@@ -14,6 +14,7 @@
 #include "support/crlf.h"
 #include "support/fake_console.h"
 #include "support/fault_host.h"
+#include "support/host_times.h"
 #include "support/temp_tree.h"
 
 namespace quibol {
@@ -77,12 +78,12 @@ class InterpreterTest : public ::testing::Test {
   Result run(const std::string& command) { return run(std::vector<std::string>{"/C", command}); }
 
   void touch(const std::string& relative, const Stamp& stamp) const {
-    std::filesystem::last_write_time(tree.host(relative),
-                                     std::chrono::file_clock::from_sys(moment_of(stamp)));
+    set_modified(tree.host(relative), moment_of(stamp));
   }
-  void file(const std::string& relative, std::uintmax_t size, const Stamp& stamp = afternoon) {
-    tree.write(relative, "");
-    std::filesystem::resize_file(tree.host(relative), size);
+  // Made through the host's file system, so that the name is a host name
+  // as the interpreter reads it back, whatever bytes it holds.
+  void file(const std::string& relative, std::uint64_t size, const Stamp& stamp = afternoon) {
+    host->open(tree.host(relative), OpenHow::write)->truncate(size);
     touch(relative, stamp);
   }
   void directory(const std::string& relative, const Stamp& stamp = afternoon) {
@@ -106,33 +107,43 @@ TEST_F(InterpreterTest, DirListsADirectoryInTheDosLayoutAndOrder) {
   file("DATA/player_one.dat", 1);
   file("DATA/player_two.dat", 2);
   file("DATA/A.DAT", 1000);
-  file("DATA/a.dat", 5);
+  // Where the host keeps names apart by case, a second name that upper-cases
+  // alike shows under a short name of its own; a host whose names ignore
+  // case (Windows) holds only the one file.
+  const bool names_apart_by_case = !tree.exists("DATA/a.dat");
+  if (names_apart_by_case)
+    file("DATA/a.dat", 5);
   file("DATA/.hidden", 7);
   touch("DATA", {2026, 12, 1, 0, 5});
 
   const Result result = run("DIR C:\\DATA");
   EXPECT_EQ(result.status, command_done) << result.err;
   EXPECT_EQ(result.err, "");
-  EXPECT_EQ(lines_of(result.out), (std::vector<std::string>{
-                                      "",
-                                      " Volume in drive C has no label",
-                                      " Volume Serial Number is 0000-0000",
-                                      " Directory of C:\\DATA",
-                                      "",
-                                      ".            <DIR>         12-01-26  12:05a",
-                                      "..           <DIR>         12-01-26  12:05a",
-                                      "9SUB         <DIR>         12-22-26   3:50p",
-                                      "ADIR         <DIR>         12-22-26   3:50p",
-                                      "123      DAT        12,345 12-22-26   3:50p",
-                                      "17       DAT           123 12-22-26   3:50p",
-                                      "A        DAT         1,000 12-22-26   3:50p",
-                                      "A~1      DAT             5 12-22-26   3:50p",
-                                      "PLAYER~1 DAT            99 12-22-26   3:50p",
-                                      "PLAYER~2 DAT             1 12-22-26   3:50p",
-                                      "PLAYER~3 DAT             2 12-22-26   3:50p",
-                                      "       11 file(s)         13,575 bytes",
-                                      "                  10,432,512 bytes free",
-                                  }));
+  std::vector<std::string> expected = {
+      "",
+      " Volume in drive C has no label",
+      " Volume Serial Number is 0000-0000",
+      " Directory of C:\\DATA",
+      "",
+      ".            <DIR>         12-01-26  12:05a",
+      "..           <DIR>         12-01-26  12:05a",
+      "9SUB         <DIR>         12-22-26   3:50p",
+      "ADIR         <DIR>         12-22-26   3:50p",
+      "123      DAT        12,345 12-22-26   3:50p",
+      "17       DAT           123 12-22-26   3:50p",
+      "A        DAT         1,000 12-22-26   3:50p",
+      "A~1      DAT             5 12-22-26   3:50p",
+      "PLAYER~1 DAT            99 12-22-26   3:50p",
+      "PLAYER~2 DAT             1 12-22-26   3:50p",
+      "PLAYER~3 DAT             2 12-22-26   3:50p",
+      "       11 file(s)         13,575 bytes",
+      "                  10,432,512 bytes free",
+  };
+  if (!names_apart_by_case) {
+    std::erase(expected, "A~1      DAT             5 12-22-26   3:50p");
+    expected[expected.size() - 2] = "       10 file(s)         13,570 bytes";
+  }
+  EXPECT_EQ(lines_of(result.out), expected);
 }
 
 // One entry each: how its name, size, date and time are shown.

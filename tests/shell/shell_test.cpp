@@ -133,9 +133,10 @@ TEST_P(Handler, EndingStagesShowTheirMessageAtRowEleven) {
   failing_stage = GetParam().stage;
   fake.console.set_colour(14, 1);
   EXPECT_EQ(run({"/R"}, {{"/R", fail_under_stage}}), 1);
-  EXPECT_EQ(program.report.text(),
-            "quibol /R: cannot open QUIBOL.CFG (/srv/bbs/WILDCAT/QUIBOL.CFG): no such file; is "
-            "this the Wildcat home directory?\n");
+  // The host path as the host spells it from the root.
+  EXPECT_EQ(program.report.text(), "quibol /R: cannot open QUIBOL.CFG (" +
+                                       fs->full_path("/srv/bbs/WILDCAT/QUIBOL.CFG") +
+                                       "): no such file; is this the Wildcat home directory?\n");
   for (int row = 1; row <= 25; ++row) {
     EXPECT_EQ(fake.row(row), row == 11 ? GetParam().message : "") << "row " << row;
   }

@@ -26,7 +26,8 @@ TEST(DosPaths, EachDriveLetterHasItsOwnVariable) {
   EXPECT_EQ(paths.to_host("C:\\wildcat"), "/srv/bbs/WILDCAT");
   EXPECT_EQ(paths.to_host("c:\\wildcat"), "/srv/bbs/WILDCAT");
   EXPECT_EQ(paths.to_host("e:\\files\\x"), "/mnt/cdrom/FILES/x");
-  EXPECT_EQ(paths.to_host("Z:\\srv"), "/srv");
+  // A drive no variable maps is the host's own.
+  EXPECT_EQ(paths.to_host("Z:\\srv"), drive_root('Z') + "srv");
   // Only a letter and a colon make a drive.
   EXPECT_EQ(paths.to_host("1:\\srv"), "1:/srv");
 }

@@ -747,4 +747,8 @@ std::unique_ptr<FileSystem> make_host_file_system() {
   return std::make_unique<WindowsFileSystem>();
 }
 
+std::string drive_root(char letter) {
+  return std::string(1, letter) + ":/";
+}
+
 }  // namespace quibol
