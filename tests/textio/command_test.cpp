@@ -1,5 +1,5 @@
-// Running a command line through COMSPEC over the fake processes: what the
-// interpreter is handed, and what happens without one.
+// Running a command line through COMSPEC, or QUIBOL_COMSPEC, over the fake
+// processes: what the interpreter is handed, and what happens without one.
 #include <gtest/gtest.h>
 
 #include <optional>
@@ -36,6 +36,23 @@ TEST_F(RunCommandInMemory, ACommandThatFitsIsPassedWhole) {
   ASSERT_EQ(processes.runs().size(), 1u);
   EXPECT_EQ(processes.runs()[0].program, "/usr/bin/quibol-cmd");
   EXPECT_EQ(processes.runs()[0].args, (std::vector<std::string>{"/C", command}));
+}
+
+TEST_F(RunCommandInMemory, QuibolComspecStandsForComspecWhenSet) {
+  fs.add_file("/opt/quibol/quibol-cmd");
+  processes.set_variable("QUIBOL_COMSPEC", "/opt/quibol/quibol-cmd");
+  for (const std::optional<std::string>& comspec :
+       {std::optional<std::string>("/usr/bin/quibol-cmd"), std::optional<std::string>()}) {
+    if (comspec) {
+      processes.set_variable("COMSPEC", *comspec);
+    } else {
+      processes.unset_variable("COMSPEC");
+    }
+    run("DIR");
+  }
+  ASSERT_EQ(processes.runs().size(), 2u);
+  for (const FakeProcesses::Run& ran : processes.runs())
+    EXPECT_EQ(ran.program, "/opt/quibol/quibol-cmd");
 }
 
 TEST_F(RunCommandInMemory, WithoutAnInterpreterNothingRuns) {
