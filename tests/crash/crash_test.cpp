@@ -47,8 +47,9 @@ constexpr int player_count = 5000;
 constexpr int close_workers = 4;
 constexpr int default_close_kills = 200;
 // After this long no more runs are ended, so the test is bounded however slow
-// the machine; the kills it reached are counted.
-constexpr int default_close_seconds = 240;
+// the machine; a machine that reached fewer kills by then fails it. A
+// two-core machine needs some 50 to 180 seconds.
+constexpr int default_close_seconds = 300;
 constexpr int upgrade_workers = 8;
 constexpr int upgrade_kills_per_worker = 6;
 
