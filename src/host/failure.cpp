@@ -2,9 +2,14 @@
 
 namespace quibol {
 
+Error failure(ErrorKind kind, const std::string& action, const std::string& path,
+              const std::string& reason) {
+  return Error(kind, action + " " + path + ": " + reason).doing(action, path).because(reason);
+}
+
 [[noreturn]] void fail(ErrorKind kind, const std::string& action, const std::string& path,
                        const std::string& reason) {
-  raise(Error(kind, action + " " + path + ": " + reason).doing(action, path).because(reason));
+  raise(failure(kind, action, path, reason));
 }
 
 }  // namespace quibol

@@ -11,6 +11,9 @@ namespace quibol {
 
 // A failure of `action` ("open", "write", ...) on the path, for a reason of
 // the program's own or of the system.
+Error failure(ErrorKind kind, const std::string& action, const std::string& path,
+              const std::string& reason);
+// The same, raised.
 [[noreturn]] void fail(ErrorKind kind, const std::string& action, const std::string& path,
                        const std::string& reason);
 

@@ -19,6 +19,8 @@
 #include <string>
 #include <vector>
 
+#include "base/error.h"
+
 namespace quibol {
 
 // What a file that replaces another keeps of it.
@@ -57,6 +59,18 @@ enum class OpenHow {
   create_new,  // a new file only; an existing name is access-denied
   modify,      // existing file only, for writing, nothing cut
 };
+
+inline bool reads(OpenHow how) {
+  return how == OpenHow::read || how == OpenHow::read_named;
+}
+inline bool may_create(OpenHow how) {
+  return how == OpenHow::write || how == OpenHow::update;
+}
+// How a name that cannot be opened so is refused: a file to read is not
+// found, one to write is denied.
+inline ErrorKind refusal_of(OpenHow how) {
+  return reads(how) ? ErrorKind::file_not_found : ErrorKind::access_denied;
+}
 
 enum class EntryType { none, file, directory, other };
 

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "base/error.h"
+#include "host/failure.h"
 #include "textio/dos_names.h"
 
 namespace quibol {
@@ -246,10 +247,7 @@ void Files::drop_replacement(Open& file) {
 }
 
 void Files::fail(Open& file, ErrorKind kind, const std::string& action, const std::string& reason) {
-  raise(Error(kind, action + " " + file.host_path + ": " + reason)
-            .doing(action, file.host_path)
-            .because(reason)
-            .named(file.dos_name));
+  raise(failure(kind, action, file.host_path, reason).named(file.dos_name));
 }
 
 void Files::add_byte(Open& file, Text& text, int byte) {

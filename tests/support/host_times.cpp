@@ -7,6 +7,7 @@
 #ifdef _WIN32
 #include <windows.h>
 
+#include "host/windows/file_times.h"
 #include "host/windows/paths.h"
 #endif
 
@@ -22,10 +23,7 @@ void set_modified(const std::string& host_path, std::chrono::sys_seconds moment)
       ::CreateFileW(path.c_str(), FILE_WRITE_ATTRIBUTES, FILE_SHARE_READ | FILE_SHARE_WRITE,
                     nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
   ASSERT_NE(handle, INVALID_HANDLE_VALUE) << host_path << ": " << ::GetLastError();
-  // 100-nanosecond steps since 1601.
-  const auto steps = static_cast<std::uint64_t>(moment.time_since_epoch().count()) * 10'000'000u +
-                     116'444'736'000'000'000u;
-  const FILETIME time{static_cast<DWORD>(steps & 0xFFFFFFFFu), static_cast<DWORD>(steps >> 32)};
+  const FILETIME time = file_time_of(moment.time_since_epoch().count());
   EXPECT_TRUE(::SetFileTime(handle, nullptr, nullptr, &time)) << host_path;
   ::CloseHandle(handle);
 }

@@ -3,6 +3,8 @@
 #include <cerrno>
 #include <cstring>
 
+#include <sys/stat.h>
+
 namespace quibol {
 
 std::string parent_of(const std::string& path) {
@@ -25,10 +27,6 @@ bool is_directory(const std::string& path) {
 }
 
 }  // namespace
-
-bool is_read_only(const struct stat& status) {
-  return (status.st_mode & S_IWUSR) == 0;
-}
 
 ErrorKind kind_of(int error, const std::string& path) {
   switch (error) {

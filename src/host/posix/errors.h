@@ -4,8 +4,6 @@
 
 #include <string>
 
-#include <sys/stat.h>
-
 #include "base/error.h"
 #include "host/failure.h"
 
@@ -13,10 +11,6 @@ namespace quibol {
 
 // The directory a path names its last component in.
 std::string parent_of(const std::string& path);
-
-// DOS's read-only attribute: the owner may not write the file. The kernel
-// enforces that for everyone but the superuser, so it is checked here too.
-bool is_read_only(const struct stat& status);
 
 // The kind DOS reports for a failure of the system call, for a call that
 // names `path`. A missing name is a missing file when its directory exists

@@ -24,8 +24,10 @@ namespace quibol {
 
 namespace {
 
-bool reads(OpenHow how) {
-  return how == OpenHow::read || how == OpenHow::read_named;
+// DOS's read-only attribute: the owner may not write the file. The kernel
+// enforces that for everyone but the superuser, so it is checked here too.
+bool is_read_only(const struct stat& status) {
+  return (status.st_mode & S_IWUSR) == 0;
 }
 
 // Looks at the name itself, not at what a link names.
@@ -199,15 +201,16 @@ class FileSystemBatch : public SyncBatch {
 // while the name still leads to the locked file.
 class FileLock : public HostLock {
  public:
-  FileLock(int fd, std::string path) : fd_(fd), path_(std::move(path)) {}
+  FileLock(std::unique_ptr<PosixFile> file, std::string path)
+      : file_(std::move(file)), path_(std::move(path)) {}
+  // The name goes before the file is closed, and with it the lock.
   ~FileLock() override {
     struct stat locked {};
     struct stat named {};
-    if (!kept_ && ::fstat(fd_, &locked) == 0 && lstat_of(path_, named) &&
+    if (!kept_ && ::fstat(file_->fd(), &locked) == 0 && lstat_of(path_, named) &&
         same_file(locked, named)) {
       ::unlink(path_.c_str());
     }
-    ::close(fd_);
   }
 
   void keep_file() override { kept_ = true; }
@@ -219,7 +222,7 @@ class FileLock : public HostLock {
   }
 
  private:
-  int fd_;
+  std::unique_ptr<PosixFile> file_;
   std::string path_;
   bool kept_ = false;
 };
@@ -248,13 +251,12 @@ class PosixFileSystem : public FileSystem {
         flags |= O_RDWR;
         break;
     }
-    const bool may_create = how == OpenHow::write || how == OpenHow::update;
     bool created = false;
     int fd = -1;
     for (;;) {
       // A file that may be new is tried as a new one first, so that what
       // was created is known; an existing one is then opened as it is.
-      const bool as_new = may_create || how == OpenHow::create_new;
+      const bool as_new = may_create(how) || how == OpenHow::create_new;
       // New files get 0666 less the umask, as the sysop's other tools make them.
       fd = ::open(path.c_str(), flags | (as_new ? O_CREAT | O_EXCL : 0), 0666);
       if (fd >= 0) {
@@ -263,7 +265,7 @@ class PosixFileSystem : public FileSystem {
       }
       if (errno == EINTR)
         continue;
-      if (errno == EEXIST && may_create) {
+      if (errno == EEXIST && may_create(how)) {
         fd = ::open(path.c_str(), flags, 0);
         if (fd >= 0 || errno != ENOENT)
           break;
@@ -273,17 +275,14 @@ class PosixFileSystem : public FileSystem {
     }
     if (fd < 0) {
       const int error = errno;
-      const ErrorKind refusal = reads(how) ? ErrorKind::file_not_found : ErrorKind::access_denied;
+      const ErrorKind refusal = refusal_of(how);
       if (error == ELOOP && is_link(path))
         fail(refusal, "open", path, "a symbolic link");
       // A pipe that nobody reads refuses a writer that will not wait.
       if (error == ENXIO)
         fail(refusal, "open", path, "not a regular file");
-      struct stat status {};
-      if (error == EACCES && !reads(how) && lstat_of(path, status) && S_ISREG(status.st_mode) &&
-          is_read_only(status)) {
-        fail(ErrorKind::access_denied, "open", path, "read-only");
-      }
+      if (error == EACCES && !reads(how))
+        refuse_read_only(path, "open");
       raise_errno(error, path, "open");
     }
     auto file = std::make_unique<PosixFile>(fd, path);
@@ -291,8 +290,7 @@ class PosixFileSystem : public FileSystem {
     if (S_ISDIR(status.st_mode))
       fail(ErrorKind::access_denied, "open", path, "a directory");
     if (!S_ISREG(status.st_mode)) {
-      fail(reads(how) ? ErrorKind::file_not_found : ErrorKind::access_denied, "open", path,
-           "not a regular file");
+      fail(refusal_of(how), "open", path, "not a regular file");
     }
     if (!reads(how) && is_read_only(status))
       fail(ErrorKind::access_denied, "open", path, "read-only");
@@ -385,21 +383,15 @@ class PosixFileSystem : public FileSystem {
   std::unique_ptr<HostLock> try_lock(const std::string& path) override {
     // A few rounds are enough for any number of runs started together.
     for (int round = 0; round < 100; ++round) {
-      const auto file = open_file(path, OpenHow::update);
-      const int fd = file->fd();
-      if (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
+      auto file = open_file(path, OpenHow::update);
+      if (::flock(file->fd(), LOCK_EX | LOCK_NB) != 0) {
         if (errno == EWOULDBLOCK)
           return nullptr;
         raise_errno(errno, path, "lock");
       }
       struct stat named {};
-      if (lstat_of(path, named) && FileLock::same_file(file->status(), named)) {
-        const int kept = ::dup(fd);
-        if (kept < 0)
-          raise_errno(errno, path, "lock");
-        ::fcntl(kept, F_SETFD, FD_CLOEXEC);
-        return std::make_unique<FileLock>(kept, path);
-      }
+      if (lstat_of(path, named) && FileLock::same_file(file->status(), named))
+        return std::make_unique<FileLock>(std::move(file), path);
     }
     fail(ErrorKind::device, "lock", path, "the lock file keeps changing");
   }

@@ -39,6 +39,11 @@ ConsoleCalls& system_console_calls() {
   return calls;
 }
 
+bool is_console(void* handle) {
+  DWORD mode = 0;
+  return handle != nullptr && handle != INVALID_HANDLE_VALUE && ::GetConsoleMode(handle, &mode);
+}
+
 bool takes_escape_sequences(ConsoleCalls& calls, void* console) {
   unsigned long mode = 0;
   if (!calls.get_mode(console, mode))

@@ -37,6 +37,9 @@ inline constexpr unsigned long virtual_terminal_processing = 0x0004;
 
 inline constexpr unsigned utf8_code_page = 65001;
 
+// Whether the handle is a console, with a mode of its own.
+bool is_console(void* handle);
+
 // Whether the console shows escape sequences: it takes virtual-terminal
 // processing. Its mode is left as it was found.
 bool takes_escape_sequences(ConsoleCalls& calls, void* console);

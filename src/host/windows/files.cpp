@@ -18,6 +18,7 @@
 
 #include "base/error.h"
 #include "host/windows/errors.h"
+#include "host/windows/file_times.h"
 #include "host/windows/paths.h"
 #include "host/windows/text.h"
 
@@ -26,10 +27,6 @@ namespace quibol {
 namespace {
 
 constexpr DWORD share_all = FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE;
-
-bool reads(OpenHow how) {
-  return how == OpenHow::read || how == OpenHow::read_named;
-}
 
 bool has(DWORD attributes, DWORD attribute) {
   return (attributes & attribute) != 0;
@@ -89,21 +86,6 @@ bool same_file(const BY_HANDLE_FILE_INFORMATION& a, const BY_HANDLE_FILE_INFORMA
          a.nFileIndexLow == b.nFileIndexLow;
 }
 
-std::uint64_t joined(DWORD high, DWORD low) {
-  return (static_cast<std::uint64_t>(high) << 32) | low;
-}
-
-// A FILETIME counts tenths of microseconds from 1601; the program counts
-// seconds from 1970, rounded down as the other hosts round them.
-std::int64_t unix_seconds(const FILETIME& time) {
-  constexpr std::int64_t ticks_per_second = 10'000'000;
-  constexpr std::int64_t seconds_from_1601_to_1970 = 11'644'473'600;
-  const std::int64_t ticks =
-      static_cast<std::int64_t>(joined(time.dwHighDateTime, time.dwLowDateTime)) -
-      seconds_from_1601_to_1970 * ticks_per_second;
-  return ticks / ticks_per_second - (ticks % ticks_per_second < 0 ? 1 : 0);
-}
-
 EntryType type_from(DWORD attributes) {
   return has(attributes, FILE_ATTRIBUTE_DIRECTORY) ? EntryType::directory : EntryType::file;
 }
@@ -136,19 +118,12 @@ bool is_same_file(HANDLE file, const WindowsPath& name) {
 // The path Windows reached an open file or directory by, every link on the
 // way resolved; empty where the file system cannot tell.
 std::wstring final_path(HANDLE handle) {
-  std::wstring path(MAX_PATH, L'\0');
-  for (;;) {
-    const DWORD length =
-        ::GetFinalPathNameByHandleW(handle, path.data(), static_cast<DWORD>(path.size()),
-                                    FILE_NAME_NORMALIZED | VOLUME_NAME_DOS);
-    if (length == 0)
-      return {};
-    if (length < path.size()) {
-      path.resize(length);
-      return path;
-    }
-    path.resize(length);
-  }
+  return filled_by(
+      [&](wchar_t* buffer, DWORD size) {
+        return ::GetFinalPathNameByHandleW(handle, buffer, size,
+                                           FILE_NAME_NORMALIZED | VOLUME_NAME_DOS);
+      },
+      MAX_PATH);
 }
 
 bool same_path(const std::wstring& a, const std::wstring& b) {
@@ -432,7 +407,6 @@ class WindowsFileSystem : public FileSystem {
     // The last name is never followed, but for a file the user named.
     const DWORD flags =
         FILE_ATTRIBUTE_NORMAL | (how == OpenHow::read_named ? 0 : FILE_FLAG_OPEN_REPARSE_POINT);
-    const bool may_create = how == OpenHow::write || how == OpenHow::update;
     // A file that may be new is tried as a new one first, so that what was
     // created is known and nothing is created through a link; an existing
     // one is then opened as it is. A name that CREATE_NEW finds but
@@ -440,11 +414,11 @@ class WindowsFileSystem : public FileSystem {
     // is a link to nothing, which wine counts as there and cannot open.
     Handle handle;
     bool created = false;
-    if (may_create || how == OpenHow::create_new) {
+    if (may_create(how) || how == OpenHow::create_new) {
       for (int round = 0; round < 3; ++round) {
         handle = Handle(name, access, CREATE_NEW, flags);
         created = handle.valid();
-        if (created || !may_create || handle.error() != ERROR_FILE_EXISTS)
+        if (created || !may_create(how) || handle.error() != ERROR_FILE_EXISTS)
           break;
         handle = Handle(name, access, OPEN_EXISTING, flags);
         if (handle.valid() || handle.error() != ERROR_FILE_NOT_FOUND)
@@ -457,7 +431,7 @@ class WindowsFileSystem : public FileSystem {
       refuse_open(path, name, how, handle.error());
 
     auto file = std::make_unique<WindowsFile>(std::move(handle), path);
-    const ErrorKind refusal = reads(how) ? ErrorKind::file_not_found : ErrorKind::access_denied;
+    const ErrorKind refusal = refusal_of(how);
     if (::GetFileType(file->handle()) != FILE_TYPE_DISK)
       fail(refusal, "open", path, "not a regular file");
     if (created)
@@ -722,8 +696,7 @@ class WindowsFileSystem : public FileSystem {
 
   [[noreturn]] static void refuse_open(const std::string& path, const std::wstring& name,
                                        OpenHow how, DWORD error) {
-    const bool may_create = how == OpenHow::write || how == OpenHow::update;
-    if (may_create && error == ERROR_FILE_NOT_FOUND)
+    if (may_create(how) && error == ERROR_FILE_NOT_FOUND)
       fail(ErrorKind::access_denied, "open", path, "a symbolic link");
     // Windows opens no directory as a file, nor a read-only file for
     // writing, and says only that access is denied.

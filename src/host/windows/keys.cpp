@@ -133,8 +133,7 @@ class StreamSource : public ByteSource {
 
 std::unique_ptr<ByteSource> make_stdin_source() {
   const HANDLE input = ::GetStdHandle(STD_INPUT_HANDLE);
-  DWORD mode = 0;
-  if (input != nullptr && input != INVALID_HANDLE_VALUE && ::GetConsoleMode(input, &mode))
+  if (is_console(input))
     return std::make_unique<ConsoleSource>(input);
   return std::make_unique<StreamSource>(input);
 }

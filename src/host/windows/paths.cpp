@@ -49,18 +49,11 @@ void descend(WindowsPath& path, std::wstring_view rest) {
 WindowsPath resolved(std::wstring text);
 
 WindowsPath current_directory() {
-  std::wstring directory(MAX_PATH, L'\0');
-  for (;;) {
-    const DWORD length =
-        ::GetCurrentDirectoryW(static_cast<DWORD>(directory.size()), directory.data());
-    if (length == 0)
-      raise_system_error(::GetLastError(), ".", "find the current directory");
-    if (length < directory.size()) {
-      directory.resize(length);
-      return resolved(std::move(directory));
-    }
-    directory.resize(length);
-  }
+  std::wstring directory = filled_by(
+      [](wchar_t* buffer, DWORD size) { return ::GetCurrentDirectoryW(size, buffer); }, MAX_PATH);
+  if (directory.empty())
+    raise_system_error(::GetLastError(), ".", "find the current directory");
+  return resolved(std::move(directory));
 }
 
 // The current directory of a drive other than the current one is kept by
@@ -68,18 +61,13 @@ WindowsPath current_directory() {
 // rest of the path is resolved here as any other.
 WindowsPath drive_directory(std::wstring_view drive) {
   const std::wstring bare(drive.substr(0, 2));
-  std::wstring directory(MAX_PATH, L'\0');
-  for (;;) {
-    const DWORD length = ::GetFullPathNameW(bare.c_str(), static_cast<DWORD>(directory.size()),
-                                            directory.data(), nullptr);
-    if (length == 0)
-      raise_system_error(::GetLastError(), dos_from_wide(bare), "find the current directory of");
-    if (length < directory.size()) {
-      directory.resize(length);
-      return resolved(std::move(directory));
-    }
-    directory.resize(length);
-  }
+  std::wstring directory =
+      filled_by([&](wchar_t* buffer,
+                    DWORD size) { return ::GetFullPathNameW(bare.c_str(), size, buffer, nullptr); },
+                MAX_PATH);
+  if (directory.empty())
+    raise_system_error(::GetLastError(), dos_from_wide(bare), "find the current directory of");
+  return resolved(std::move(directory));
 }
 
 // `text` with backslashes only.

@@ -71,21 +71,17 @@ class WindowsEnvironment : public ProcessEnvironment {
  public:
   std::optional<std::string> variable(const std::string& name) override {
     const std::wstring wide_name = wide_from_dos(name);
-    std::wstring value(64, L'\0');
-    for (;;) {
-      // An empty value and a missing variable both give 0; only the error
-      // tells them apart.
-      ::SetLastError(ERROR_SUCCESS);
-      const DWORD length = ::GetEnvironmentVariableW(wide_name.c_str(), value.data(),
-                                                     static_cast<DWORD>(value.size()));
-      if (length == 0 && ::GetLastError() == ERROR_ENVVAR_NOT_FOUND)
-        return std::nullopt;
-      if (length < value.size()) {
-        value.resize(length);
-        return dos_from_wide(value);
-      }
-      value.resize(length);
-    }
+    // An empty value and a missing variable both give 0; only the error
+    // tells them apart.
+    const std::wstring value = filled_by(
+        [&](wchar_t* buffer, DWORD size) {
+          ::SetLastError(ERROR_SUCCESS);
+          return ::GetEnvironmentVariableW(wide_name.c_str(), buffer, size);
+        },
+        64);
+    if (value.empty() && ::GetLastError() == ERROR_ENVVAR_NOT_FOUND)
+      return std::nullopt;
+    return dos_from_wide(value);
   }
 
   // Windows's COMSPEC names its own shell, whose DIR the index rebuild

@@ -43,4 +43,17 @@ std::string utf8_from_wide(const std::wstring& text) {
   return bytes;
 }
 
+std::wstring filled_by(const std::function<unsigned long(wchar_t*, unsigned long)>& call,
+                       std::size_t first_size) {
+  std::wstring text(first_size, L'\0');
+  for (;;) {
+    const unsigned long length = call(text.data(), static_cast<unsigned long>(text.size()));
+    if (length < text.size()) {
+      text.resize(length);
+      return text;
+    }
+    text.resize(length);
+  }
+}
+
 }  // namespace quibol
