@@ -2,6 +2,10 @@
 
 namespace quibol {
 
+char upper_ascii(char c) {
+  return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c;
+}
+
 std::string to_upper(const std::string& text) {
   std::string upper = text;
   for (char& c : upper) {

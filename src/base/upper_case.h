@@ -10,4 +10,7 @@ namespace quibol {
 // every other byte is kept. The length never changes.
 std::string to_upper(const std::string& text);
 
+// a-z as A-Z; every other byte as it is: the rule of DOS names and numbers.
+char upper_ascii(char c);
+
 }  // namespace quibol

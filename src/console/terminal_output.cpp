@@ -208,15 +208,11 @@ std::unique_ptr<TerminalOutput> make_output(std::unique_ptr<TerminalDevice> devi
     case OutputKind::plain:
       break;
   }
-  return make_plain_output(std::move(device));
+  return std::make_unique<PlainOutput>(std::move(device), false);
 }
 
 std::unique_ptr<TerminalOutput> make_tty_output(std::unique_ptr<TerminalDevice> device) {
   return std::make_unique<TtyOutput>(std::move(device));
-}
-
-std::unique_ptr<TerminalOutput> make_plain_output(std::unique_ptr<TerminalDevice> device) {
-  return std::make_unique<PlainOutput>(std::move(device), false);
 }
 
 }  // namespace quibol

@@ -37,10 +37,10 @@ class TerminalOutput {
   virtual void leave_room_below() {}
 };
 
-// The output for the kind: make_tty_output for a screen, make_plain_output
-// for a log file, and for a dumb terminal the plain output that also shows
-// each question's screen as plain text before the program waits for the
-// answer.
+// The output for the kind: make_tty_output for a screen; for a log file or
+// a pipe nothing until the end, then the final screen as plain UTF-8 text;
+// and for a dumb terminal that plain output, which also shows each
+// question's screen as plain text before the program waits for the answer.
 std::unique_ptr<TerminalOutput> make_output(std::unique_ptr<TerminalDevice> device,
                                             OutputKind kind);
 
@@ -51,9 +51,5 @@ std::unique_ptr<TerminalOutput> make_output(std::unique_ptr<TerminalDevice> devi
 // that was skipped is made up when its moment comes, even while the program
 // is busy or blocked elsewhere.
 std::unique_ptr<TerminalOutput> make_tty_output(std::unique_ptr<TerminalDevice> device);
-
-// For a log file or a pipe: nothing until the end, then the final screen as
-// plain UTF-8 text.
-std::unique_ptr<TerminalOutput> make_plain_output(std::unique_ptr<TerminalDevice> device);
 
 }  // namespace quibol

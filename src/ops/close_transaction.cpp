@@ -72,38 +72,35 @@ std::optional<Journal> read_journal(FileSystem& fs, const std::string& path) {
   return std::nullopt;
 }
 
-struct Settled {
-  bool renamed = false;
-  bool discarded = false;  // staged files of a close that did not commit
-};
-
 // Puts every file staged by the committed close over its target and removes
 // every other temporary file; then the journal. The renames are durable
 // before the journal goes, so a crash in between leaves the close for the
-// next run to finish again.
-Settled settle(FileSystem& fs, const std::string& directory,
-               const std::optional<std::string>& committed) {
-  Settled settled;
+// next run to finish again. True when staged files of a close that did not
+// commit were removed.
+bool settle(FileSystem& fs, const std::string& directory,
+            const std::optional<std::string>& committed) {
+  bool renamed = false;
+  bool discarded = false;
   bool journal_found = false;
   const std::string prefix = committed ? staged_prefix(*committed) : std::string();
   fs.visit_names(directory, [&](const std::string& name) {
     if (committed && name.starts_with(prefix) && name.size() > prefix.size()) {
       fs.rename(directory + name, directory + name.substr(prefix.size()));
-      settled.renamed = true;
+      renamed = true;
     } else if (is_temporary_name(name)) {
       fs.remove_file(directory + name);
-      settled.discarded = settled.discarded || is_staged_name(name);
+      discarded = discarded || is_staged_name(name);
     } else if (name == journal_name) {
       journal_found = true;
     }
   });
-  if (settled.renamed)
+  if (renamed)
     fs.sync_directory(directory);
   if (journal_found) {
     fs.remove_file(directory + journal_name);
     fs.sync_directory(directory);
   }
-  return settled;
+  return discarded;
 }
 
 }  // namespace
@@ -125,12 +122,12 @@ DataDirectory::DataDirectory(FileSystem& fs, const Files& files, const Text& dat
     const std::optional<Journal> journal = read_journal(fs, host_ + journal_name);
     if (!journal && !left_behind)
       return;
-    const Settled settled =
+    const bool discarded =
         settle(fs, host_, journal ? std::optional(journal->token) : std::nullopt);
     if (journal) {
       interrupted_ = InterruptedClose::finished;
       finished_with_winner_ = journal->winner;
-    } else if (settled.discarded) {
+    } else if (discarded) {
       interrupted_ = InterruptedClose::discarded;
     }
   } catch (const Error&) {

@@ -20,10 +20,6 @@ std::string reason_of_kind(const Error& error) {
   }
 }
 
-bool ends_with(const std::string& text, const std::string& end) {
-  return text.size() >= end.size() && text.compare(text.size() - end.size(), end.size(), end) == 0;
-}
-
 // What the sysop may look at next.
 std::string hint(const Error& error, const DosPaths& paths) {
   const std::string& dos = error.dos_path();
@@ -34,7 +30,7 @@ std::string hint(const Error& error, const DosPaths& paths) {
   }
   if (error.kind() != ErrorKind::file_not_found)
     return "";
-  if (ends_with(dos, "QUIBOL.IDX"))
+  if (dos.ends_with("QUIBOL.IDX"))
     return "; no caller has played yet?";
   if (dos == "QUIBOL.CFG")
     return "; is this the Wildcat home directory?";

@@ -1,6 +1,7 @@
 #include "shell/shell.h"
 
 #include <array>
+#include <optional>
 #include <stdexcept>
 
 #include "base/upper_case.h"
@@ -46,31 +47,34 @@ void show_banner(Console& console) {
   console.show_now();
 }
 
-// A single argument selects a switch; no argument or several never do.
-Operation choose(const std::vector<std::string>& arguments, const std::vector<Switch>& switches) {
-  const Text tail = to_upper(command_tail(arguments));
+// A single argument selects a switch, "/?" the help screen; no argument or
+// several never do. Nothing when the tail is no switch.
+std::optional<Operation> choose(const std::vector<std::string>& arguments, const Text& tail,
+                                const std::vector<Switch>& switches) {
   if (arguments.size() != 1)
-    return show_help;
+    return std::nullopt;
   if (tail == "/?")
     return show_help;
   for (const Switch& candidate : switches) {
     if (tail == candidate.text)
       return candidate.operation;
   }
-  return show_help;
+  return std::nullopt;
 }
 
 }  // namespace
 
 int run_quibol(Program& program, const std::vector<std::string>& arguments,
                const std::vector<Switch>& switches) {
-  const Operation operation = choose(arguments, switches);
   const Text tail = to_upper(command_tail(arguments));
-  if (operation == show_help && (arguments.size() != 1 || tail != "/?")) {
-    program.report.no_switch(arguments);
-  } else {
+  const std::optional<Operation> chosen = choose(arguments, tail, switches);
+  if (chosen) {
     program.report.set_speaker("quibol " + tail);
+  } else {
+    program.report.no_switch(arguments);
   }
+  // A tail that is no switch shows the help screen too.
+  const Operation operation = chosen.value_or(show_help);
   try {
     show_banner(program.console);
     try {

@@ -14,10 +14,6 @@ bool is_separator(char c) {
   return c == '\\' || c == '/';
 }
 
-char upper_ascii(char c) {
-  return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c;
-}
-
 bool is_drive_letter(char c) {
   const char upper = upper_ascii(c);
   return upper >= 'A' && upper <= 'Z';

@@ -11,8 +11,6 @@
 namespace quibol {
 
 bool is_separator(char c);
-// a-z as A-Z; every other byte as it is.
-char upper_ascii(char c);
 bool is_drive_letter(char c);
 bool same_without_case(const std::string& a, const std::string& b);
 

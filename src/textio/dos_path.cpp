@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "base/error.h"
+#include "base/upper_case.h"
 #include "textio/dos_names.h"
 
 namespace quibol {
@@ -37,10 +38,6 @@ std::optional<std::string> spelling_in(FileSystem& fs, const std::string& direct
   }
   return first;
 }
-
-}  // namespace
-
-namespace {
 
 bool has_drive(const std::string& dos_path) {
   return dos_path.size() >= 2 && is_drive_letter(dos_path[0]) && dos_path[1] == ':';

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "base/error.h"
+#include "base/upper_case.h"
 #include "host/failure.h"
 #include "textio/dos_names.h"
 

@@ -6,6 +6,7 @@
 #include <cstdlib>
 
 #include "base/error.h"
+#include "base/upper_case.h"
 
 namespace quibol {
 
@@ -17,10 +18,6 @@ constexpr int shown_digits = 7;
 
 bool is_digit(char c) {
   return c >= '0' && c <= '9';
-}
-
-char upper_ascii(char c) {
-  return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c;
 }
 
 int digit_of(char c) {
