@@ -48,16 +48,6 @@ struct Result {
   std::string err;
 };
 
-std::vector<std::string> lines_of(const std::string& text) {
-  std::vector<std::string> lines;
-  std::size_t start = 0;
-  for (std::size_t end; (end = text.find("\r\n", start)) != std::string::npos; start = end + 2) {
-    lines.push_back(text.substr(start, end - start));
-  }
-  EXPECT_EQ(start, text.size()) << "text after the last CR LF";
-  return lines;
-}
-
 // Drive C is a temporary tree; times are shown in UTC.
 class InterpreterTest : public ::testing::Test {
  protected:
@@ -143,7 +133,7 @@ TEST_F(InterpreterTest, DirListsADirectoryInTheDosLayoutAndOrder) {
     std::erase(expected, "A~1      DAT             5 12-22-26   3:50p");
     expected[expected.size() - 2] = "       10 file(s)         13,570 bytes";
   }
-  EXPECT_EQ(lines_of(result.out), expected);
+  EXPECT_EQ(split_crlf(result.out), expected);
 }
 
 // One entry each: how its name, size, date and time are shown.
@@ -168,7 +158,7 @@ TEST_P(DirEntryTest, ShowsTheEntryInItsColumns) {
   }
   const Result result = run("DIR C:\\DATA");
   ASSERT_EQ(result.status, command_done) << result.err;
-  const std::vector<std::string> lines = lines_of(result.out);
+  const std::vector<std::string> lines = split_crlf(result.out);
   ASSERT_EQ(lines.size(), 10u) << result.out;
   EXPECT_EQ(lines[7], entry.line);
   EXPECT_EQ(lines[8].substr(0, 18), "        3 file(s) ");
@@ -233,7 +223,7 @@ TEST_F(InterpreterTest, TheRedirectedFileExistsBeforeTheDirectoryIsRead) {
   const Result result = run("DIR C:\\DATA > C:\\DATA\\QUIBOL.TMP");
   ASSERT_EQ(result.status, command_done) << result.err;
   EXPECT_EQ(result.out, "");
-  const std::vector<std::string> lines = lines_of(tree.read("DATA/QUIBOL.TMP"));
+  const std::vector<std::string> lines = split_crlf(tree.read("DATA/QUIBOL.TMP"));
   ASSERT_EQ(lines.size(), 11u);
   EXPECT_EQ(lines[8].substr(0, 26), "QUIBOL   TMP             0");
 }
@@ -248,7 +238,7 @@ TEST_F(InterpreterTest, RedirectionReplacesOrAppends) {
   ASSERT_EQ(run("DIR C:\\DATA >> C:\\DATA\\OUT.TXT").status, command_done);
   const std::string both = tree.read("DATA/OUT.TXT");
   ASSERT_EQ(both.substr(0, first.size()), first);
-  const std::vector<std::string> second = lines_of(both.substr(first.size()));
+  const std::vector<std::string> second = split_crlf(both.substr(first.size()));
   ASSERT_EQ(second.size(), 10u);
   // The appended listing shows the file as long as the first listing.
   EXPECT_EQ(second[7].substr(13, 13), std::string(13 - std::to_string(first.size()).size(), ' ') +
@@ -264,7 +254,7 @@ TEST_F(InterpreterTest, AMissingDirectoryIsNotFound) {
   const Result result = run("DIR C:\\NOPE > C:\\DATA\\OUT.TXT");
   EXPECT_EQ(result.status, command_failed);
   EXPECT_NE(result.err.find("File not found"), std::string::npos) << result.err;
-  EXPECT_EQ(lines_of(tree.read("DATA/OUT.TXT")),
+  EXPECT_EQ(split_crlf(tree.read("DATA/OUT.TXT")),
             (std::vector<std::string>{"", " Volume in drive C has no label",
                                       " Volume Serial Number is 0000-0000",
                                       " Directory of C:\\NOPE", "", "File not found"}));
@@ -281,7 +271,7 @@ TEST_F(InterpreterTest, ARedirectionIntoAMissingDirectoryFailsAndMakesNothing) {
 TEST_F(InterpreterTest, TheRootOfADriveHasNoDotEntries) {
   const Result result = run("DIR C:\\");
   ASSERT_EQ(result.status, command_done) << result.err;
-  const std::vector<std::string> lines = lines_of(result.out);
+  const std::vector<std::string> lines = split_crlf(result.out);
   ASSERT_EQ(lines.size(), 8u) << result.out;
   EXPECT_EQ(lines[3], " Directory of C:\\");
   EXPECT_EQ(lines[5].substr(0, 18), "DATA         <DIR>");

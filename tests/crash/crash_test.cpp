@@ -75,9 +75,6 @@ fs::path scratch_directory() {
 std::string id_of(int player) {
   return std::to_string(player);
 }
-std::string record_name(int player) {
-  return id_of(player) + ".DAT";
-}
 
 // What a record may hold at any moment, and what was found.
 struct Tally {
@@ -211,9 +208,9 @@ using Snapshot = std::map<std::string, std::string>;
 // a run past midnight still compares.
 Snapshot close_state(const InstallationTree& tree) {
   Snapshot snapshot = tree.files();
-  snapshot.erase("drive/WILDCAT/QUIBOL/PLAYERS.LST");
+  snapshot.erase(key_of("PLAYERS.LST"));
   snapshot.erase("screen.txt");
-  const auto bulletin = snapshot.find("drive/WILDCAT/QUIBOL/QUIBOL.BUL");
+  const auto bulletin = snapshot.find(key_of("QUIBOL.BUL"));
   if (bulletin != snapshot.end()) {
     const std::size_t date = bulletin->second.find("Ending ");
     if (date != std::string::npos)

@@ -15,6 +15,7 @@
 #include <gtest/gtest.h>
 
 #include "faults/endings.h"
+#include "faults/site_runs.h"
 #include "faults/sites.h"
 #include "support/case_table.h"
 #include "support/posix/pty_terminal.h"
@@ -30,29 +31,6 @@ namespace fs = std::filesystem;
 // Generous: a run over these small installations takes a moment, plus the
 // upgrade's three seconds of pauses. A run that takes this long hangs.
 constexpr std::chrono::milliseconds run_limit{60000};
-
-PipedRun run_quibol_piped(const InstallationTree& tree, const std::string& switch_text,
-                          const std::string& keys, const Environment& extra = {}) {
-  Environment environment = tree.environment(QUIBOL_CMD_BINARY);
-  environment.insert(environment.end(), extra.begin(), extra.end());
-  return run_piped({QUIBOL_BINARY, switch_text}, tree.home().string(), environment, keys,
-                   run_limit);
-}
-
-struct Ending {
-  int row;  // 0: the empty screen
-  std::string text;
-};
-
-void expect_ends_on_one_of(const PipedRun& run, const std::vector<Ending>& endings) {
-  const auto ending = std::find_if(endings.begin(), endings.end(), [&](const Ending& e) {
-    return run.out == plain_screen(e.row, e.text);
-  });
-  ASSERT_NE(ending, endings.end()) << "final screen:\n"
-                                   << run.out << "\nstandard error:\n"
-                                   << run.err;
-  EXPECT_EQ(run.status, status_of_ending(ending->row, ending->text)) << run.err;
-}
 
 std::string with_lf_only(const std::vector<std::string>& lines) {
   std::string bytes;
@@ -212,7 +190,7 @@ TEST_P(DamagedRecord, EndsOnItsScreenAndSparesTheOthers) {
   InstallationTree tree;
   build_with_damage(site, tree, c.damage);
   const std::string old_bytes = tree.read_data(record_name(damaged));
-  const PipedRun run = run_quibol_piped(tree, run_of(site).switch_text, run_of(site).keys);
+  const PipedRun run = run_site(site, tree, run_limit);
   const std::string bytes = tree.read_data(record_name(damaged));
 
   switch (site) {
@@ -263,9 +241,9 @@ struct ConfigCase {
   const char* what;
   // The configuration's bytes, from the site's own lines.
   std::string (*bytes)(const std::vector<std::string>& lines);
-  std::vector<Ending> close_endings;
-  std::vector<Ending> list_endings;
-  std::vector<Ending> upgrade_endings;
+  std::vector<FinalScreen> close_endings;
+  std::vector<FinalScreen> list_endings;
+  std::vector<FinalScreen> upgrade_endings;
   bool records_kept;  // no record changes, whichever operation runs
 };
 
@@ -356,7 +334,7 @@ TEST_P(DamagedConfig, EndsOnItsScreen) {
   const std::vector<std::string> lines = site == Site::upgrade ? legacy_config() : current_config();
   tree.write_home("QUIBOL.CFG", c.bytes(lines));
   const auto before = tree.files();
-  const PipedRun run = run_quibol_piped(tree, run_of(site).switch_text, run_of(site).keys);
+  const PipedRun run = run_site(site, tree, run_limit);
 
   expect_ends_on_one_of(run, site == Site::period_close   ? c.close_endings
                              : site == Site::players_list ? c.list_endings
@@ -411,7 +389,7 @@ std::string entry(const std::string& name, const std::string& extension) {
 struct ListingCase {
   const char* what;
   std::string listing;
-  Ending ending;
+  FinalScreen ending;
   std::string index;           // QUIBOL.IDX afterwards; ignored when the ending is an error
   std::vector<int> converted;  // the records converted; the others keep their old layout
 };
@@ -477,7 +455,7 @@ TEST_P(OddListing, BuildsTheIndexItGivesAndNothingElse) {
       << crlf_lines(legacy_player_lines(9));
   std::ofstream(tree.drive() / "X.DAT", std::ios::binary) << crlf_lines(legacy_player_lines(9));
 
-  const PipedRun run = run_quibol_piped(tree, "/U", "N", listing_environment(tree));
+  const PipedRun run = run_quibol(tree, "/U", "N", listing_environment(tree), run_limit);
   expect_ends_on_one_of(run, {c.ending});
   if (c.ending.row == 1) {
     EXPECT_EQ(tree.read_data("QUIBOL.IDX"), c.index);

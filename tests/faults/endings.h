@@ -8,8 +8,12 @@ namespace quibol::endings {
 // /R
 inline const std::string no_config = "*ERROR* No QUIBOL.CFG or you need to use the /U option!";
 inline const std::string after_setup = "Unknown Error after Setup!";
-inline const std::string award_failed =
-    "*ERROR* Could not add the bulk time to C:\\WILDCAT\\QUIBOL\\23.DAT!";
+// The winner's record could not take the award.
+inline std::string award_failed_for(int id) {
+  return "*ERROR* Could not add the bulk time to C:\\WILDCAT\\QUIBOL\\" + std::to_string(id) +
+         ".DAT!";
+}
+inline const std::string award_failed = award_failed_for(23);
 inline const std::string bulletin_failed =
     "*ERROR* Could not write C:\\WILDCAT\\QUIBOL\\QUIBOL.BUL!";
 // A record that could not be staged.

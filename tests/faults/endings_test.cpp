@@ -8,14 +8,13 @@
 #include <string>
 #include <vector>
 
-#include <fcntl.h>
-#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <gtest/gtest.h>
 
 #include "faults/endings.h"
+#include "faults/site_runs.h"
 #include "faults/sites.h"
 #include "support/case_table.h"
 #include "support/posix/pty_terminal.h"
@@ -57,37 +56,14 @@ struct EndingCase {
   Environment environment = {};
 };
 
-void built(Site site, const InstallationTree& tree) {
-  build(site, tree);
-}
-
-void make_read_only(const fs::path& path) {
-  ::chmod(path.c_str(), 0444);
-}
-
-// Another run holds the data directory's lock for as long as the object lives.
-class HeldLock {
- public:
-  explicit HeldLock(const fs::path& directory)
-      : fd_(::open((directory / "~QUIBOL.LCK").c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0644)) {
-    EXPECT_EQ(::flock(fd_, LOCK_EX | LOCK_NB), 0);
-  }
-  ~HeldLock() { ::close(fd_); }
-  HeldLock(const HeldLock&) = delete;
-  HeldLock& operator=(const HeldLock&) = delete;
-
- private:
-  int fd_;
-};
-
 const std::string lock_held =
     "cannot lock C:\\WILDCAT\\QUIBOL\\~QUIBOL.LCK (<data>/~QUIBOL.LCK): another run of QUIBOL "
     "holds it; run again when that one has ended\n";
 
 std::vector<EndingCase> ending_cases() {
-  const auto close_site = [](const InstallationTree& tree) { built(Site::period_close, tree); };
-  const auto upgrade_site = [](const InstallationTree& tree) { built(Site::upgrade, tree); };
-  const auto install_site = [](const InstallationTree& tree) { built(Site::install, tree); };
+  const auto close_site = [](const InstallationTree& tree) { build(Site::period_close, tree); };
+  const auto upgrade_site = [](const InstallationTree& tree) { build(Site::upgrade, tree); };
+  const auto install_site = [](const InstallationTree& tree) { build(Site::install, tree); };
   return {
       // Successes say nothing.
       {"close_done", close_site, {"/R"}, "", 0, 11, "Done!", ""},
@@ -156,9 +132,9 @@ std::vector<EndingCase> ending_cases() {
        {{"QUIBOL_DRIVE_C", "/nowhere"}}},
       {"close_read_only_bulletin",
        [](const InstallationTree& tree) {
-         built(Site::period_close, tree);
+         build(Site::period_close, tree);
          tree.write_data("QUIBOL.BUL", "last week's\r\n");
-         make_read_only(tree.data() / "QUIBOL.BUL");
+         tree.make_data_read_only("QUIBOL.BUL");
        },
        {"/R"},
        "",
@@ -168,8 +144,8 @@ std::vector<EndingCase> ending_cases() {
        "quibol /R: cannot open C:\\WILDCAT\\QUIBOL\\QUIBOL.BUL (<data>/QUIBOL.BUL): read-only\n"},
       {"close_read_only_winner",
        [](const InstallationTree& tree) {
-         built(Site::period_close, tree);
-         make_read_only(tree.data() / "23.DAT");
+         build(Site::period_close, tree);
+         tree.make_data_read_only("23.DAT");
        },
        {"/R"},
        "",
@@ -181,7 +157,7 @@ std::vector<EndingCase> ending_cases() {
        "quibol /R: cannot open C:\\WILDCAT\\QUIBOL\\23.DAT (<data>/23.DAT): read-only\n"},
       {"close_bulk_time_overflow",
        [](const InstallationTree& tree) {
-         built(Site::period_close, tree);
+         build(Site::period_close, tree);
          std::vector<std::string> config = current_config();
          config[4] = "40000";
          tree.write_home("QUIBOL.CFG", crlf_lines(config));
@@ -255,7 +231,7 @@ std::vector<EndingCase> ending_cases() {
        "quibol /N: the input ended while a question waited for an answer\n"},
       {"install_config_unwritable",
        [](const InstallationTree& tree) {
-         built(Site::install, tree);
+         build(Site::install, tree);
          fs::create_directories(tree.home() / "QUIBOL.CFG");
        },
        {"/N"},
@@ -296,7 +272,7 @@ std::vector<EndingCase> ending_cases() {
        "no caller has played yet?\n"},
       {"list_record_missing",
        [](const InstallationTree& tree) {
-         built(Site::period_close, tree);
+         build(Site::period_close, tree);
          fs::remove(tree.data() / "23.DAT");
        },
        {"/B"},
@@ -308,9 +284,9 @@ std::vector<EndingCase> ending_cases() {
        "(<data>/23.DAT): no such file\n"},
       {"list_read_only_output",
        [](const InstallationTree& tree) {
-         built(Site::period_close, tree);
+         build(Site::period_close, tree);
          tree.write_data("PLAYERS.LST", "");
-         make_read_only(tree.data() / "PLAYERS.LST");
+         tree.make_data_read_only("PLAYERS.LST");
        },
        {"/B"},
        "",
@@ -356,9 +332,8 @@ TEST(EndingWhileLocked, EachRunNamesTheLock) {
     SCOPED_TRACE(run_of(site).switch_text);
     InstallationTree tree;
     build(site, tree);
-    const HeldLock held(tree.data());
-    const PipedRun run = run_piped({QUIBOL_BINARY, run_of(site).switch_text}, tree.home().string(),
-                                   tree.environment(QUIBOL_CMD_BINARY), run_of(site).keys);
+    const HeldLock held(tree);
+    const PipedRun run = run_site(site, tree);
     EXPECT_EQ(run.status, 1);
     EXPECT_EQ(run.err,
               expand("quibol " + std::string(run_of(site).switch_text) + ": " + lock_held, tree));
@@ -406,7 +381,7 @@ TEST(PassedOver, EachKindOfBadRecordIsNamed) {
     overflowing[7] = "30000";
     overflowing[8] = "30000";
     tree.write_data("31.DAT", crlf_lines(legacy ? player_lines(31) : overflowing));
-    make_read_only(tree.data() / "42.DAT");
+    tree.make_data_read_only("42.DAT");
     // 17 and 31 are in the current layout already: the upgrade keeps them.
     tree.write_data("17.DAT", crlf_lines(player_lines(17)));
     // The upgrade rebuilds its index from the listing; an old index that the

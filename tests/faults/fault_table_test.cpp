@@ -650,8 +650,7 @@ std::vector<std::pair<int, std::string>> endings(Site site) {
                                                        {11, bulletin_failed}, {11, commit_failed}};
       // Whoever is passed over, any player may end up the winner.
       for (int seed : player_seeds) {
-        ends.push_back({11, "*ERROR* Could not add the bulk time to " +
-                                std::string(data_directory_path) + record_name(seed) + "!"});
+        ends.push_back({11, award_failed_for(seed)});
         ends.push_back({11, record_failed(seed)});
       }
       return ends;

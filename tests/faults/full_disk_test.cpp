@@ -19,6 +19,7 @@
 #include <gtest/gtest.h>
 
 #include "faults/endings.h"
+#include "faults/site_runs.h"
 #include "faults/sites.h"
 #include "support/case_table.h"
 #include "support/posix/pty_terminal.h"
@@ -31,16 +32,11 @@ using case_table::PrintTo;
 using namespace endings;
 namespace fs = std::filesystem;
 
-struct Ending {
-  int row;
-  std::string text;
-};
-
 struct DiskCase {
   const char* what;
   Site site;
-  std::vector<Ending> full;  // the screens a run on the full disk may end on
-  Ending with_room;          // the screen of the run once there is room
+  std::vector<FinalScreen> full;  // the screens a run on the full disk may end on
+  FinalScreen with_room;          // the screen of the run once there is room
 };
 
 const std::vector<DiskCase> disk_cases = {
@@ -87,11 +83,6 @@ class FullDisk : public ::testing::TestWithParam<DiskCase> {
 
   void make_room() { fs::remove(mount_point_ / "filler"); }
 
-  PipedRun run(Site site) const {
-    return run_piped({QUIBOL_BINARY, run_of(site).switch_text}, tree_->home().string(),
-                     tree_->environment(QUIBOL_CMD_BINARY), run_of(site).keys);
-  }
-
   // Every record and the configuration: as before, or as a run with room
   // leaves them, whole.
   void expect_whole(const std::map<std::string, std::string>& before,
@@ -133,9 +124,7 @@ TEST_P(FullDisk, EndsOnItsScreenLosingNothingAndSucceedsWithRoom) {
   {
     InstallationTree clean(mount_point_);
     build(c.site, clean);
-    const PipedRun done =
-        run_piped({QUIBOL_BINARY, run_of(c.site).switch_text}, clean.home().string(),
-                  clean.environment(QUIBOL_CMD_BINARY), run_of(c.site).keys);
+    const PipedRun done = run_site(c.site, clean);
     ASSERT_EQ(done.out, plain_screen(c.with_room.row, c.with_room.text));
     after_clean = clean.files();
   }
@@ -143,16 +132,12 @@ TEST_P(FullDisk, EndsOnItsScreenLosingNothingAndSucceedsWithRoom) {
   build(c.site, *tree_);
   const auto before = tree_->files();
   fill_disk();
-  const PipedRun full = run(c.site);
-  const auto ending = std::find_if(c.full.begin(), c.full.end(), [&](const Ending& e) {
-    return full.out == plain_screen(e.row, e.text);
-  });
-  ASSERT_NE(ending, c.full.end()) << "on the full disk:\n" << full.out;
-  EXPECT_EQ(full.status, status_of_ending(ending->row, ending->text)) << full.err;
+  const PipedRun full = run_site(c.site, *tree_);
+  ASSERT_NO_FATAL_FAILURE(expect_ends_on_one_of(full, c.full)) << "on the full disk";
   expect_whole(before, after_clean);
 
   make_room();
-  const PipedRun with_room = run(c.site);
+  const PipedRun with_room = run_site(c.site, *tree_);
   EXPECT_EQ(with_room.status, 0);
   EXPECT_EQ(with_room.out, plain_screen(c.with_room.row, c.with_room.text));
   for (int seed : player_seeds) {

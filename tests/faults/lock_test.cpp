@@ -4,15 +4,10 @@
 #include <filesystem>
 #include <string>
 
-#include <fcntl.h>
-#include <sys/file.h>
-#include <unistd.h>
-
 #include <gtest/gtest.h>
 
 #include "faults/endings.h"
-#include "faults/sites.h"
-#include "support/posix/pty_terminal.h"
+#include "faults/site_runs.h"
 
 namespace quibol {
 namespace {
@@ -32,19 +27,13 @@ TEST(DataDirectoryLock, ARunFindingItHeldChangesNothing) {
     SCOPED_TRACE(run_of(c.site).switch_text);
     InstallationTree tree;
     build(c.site, tree);
-    const std::string lock = (tree.data() / "~QUIBOL.LCK").string();
-    const int held = ::open(lock.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0644);
-    ASSERT_GE(held, 0);
-    ASSERT_EQ(::flock(held, LOCK_EX | LOCK_NB), 0);
+    const HeldLock held(tree);
     const auto before = tree.files();
 
-    const PipedRun run =
-        run_piped({QUIBOL_BINARY, run_of(c.site).switch_text}, tree.home().string(),
-                  tree.environment(QUIBOL_CMD_BINARY), run_of(c.site).keys);
+    const PipedRun run = run_site(c.site, tree);
 
     EXPECT_EQ(run.out, plain_screen(c.row, c.text));
     EXPECT_EQ(tree.files(), before);
-    ::close(held);
   }
 }
 

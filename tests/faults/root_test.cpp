@@ -15,6 +15,7 @@
 #include <gtest/gtest.h>
 
 #include "faults/endings.h"
+#include "faults/site_runs.h"
 #include "faults/sites.h"
 #include "support/case_table.h"
 #include "support/posix/pty_terminal.h"
@@ -55,11 +56,6 @@ void give_tree(const fs::path& path, uid_t user, gid_t group) {
     give(entry.path(), user, group);
 }
 
-PipedRun run(const InstallationTree& tree, Site site) {
-  return run_piped({QUIBOL_BINARY, run_of(site).switch_text}, tree.home().string(),
-                   tree.environment(QUIBOL_CMD_BINARY), run_of(site).keys);
-}
-
 class AsRoot : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -83,7 +79,7 @@ TEST_F(AsRoot, TakesTheIdentityOfTheHomeDirectorysOwner) {
   write_file(tree.data() / "QUIBOL.IDX", "17\r\n23\r\n42\r\n99\r\n");
   give(tree.data() / "QUIBOL.IDX", board_user, board_group);
 
-  const PipedRun close = run(tree, Site::period_close);
+  const PipedRun close = run_site(Site::period_close, tree);
 
   EXPECT_EQ(close.out, plain_screen(11, "Done!"));
   EXPECT_NE(read_file(tree.data() / "QUIBOL.BUL").find("Player 23"), std::string::npos);
@@ -116,7 +112,7 @@ TEST_F(AsRoot, KeepsTheOwnersOfTheFilesItReplacesAndGivesNewOnesTheDirectorysOwn
     }
     kept.push_back({tree.home() / "QUIBOL.CFG", owner_of(tree.home() / "QUIBOL.CFG")});
 
-    const PipedRun ended = run(tree, site);
+    const PipedRun ended = run_site(site, tree);
 
     EXPECT_NE(ended.out, plain_screen(0, "")) << ended.err;
     for (const auto& [path, owner] : kept)
@@ -162,7 +158,7 @@ TEST_P(PlantedLinks, ReachNothingOutsideTheBoard) {
   fs::create_symlink(outside / "secret", planted);
   give(planted, board_user, board_group);
 
-  const PipedRun ended = run(tree, c.site);
+  const PipedRun ended = run_site(c.site, tree);
 
   EXPECT_EQ(ended.out, plain_screen(c.row, c.text)) << ended.err;
   EXPECT_EQ(read_file(outside / "secret"), secret);

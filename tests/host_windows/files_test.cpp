@@ -19,19 +19,10 @@
 #include "base/error.h"
 #include "host/files.h"
 #include "host_windows/tree.h"
+#include "support/raised.h"
 
 namespace quibol {
 namespace {
-
-template <typename F>
-std::optional<ErrorKind> kind_raised(F f) {
-  try {
-    f();
-  } catch (const Error& error) {
-    return error.kind();
-  }
-  return std::nullopt;
-}
 
 std::string read_all(HostFile& file) {
   std::string bytes;

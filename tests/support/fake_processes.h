@@ -39,7 +39,6 @@ class FakeProcesses : public ProcessEnvironment {
   // what the program would have done.
   void on_run(std::function<void(const Run&)> action) { on_run_ = std::move(action); }
   const std::vector<Run>& runs() const { return runs_; }
-  void clear_runs() { runs_.clear(); }
 
   std::optional<std::string> variable(const std::string& name) override;
   std::string default_interpreter() override { return variable("COMSPEC").value_or(""); }

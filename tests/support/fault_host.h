@@ -114,7 +114,6 @@ class FaultHost : public FileSystem, public ProcessEnvironment {
   // `at_cut` has run; every later call fails with the device error and does
   // nothing.
   void cut_power_at(std::size_t call, std::function<void()> at_cut = {});
-  bool power_cut() const { return cut_; }
   // Every call since construction or the last clear_journal, in order.
   const std::vector<FaultCall>& journal() const;
   void clear_journal();

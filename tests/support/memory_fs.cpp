@@ -312,26 +312,6 @@ std::map<std::string, std::string> MemoryFileSystem::files() const {
   return all;
 }
 
-int MemoryFileSystem::reads_of(const std::string& path) const {
-  const std::string at = resolved(path);
-  return static_cast<int>(
-      std::count_if(reads_.begin(), reads_.end(), [&](const Read& r) { return r.path == at; }));
-}
-
-int MemoryFileSystem::writes_to(const std::string& path) const {
-  const std::string at = resolved(path);
-  return static_cast<int>(
-      std::count_if(writes_.begin(), writes_.end(), [&](const Write& w) { return w.path == at; }));
-}
-
-void MemoryFileSystem::clear_record() {
-  reads_.clear();
-  writes_.clear();
-  removed_.clear();
-  renamed_.clear();
-  made_directories_.clear();
-}
-
 void MemoryFileSystem::record_read(const std::string& path, std::size_t asked, std::size_t got) {
   reads_.push_back({path, asked, got});
 }

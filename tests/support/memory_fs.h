@@ -71,8 +71,6 @@ class MemoryFileSystem : public FileSystem {
   std::uint64_t used_bytes() const;
   unsigned permissions(const std::string& path) const;
   void set_permissions(const std::string& path, unsigned bits);
-  // Another process holds the lock on the file.
-  void hold_lock(const std::string& path) { held_locks_.insert(resolved(path)); }
 
   // Looking at the tree.
   bool exists(const std::string& path) const;
@@ -103,10 +101,6 @@ class MemoryFileSystem : public FileSystem {
   const std::vector<std::string>& removed() const { return removed_; }
   const std::vector<Rename>& renamed() const { return renamed_; }
   const std::vector<std::string>& made_directories() const { return made_directories_; }
-  // Reads and writes of one file.
-  int reads_of(const std::string& path) const;
-  int writes_to(const std::string& path) const;
-  void clear_record();
 
   std::unique_ptr<HostFile> open(const std::string& path, OpenHow how) override;
   EntryType type_of(const std::string& path) override;
