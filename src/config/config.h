@@ -1,12 +1,11 @@
 // QUIBOL.CFG: the installation's settings, in the current (home) directory.
 #pragma once
 
+#include "base/file_names.h"
 #include "textio/files.h"
 #include "textio/text.h"
 
 namespace quibol {
-
-inline constexpr const char* config_file_name = "QUIBOL.CFG";
 
 // Lines 1 to 6 of the configuration file. Everything is text; numbers are
 // converted where they are used.

@@ -6,7 +6,7 @@
 #include "base/error.h"
 #include "config/config.h"
 #include "players/winner_status.h"
-#include "shell/shell.h"
+#include "run/endings.h"
 
 namespace quibol {
 

@@ -3,7 +3,7 @@
 // QUIBOL.CFG and a fresh WINNER.DAT.
 #pragma once
 
-#include "shell/program.h"
+#include "run/program.h"
 
 namespace quibol {
 

@@ -3,35 +3,15 @@
 #include <algorithm>
 
 #include "base/error.h"
+#include "base/file_names.h"
 
 namespace quibol {
 
 namespace {
 
-constexpr const char* lock_name = "~QUIBOL.LCK";
-constexpr const char* journal_name = "~QUIBOL.JNL";
 constexpr const char* journal_title = "QUIBOL CLOSE";
-constexpr std::size_t token_length = 16;
 // Far more than a journal holds.
 constexpr std::size_t journal_limit = 256;
-
-std::string staged_prefix(const std::string& token) {
-  return temporary_start + token + "-";
-}
-
-bool is_token(std::string_view text) {
-  return text.size() == token_length && std::all_of(text.begin(), text.end(), [](char c) {
-           return (c >= '0' && c <= '9') || (c >= 'A' && c <= 'F');
-         });
-}
-
-// ~QUIBOL-<token>-<target>.
-bool is_staged_name(const std::string& name) {
-  const std::size_t start = std::string_view(temporary_start).size();
-  return name.starts_with(temporary_start) && name.size() > start + token_length + 1 &&
-         is_token(std::string_view(name).substr(start, token_length)) &&
-         name[start + token_length] == '-';
-}
 
 struct Journal {
   std::string token;
@@ -66,7 +46,7 @@ std::optional<Journal> read_journal(FileSystem& fs, const std::string& path) {
   for (const bool winner : {true, false}) {
     const std::size_t start = std::string_view(journal_title).size() + 2;
     Journal journal{text.size() > start ? text.substr(start, token_length) : "", winner};
-    if (is_token(journal.token) && text == journal_text(journal))
+    if (is_random_token(journal.token) && text == journal_text(journal))
       return journal;
   }
   return std::nullopt;
@@ -82,22 +62,22 @@ bool settle(FileSystem& fs, const std::string& directory,
   bool renamed = false;
   bool discarded = false;
   bool journal_found = false;
-  const std::string prefix = committed ? staged_prefix(*committed) : std::string();
   fs.visit_names(directory, [&](const std::string& name) {
-    if (committed && name.starts_with(prefix) && name.size() > prefix.size()) {
-      fs.rename(directory + name, directory + name.substr(prefix.size()));
+    const FileName file = parse_file_name(name);
+    if (committed && file.kind == FileKind::staged && file.token == *committed) {
+      fs.rename(directory + name, directory + file.target);
       renamed = true;
-    } else if (is_temporary_name(name)) {
+    } else if (is_leftover(file.kind)) {
       fs.remove_file(directory + name);
-      discarded = discarded || is_staged_name(name);
-    } else if (name == journal_name) {
+      discarded = discarded || file.kind == FileKind::staged;
+    } else if (file.kind == FileKind::journal) {
       journal_found = true;
     }
   });
   if (renamed)
     fs.sync_directory(directory);
   if (journal_found) {
-    fs.remove_file(directory + journal_name);
+    fs.remove_file(directory + journal_file_name);
     fs.sync_directory(directory);
   }
   return discarded;
@@ -106,20 +86,20 @@ bool settle(FileSystem& fs, const std::string& directory,
 }  // namespace
 
 DataDirectory::DataDirectory(FileSystem& fs, const Files& files, const Text& data_directory)
-    : host_(directory_of(files.host_path(join(data_directory, "QUIBOL.IDX")))) {
+    : host_(directory_of(files.host_path(join(data_directory, index_file_name)))) {
   if (fs.type_of(host_) != EntryType::directory)
     return;
-  const std::string lock_path = host_ + lock_name;
+  const std::string lock_path = host_ + lock_file_name;
   const bool left_behind = fs.type_of(lock_path) != EntryType::none;
   lock_ = fs.try_lock(lock_path);
   if (!lock_) {
     raise(Error(ErrorKind::access_denied, "another run of QUIBOL is using " + host_)
               .doing("lock", lock_path)
-              .named(join(data_directory, lock_name))
+              .named(join(data_directory, lock_file_name))
               .because("another run of QUIBOL holds it; run again when that one has ended"));
   }
   try {
-    const std::optional<Journal> journal = read_journal(fs, host_ + journal_name);
+    const std::optional<Journal> journal = read_journal(fs, host_ + journal_file_name);
     if (!journal && !left_behind)
       return;
     const bool discarded =
@@ -150,7 +130,7 @@ CloseTransaction::CloseTransaction(FileSystem& fs, Files& files, DataDirectory& 
       files_(files),
       data_(directory),
       directory_(directory.host()),
-      token_(temporary_token(fs.random_number())),
+      token_(random_token(fs.random_number())),
       batch_(fs.sync_batch(directory_)) {
   // The lock file is on the disk before any staged file: whatever a crash
   // keeps of the close, it keeps the sign that the next run must look.
@@ -166,7 +146,7 @@ CloseTransaction::~CloseTransaction() {
 std::string CloseTransaction::staged_path(const std::string& target) {
   if (directory_of(target) != directory_)
     raise(ErrorKind::illegal_argument, target + " is not in the data directory " + directory_);
-  return directory_ + staged_prefix(token_) + target.substr(directory_.size());
+  return directory_ + staged_file_name(token_, target.substr(directory_.size()));
 }
 
 void CloseTransaction::add(HostFile& staged) {
@@ -174,7 +154,7 @@ void CloseTransaction::add(HostFile& staged) {
 }
 
 void CloseTransaction::commit(bool winner) {
-  journal_draft_ = directory_ + temporary_name(fs_.random_number());
+  journal_draft_ = directory_ + temporary_file_name(fs_.random_number());
   {
     const std::string text = journal_text({token_, winner});
     const auto journal = fs_.open(*journal_draft_, OpenHow::create_new);
@@ -183,7 +163,7 @@ void CloseTransaction::commit(bool winner) {
     batch_->add(*journal);
   }
   batch_->sync();
-  fs_.rename(*journal_draft_, directory_ + journal_name);
+  fs_.rename(*journal_draft_, directory_ + journal_file_name);
   committed_ = true;
   fs_.sync_directory(directory_);
   settle(fs_, directory_, token_);
@@ -204,10 +184,10 @@ void CloseTransaction::abandon() {
   };
   if (journal_draft_)
     remove(*journal_draft_);
-  const std::string prefix = staged_prefix(token_);
   try {
     fs_.visit_names(directory_, [&](const std::string& name) {
-      if (name.starts_with(prefix))
+      const FileName file = parse_file_name(name);
+      if (file.kind == FileKind::staged && file.token == token_)
         remove(directory_ + name);
     });
   } catch (const Error&) {

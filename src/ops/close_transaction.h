@@ -29,7 +29,7 @@
 #include <string>
 
 #include "host/files.h"
-#include "shell/program.h"
+#include "run/program.h"
 #include "textio/files.h"
 #include "textio/text.h"
 

@@ -6,12 +6,13 @@
 #include <vector>
 
 #include "base/error.h"
+#include "base/file_names.h"
 #include "config/config.h"
 #include "ops/bulletin.h"
 #include "ops/close_transaction.h"
 #include "players/player_index.h"
 #include "players/record.h"
-#include "shell/shell.h"
+#include "run/endings.h"
 
 namespace quibol {
 
@@ -176,7 +177,7 @@ Text award_winner(Program& program, CloseTransaction& close, const Config& confi
 template <typename Writer>
 void write_bulletin(Program& program, CloseTransaction& close, const Text& data_directory,
                     int file_number, Writer write) {
-  const Text path = join(data_directory, "QUIBOL.BUL");
+  const Text path = join(data_directory, bulletin_file_name);
   try {
     program.files.open_file(file_number, path, FileMode::output);
     write();

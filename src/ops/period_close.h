@@ -1,7 +1,7 @@
 // The /R switch: ends one game period.
 #pragma once
 
-#include "shell/program.h"
+#include "run/program.h"
 
 namespace quibol {
 

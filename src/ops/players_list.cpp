@@ -3,11 +3,12 @@
 #include <array>
 #include <vector>
 
+#include "base/file_names.h"
 #include "config/config.h"
 #include "ops/close_transaction.h"
 #include "players/player_index.h"
 #include "players/record.h"
-#include "shell/shell.h"
+#include "run/endings.h"
 
 namespace quibol {
 
@@ -53,7 +54,7 @@ void run_players_list(Program& program) {
   const Text data_directory = read_config(files, 6).data_directory;
   const DataDirectory data = open_data_directory(program, data_directory);
   open_index(files, data_directory);
-  files.open_file(list_file, join(data_directory, "PLAYERS.LST"), FileMode::output);
+  files.open_file(list_file, join(data_directory, players_list_file_name), FileMode::output);
   while (!files.at_end(index_file)) {
     const Text id = files.read_line(index_file);
     try {

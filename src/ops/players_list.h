@@ -2,7 +2,7 @@
 // for the sysop to read with a file lister.
 #pragma once
 
-#include "shell/program.h"
+#include "run/program.h"
 
 namespace quibol {
 

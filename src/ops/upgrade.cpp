@@ -9,7 +9,7 @@
 #include "players/player_index.h"
 #include "players/record.h"
 #include "players/winner_status.h"
-#include "shell/shell.h"
+#include "run/endings.h"
 #include "textio/command.h"
 
 namespace quibol {

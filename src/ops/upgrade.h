@@ -5,7 +5,7 @@
 #pragma once
 
 #include "players/listing.h"
-#include "shell/program.h"
+#include "run/program.h"
 #include "textio/text.h"
 
 namespace quibol {

@@ -1,6 +1,7 @@
 #include "players/listing.h"
 
 #include "base/error.h"
+#include "base/file_names.h"
 #include "players/player_index.h"
 #include "textio/command.h"
 
@@ -36,7 +37,7 @@ Text id_of(const Text& line) {
 }  // namespace
 
 Text listing_path(const Text& data_directory) {
-  return join(data_directory, "QUIBOL.TMP");
+  return join(data_directory, listing_file_name);
 }
 
 Text delete_index_command(const Text& data_directory) {

@@ -1,11 +1,12 @@
 #include "players/player_index.h"
 
 #include "base/error.h"
+#include "base/file_names.h"
 
 namespace quibol {
 
 Text index_path(const Text& data_directory) {
-  return join(data_directory, "QUIBOL.IDX");
+  return join(data_directory, index_file_name);
 }
 
 void open_index(Files& files, const Text& data_directory) {

@@ -1,6 +1,7 @@
 #include "players/record.h"
 
 #include "base/error.h"
+#include "base/file_names.h"
 
 namespace quibol {
 
@@ -64,15 +65,11 @@ RecordRead read_values(Files& files, int file_number, const Text& path, int coun
 
 }  // namespace
 
-bool is_safe_player_id(const Text& id) {
-  return !id.empty() && id != "." && id != ".." && id.find_first_of("\\/:") == Text::npos;
-}
-
 Text record_path(const Text& data_directory, const Text& id) {
-  if (!is_safe_player_id(id))
+  if (!names_a_record(id))
     raise(Error(ErrorKind::file_not_found, "player id " + id)
               .because("not the name of a player record"));
-  return join(join(data_directory, id), ".DAT");
+  return join(data_directory, record_file_name(id));
 }
 
 std::vector<Text> read_record(Files& files, int file_number, const Text& path,

@@ -32,13 +32,8 @@ inline constexpr int name = 0, alias = 1, banked_time = 2, times_played = 3, dol
 // progress mark.
 using Midway = std::function<void()>;
 
-// An index line names a record only when it is a plain file-name stem: no
-// separator, no drive, not empty, not "." or "..". Anything else would reach
-// outside the data directory.
-bool is_safe_player_id(const Text& id);
-
-// Data directory path + id + ".DAT". An unsafe id raises file-not-found, as
-// a missing record would.
+// Data directory path + id + ".DAT". An id that names no record
+// (names_a_record) raises file-not-found, as a missing record would.
 Text record_path(const Text& data_directory, const Text& id);
 
 struct RecordRead {

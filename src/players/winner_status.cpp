@@ -1,9 +1,11 @@
 #include "players/winner_status.h"
 
+#include "base/file_names.h"
+
 namespace quibol {
 
 Text winner_status_path(const Text& data_directory) {
-  return join(data_directory, "WINNER.DAT");
+  return join(data_directory, winner_status_file_name);
 }
 
 void init_winner_status(Files& files, const Text& data_directory) {

@@ -1,10 +1,10 @@
 #include "textio/files.h"
 
 #include <algorithm>
-#include <string_view>
 #include <vector>
 
 #include "base/error.h"
+#include "base/file_names.h"
 #include "base/upper_case.h"
 #include "host/failure.h"
 #include "textio/dos_names.h"
@@ -75,31 +75,6 @@ struct Files::Open {
 std::string directory_of(const std::string& host_path) {
   const auto slash = host_path.rfind('/');
   return slash == std::string::npos ? std::string("./") : host_path.substr(0, slash + 1);
-}
-
-std::string temporary_token(std::uint64_t random) {
-  static constexpr char digits[] = "0123456789ABCDEF";
-  std::string token;
-  for (int shift = 60; shift >= 0; shift -= 4)
-    token += digits[(random >> shift) & 0xF];
-  return token;
-}
-
-std::string temporary_name(std::uint64_t random) {
-  return temporary_start + temporary_token(random) + ".$$$";
-}
-
-bool is_temporary_name(const std::string& host_name) {
-  if (host_name.starts_with(temporary_start))
-    return true;
-  constexpr std::string_view old_start = "~QUIBOL", old_end = ".$$$";
-  if (!host_name.starts_with(old_start) || !host_name.ends_with(old_end) ||
-      host_name.size() == old_start.size() + old_end.size()) {
-    return false;
-  }
-  const std::string_view number(host_name.data() + old_start.size(),
-                                host_name.size() - old_start.size() - old_end.size());
-  return std::all_of(number.begin(), number.end(), [](char c) { return c >= '0' && c <= '9'; });
 }
 
 Files::Files(FileSystem& fs, DosPaths paths) : fs_(fs), paths_(paths) {}
@@ -194,7 +169,7 @@ std::unique_ptr<Files::Open> Files::open_replacement(const Text& dos, const std:
   }
   file->staging = staging_;
   if (!staging_) {
-    file->host_path = directory_of(target) + temporary_name(fs_.random_number());
+    file->host_path = directory_of(target) + temporary_file_name(fs_.random_number());
     file->file = fs_.open(file->host_path, OpenHow::create_new);
   }
   return file;

@@ -24,28 +24,16 @@ enum class FileMode {
   output,
   append,
   // Like output, but the file is never truncated in place: the lines go to a
-  // temporary file beside it, which close_file flushes, gives the old file's
+  // temporary file beside it (temporary_file_name), which close_file flushes, gives the old file's
   // owner and permission bits and renames over it, and the rename is made
   // durable. A file that could not be opened for output is refused the same
   // way output refuses it.
   replace,
 };
 
-// A temporary file of a replacement is created beside its target under a
-// name no one can guess ahead, ~QUIBOL-<16 hexadecimal digits>.$$$, which
-// never begins with a digit, so the index rebuild never takes it for a
-// player. Every name beginning with "~QUIBOL-" is such a temporary file (the
-// staged files of a period close are named so too), and so is the
-// ~QUIBOL<n>.$$$ of earlier versions: the next run removes one that a run
-// stopped on the way left behind.
-inline constexpr const char* temporary_start = "~QUIBOL-";
-// The 16 hexadecimal digits of a random number.
-std::string temporary_token(std::uint64_t random);
-std::string temporary_name(std::uint64_t random);
 // The directory of a host path with its separator ("./" for a bare name), to
 // put another name in.
 std::string directory_of(const std::string& host_path);
-bool is_temporary_name(const std::string& host_name);
 
 // While a period close is staged (ops/close_transaction.h), every file opened
 // for output or replace goes to a staged file beside it instead. The target

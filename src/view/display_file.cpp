@@ -5,7 +5,6 @@
 #include <string_view>
 
 #include "base/error.h"
-#include "console/cp437.h"
 
 namespace quibol {
 
@@ -76,49 +75,6 @@ Code code_at(const Text& content, std::size_t at) {
   return code;
 }
 
-// The code page 437 byte whose glyph is the character, or "?".
-char cp437_byte(char32_t code) {
-  if (code < 0x80)
-    return static_cast<char>(code);
-  for (int byte = 1; byte <= 0xFF; ++byte) {
-    if (cp437_glyph(static_cast<unsigned char>(byte)) == code)
-      return static_cast<char>(byte);
-  }
-  return '?';
-}
-
-// The length of the UTF-8 sequence at `at` and its character, or 0 when the
-// bytes there are no UTF-8.
-std::size_t decode_utf8(const std::string& text, std::size_t at, char32_t& code) {
-  const auto lead = static_cast<unsigned char>(text[at]);
-  std::size_t length = 0;
-  if (lead < 0x80) {
-    code = lead;
-    return 1;
-  }
-  if ((lead & 0xE0) == 0xC0) {
-    length = 2;
-    code = lead & 0x1F;
-  } else if ((lead & 0xF0) == 0xE0) {
-    length = 3;
-    code = lead & 0x0F;
-  } else if ((lead & 0xF8) == 0xF0) {
-    length = 4;
-    code = lead & 0x07;
-  } else {
-    return 0;
-  }
-  if (at + length > text.size())
-    return 0;
-  for (std::size_t i = 1; i < length; ++i) {
-    const auto next = static_cast<unsigned char>(text[at + i]);
-    if ((next & 0xC0) != 0x80)
-      return 0;
-    code = (code << 6) | (next & 0x3F);
-  }
-  return length;
-}
-
 }  // namespace
 
 void show_display_file(const Text& content, const CallerNames& names, DisplayScreen& screen) {
@@ -177,22 +133,6 @@ Text read_display_file(FileSystem& fs, const std::string& host_path) {
   for (std::size_t got; (got = file->read(block, sizeof block)) > 0;)
     content.append(block, got);
   return content;
-}
-
-Text utf8_to_cp437(const std::string& utf8) {
-  Text out;
-  std::size_t at = 0;
-  while (at < utf8.size()) {
-    char32_t code = 0;
-    if (const std::size_t length = decode_utf8(utf8, at, code)) {
-      out.push_back(cp437_byte(code));
-      at += length;
-    } else {
-      out.push_back(utf8[at]);
-      ++at;
-    }
-  }
-  return out;
 }
 
 }  // namespace quibol

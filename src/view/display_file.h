@@ -45,9 +45,4 @@ void show_display_file(const Text& content, const CallerNames& names, DisplayScr
 // the error of its kind, the detail saying why as the host says it.
 Text read_display_file(FileSystem& fs, const std::string& host_path);
 
-// A name typed on the host (UTF-8) in code page 437: every character the PC
-// has a glyph for becomes that byte, any other becomes "?". Bytes that are
-// not UTF-8 are taken as code page 437 already.
-Text utf8_to_cp437(const std::string& utf8);
-
 }  // namespace quibol

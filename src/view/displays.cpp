@@ -1,6 +1,6 @@
 #include "view/displays.h"
 
-#include "console/cp437.h"
+#include "base/cp437.h"
 #include "console/screen.h"
 
 namespace quibol {

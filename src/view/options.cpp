@@ -1,5 +1,6 @@
 #include "view/options.h"
 
+#include "base/cp437.h"
 #include "base/error.h"
 
 namespace quibol {

@@ -10,7 +10,7 @@
 
 #include <gtest/gtest.h>
 
-#include "console/cp437.h"
+#include "base/cp437.h"
 #include "support/posix/pty_terminal.h"
 #include "support/temp_tree.h"
 

@@ -6,8 +6,8 @@
 
 #include <gtest/gtest.h>
 
+#include "base/cp437.h"
 #include "base/error.h"
-#include "console/cp437.h"
 #include "console/render.h"
 #include "support/fake_console.h"
 #include "support/raised.h"

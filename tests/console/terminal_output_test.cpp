@@ -17,7 +17,7 @@
 
 #include <gtest/gtest.h>
 
-#include "console/cp437.h"
+#include "base/cp437.h"
 #include "console/screen.h"
 #include "support/posix/pty_terminal.h"
 

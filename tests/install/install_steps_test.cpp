@@ -166,7 +166,7 @@ Fault failing(FaultOp op, const std::string& path_part = {}, int nth = 1, bool l
 }
 
 // The start of the name of every temporary file the wizard writes.
-const std::string config_temporary = temporary_start;
+const std::string config_temporary = "~QUIBOL-";
 
 struct WriteCase {
   const char* what;

@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include "base/error.h"
+#include "base/file_names.h"
 #include "players/record_tree.h"
 #include "support/case_table.h"
 #include "support/raised.h"
@@ -205,23 +206,39 @@ TEST_F(RecordTest, AReadOnlyRecordIsAFailedWriteAndStaysAsItWas) {
 }
 
 TEST(PlayerIdTest, OnlyAPlainFileNameStemNamesARecord) {
+  using namespace std::string_literals;
   struct IdCase {
-    const char* id;
-    bool safe;
+    std::string id;
+    bool names_a_record;
   };
   const std::vector<IdCase> cases = {
-      {"17", true},          {"12345678", true}, {"9SUB", true},   {"..X", true},
-      {"", false},           {".", false},       {"..", false},    {"..\\OUTSIDE", false},
-      {"../OUTSIDE", false}, {"C:17", false},    {"A\\17", false}, {"\\17", false},
+      {"17", true},
+      {"12345678", true},
+      {"9SUB", true},
+      {"..X", true},
+      {"CON", true},
+      {std::string(255, '7'), true},
+      {"", false},
+      {".", false},
+      {"..", false},
+      {"..\\OUTSIDE", false},
+      {"../OUTSIDE", false},
+      {"C:17", false},
+      {"A\\17", false},
+      {"\\17", false},
+      {"QUIBOL.IDX\0"s, false},
+      {"17\t", false},
+      {"1\x1a", false},
+      {std::string(256, '7'), false},
   };
   for (const IdCase& id : cases) {
     SCOPED_TRACE(id.id);
-    EXPECT_EQ(is_safe_player_id(id.id), id.safe);
-    if (id.safe) {
+    EXPECT_EQ(names_a_record(id.id), id.names_a_record);
+    if (id.names_a_record) {
       EXPECT_EQ(record_path("C:\\Q\\", id.id), std::string("C:\\Q\\") + id.id + ".DAT");
     } else {
       EXPECT_EQ(kind_raised([&] { record_path("C:\\Q\\", id.id); }), ErrorKind::file_not_found)
-          << "unsafe id " << id.id;
+          << "an id that names no record";
     }
   }
 }

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "host/files.h"
+#include "run/endings.h"
 #include "shell/shell.h"
 #include "support/fake_console.h"
 #include "support/fake_processes.h"

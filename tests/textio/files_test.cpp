@@ -613,23 +613,6 @@ TEST_F(Replace, ANameTakenAheadIsNeverWrittenThrough) {
   EXPECT_FALSE(files.is_open(2));
 }
 
-TEST(TemporaryNames, NeverBeginWithADigitAndAreKnownAgain) {
-  for (const std::uint64_t random : {0ull, 1ull, 0x0123456789ABCDEFull, ~0ull}) {
-    const std::string name = temporary_name(random);
-    SCOPED_TRACE(name);
-    EXPECT_FALSE(name.front() >= '0' && name.front() <= '9');
-    EXPECT_EQ(name.size(), 28u);
-    EXPECT_TRUE(is_temporary_name(name));
-  }
-  EXPECT_EQ(temporary_name(0x0123456789ABCDEFull), "~QUIBOL-0123456789ABCDEF.$$$");
-  // The names earlier versions left behind are taken away too; nothing else.
-  for (const char* name : {"~QUIBOL1.$$$", "~QUIBOL255.$$$", "~QUIBOL-X"})
-    EXPECT_TRUE(is_temporary_name(name)) << name;
-  for (const char* name : {"~QUIBOL.$$$", "~QUIBOLX.$$$", "~QUIBOL.LCK", "~QUIBOL.JNL",
-                           "QUIBOL.BUL", "17.DAT", "~QUIBOL1.$$"})
-    EXPECT_FALSE(is_temporary_name(name)) << name;
-}
-
 TEST_F(Replace, AFailedCommitRemovesTheTemporaryFileAndRaises) {
   files.open_file(2, dos("17.DAT"), FileMode::replace);
   files.write_text(2, "new\r\n");

@@ -19,7 +19,7 @@
 #include "host/files.h"
 #include "host/process.h"
 #include "players/player_index.h"
-#include "shell/program.h"
+#include "run/program.h"
 #include "shell/shell.h"
 #include "support/case_table.h"
 #include "support/fake_console.h"

@@ -83,26 +83,5 @@ TEST(DisplayFileNames, DefaultToCallerAndSysop) {
   EXPECT_EQ(screen.script, "T(Caller Sysop)");
 }
 
-struct NameCase {
-  std::string utf8;
-  std::string cp437;
-};
-
-TEST(Utf8ToCp437, TakesEveryGlyphThePcHas) {
-  const std::vector<NameCase> cases = {
-      {"Walter", "Walter"},
-      {"Jos\xC3\xA9", "Jos\x82"},        // é
-      {"\xC3\x9F", "\xE1"},              // ß is the PC's beta
-      {"\xE2\x96\x80", "\xDF"},          // upper half block
-      {"\xE2\x98\xBA", "\x01"},          // smiling face
-      {"\xE2\x82\xAC uro", "? uro"},     // the euro sign has no glyph
-      {"\xF0\x9F\x98\x80", "?"},         // nor has an emoji
-      {"Ren\xE9", "Ren\xE9"},            // not UTF-8: taken as it is
-      {"cut \xE2\x96", "cut \xE2\x96"},  // a sequence cut short
-  };
-  for (const NameCase& c : cases)
-    EXPECT_EQ(utf8_to_cp437(c.utf8), c.cp437) << c.utf8;
-}
-
 }  // namespace
 }  // namespace quibol

@@ -17,6 +17,7 @@
 #include <bcrypt.h>
 
 #include "base/error.h"
+#include "base/file_names.h"
 #include "host/windows/errors.h"
 #include "host/windows/file_times.h"
 #include "host/windows/paths.h"
@@ -369,15 +370,6 @@ void each_entry(const std::string& directory,
     raise_system_error(error, directory, "list");
 }
 
-// A name no file of the program has, for a file that lives only a moment.
-std::wstring spare_name(std::uint64_t random) {
-  wchar_t digits[17];
-  for (int i = 15; i >= 0; --i, random >>= 4)
-    digits[i] = L"0123456789ABCDEF"[random & 15];
-  digits[16] = L'\0';
-  return L"~" + std::wstring(digits) + L".DEL";
-}
-
 class WindowsFileSystem : public FileSystem {
  public:
   std::unique_ptr<HostFile> open(const std::string& path, OpenHow how) override {
@@ -656,7 +648,7 @@ class WindowsFileSystem : public FileSystem {
   // link itself: a new empty file renamed over the link takes its place.
   void put_empty_file_over(const WindowsPath& link, const std::string& path) {
     WindowsPath spare = link.parent();
-    spare.names.push_back(spare_name(random_number()));
+    spare.names.push_back(wide_from_dos(spare_file_name(random_number())));
     const std::wstring name = spare.long_form();
     {
       const Handle created(name, GENERIC_WRITE, CREATE_NEW, FILE_ATTRIBUTE_NORMAL);

@@ -10,7 +10,7 @@
 #include "host/clock.h"
 #include "host/files.h"
 #include "host/process.h"
-#include "shell/report.h"
+#include "run/report.h"
 #include "textio/files.h"
 #include "textio/text.h"
 

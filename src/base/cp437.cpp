@@ -1,6 +1,7 @@
-#include "console/cp437.h"
+#include "base/cp437.h"
 
 #include <array>
+#include <optional>
 
 namespace quibol {
 
@@ -58,6 +59,48 @@ void append_utf8(std::string& out, char32_t code) {
   }
 }
 
+// The code page 437 byte 128-255 whose glyph is the character; none when the
+// PC has no such letter or sign.
+std::optional<char> high_byte_of(char32_t code) {
+  for (int byte = 0x80; byte <= 0xFF; ++byte) {
+    if (glyphs[byte] == code)
+      return static_cast<char>(byte);
+  }
+  return std::nullopt;
+}
+
+// The length of the UTF-8 sequence at `at` and its character, or 0 when the
+// bytes there are no UTF-8.
+std::size_t decode_utf8(const std::string& text, std::size_t at, char32_t& code) {
+  const auto lead = static_cast<unsigned char>(text[at]);
+  std::size_t length = 0;
+  if (lead < 0x80) {
+    code = lead;
+    return 1;
+  }
+  if ((lead & 0xE0) == 0xC0) {
+    length = 2;
+    code = lead & 0x1F;
+  } else if ((lead & 0xF0) == 0xE0) {
+    length = 3;
+    code = lead & 0x0F;
+  } else if ((lead & 0xF8) == 0xF0) {
+    length = 4;
+    code = lead & 0x07;
+  } else {
+    return 0;
+  }
+  if (at + length > text.size())
+    return 0;
+  for (std::size_t i = 1; i < length; ++i) {
+    const auto next = static_cast<unsigned char>(text[at + i]);
+    if ((next & 0xC0) != 0x80)
+      return 0;
+    code = (code << 6) | (next & 0x3F);
+  }
+  return length;
+}
+
 }  // namespace
 
 char32_t cp437_glyph(unsigned char byte) {
@@ -75,6 +118,68 @@ std::string cp437_to_utf8(const std::string& text) {
   out.reserve(text.size());
   for (char c : text)
     append_utf8(out, glyphs[static_cast<unsigned char>(c)]);
+  return out;
+}
+
+std::string utf8_to_cp437(const std::string& utf8) {
+  std::string out;
+  std::size_t at = 0;
+  while (at < utf8.size()) {
+    char32_t code = 0;
+    if (const std::size_t length = decode_utf8(utf8, at, code)) {
+      if (code < 0x80) {
+        out.push_back(static_cast<char>(code));
+      } else {
+        // The control glyphs (1-31, 127) stand for their bytes too.
+        char byte = '?';
+        for (int candidate = 1; candidate <= 0xFF; ++candidate) {
+          if (glyphs[candidate] == code) {
+            byte = static_cast<char>(candidate);
+            break;
+          }
+        }
+        out.push_back(byte);
+      }
+      at += length;
+    } else {
+      out.push_back(utf8[at]);
+      ++at;
+    }
+  }
+  return out;
+}
+
+std::string dos_name_to_utf8(const std::string& dos_name) {
+  std::string out;
+  out.reserve(dos_name.size());
+  for (const char c : dos_name) {
+    const auto byte = static_cast<unsigned char>(c);
+    if (byte < 0x80)
+      out.push_back(c);
+    else
+      append_utf8(out, glyphs[byte]);
+  }
+  return out;
+}
+
+std::optional<std::string> utf8_to_dos_name(const std::string& host_name) {
+  std::string out;
+  out.reserve(host_name.size());
+  std::size_t at = 0;
+  while (at < host_name.size()) {
+    char32_t code = 0;
+    const std::size_t length = decode_utf8(host_name, at, code);
+    if (length == 0)
+      return std::nullopt;
+    if (code < 0x80) {
+      out.push_back(static_cast<char>(code));
+    } else if (const std::optional<char> byte = high_byte_of(code)) {
+      out.push_back(*byte);
+    } else {
+      return std::nullopt;
+    }
+    at += length;
+  }
   return out;
 }
 

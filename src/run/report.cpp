@@ -1,4 +1,4 @@
-#include "shell/report.h"
+#include "run/report.h"
 
 namespace quibol {
 

@@ -1,0 +1,34 @@
+// Code page 437, the PC's character set, and Unicode: the glyphs a screen
+// shows for its bytes, and the characters a host's names are spelt in.
+#pragma once
+
+#include <optional>
+#include <string>
+
+namespace quibol {
+
+// The Unicode code point of the glyph that the PC shows for a byte; every
+// byte has one, 0-31 and 127 included.
+char32_t cp437_glyph(unsigned char byte);
+
+// The glyph of a byte as UTF-8.
+std::string cp437_utf8(unsigned char byte);
+
+// A whole text of code page 437 bytes as UTF-8 glyphs.
+std::string cp437_to_utf8(const std::string& text);
+
+// A text typed on the host (UTF-8) in code page 437: every character the PC
+// has a glyph for becomes that byte, any other becomes "?". Bytes that are
+// not UTF-8 are taken as code page 437 already.
+std::string utf8_to_cp437(const std::string& utf8);
+
+// A DOS name spelt in UTF-8, as a host whose names are UTF-8 spells it:
+// bytes below 128 stay as they are, the letters and signs of 128-255 become
+// their characters.
+std::string dos_name_to_utf8(const std::string& dos_name);
+
+// The DOS spelling of a host name in UTF-8; none when the name is no UTF-8
+// or holds a character that code page 437 does not have.
+std::optional<std::string> utf8_to_dos_name(const std::string& host_name);
+
+}  // namespace quibol

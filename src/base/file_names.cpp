@@ -1,0 +1,151 @@
+#include "base/file_names.h"
+
+#include <algorithm>
+#include <optional>
+#include <string_view>
+#include <utility>
+
+#include "base/cp437.h"
+#include "base/upper_case.h"
+
+namespace quibol {
+
+namespace {
+
+constexpr std::string_view own_start = "~QUIBOL-";
+constexpr std::string_view old_start = "~QUIBOL";
+constexpr std::string_view temporary_end = ".$$$";
+constexpr std::string_view spare_end = ".DEL";
+constexpr std::string_view record_end = ".DAT";
+constexpr std::size_t longest_name = 255;
+constexpr std::size_t longest_listed_id = 8;
+
+bool is_token(std::string_view text) {
+  return text.size() == token_length && std::all_of(text.begin(), text.end(), [](char c) {
+           return (c >= '0' && c <= '9') || (c >= 'A' && c <= 'F');
+         });
+}
+
+bool all_digits(std::string_view text) {
+  return !text.empty() &&
+         std::all_of(text.begin(), text.end(), [](char c) { return c >= '0' && c <= '9'; });
+}
+
+FileName of_kind(FileKind kind, std::string id = {}) {
+  FileName name;
+  name.kind = kind;
+  name.id = std::move(id);
+  return name;
+}
+
+// The program's own short-lived names, which it spells exactly so.
+std::optional<FileName> own_name(const std::string& name) {
+  if (name == lock_file_name)
+    return of_kind(FileKind::lock);
+  if (name == journal_file_name)
+    return of_kind(FileKind::journal);
+  const std::string_view view = name;
+  if (view.starts_with(own_start)) {
+    const std::string_view rest = view.substr(own_start.size());
+    const std::string_view token = rest.substr(0, token_length);
+    if (is_token(token) && rest.size() > token_length + 1 && rest[token_length] == '-') {
+      FileName staged = of_kind(FileKind::staged);
+      staged.token = token;
+      staged.target = rest.substr(token_length + 1);
+      return staged;
+    }
+    // Every other name that begins so is a replacement on its way.
+    return of_kind(FileKind::temporary);
+  }
+  if (view.starts_with(old_start) && view.ends_with(temporary_end) &&
+      all_digits(
+          view.substr(old_start.size(), view.size() - old_start.size() - temporary_end.size()))) {
+    return of_kind(FileKind::temporary);
+  }
+  if (view.size() == 1 + token_length + spare_end.size() && view.front() == '~' &&
+      is_token(view.substr(1, token_length)) && view.ends_with(spare_end)) {
+    return of_kind(FileKind::spare);
+  }
+  return std::nullopt;
+}
+
+}  // namespace
+
+std::string record_file_name(const std::string& id) {
+  return id + std::string(record_end);
+}
+
+std::string random_token(std::uint64_t random) {
+  static constexpr char digits[] = "0123456789ABCDEF";
+  std::string token;
+  for (int shift = 60; shift >= 0; shift -= 4)
+    token += digits[(random >> shift) & 0xF];
+  return token;
+}
+
+bool is_random_token(const std::string& text) {
+  return is_token(text);
+}
+
+std::string temporary_file_name(std::uint64_t random) {
+  return std::string(own_start) + random_token(random) + std::string(temporary_end);
+}
+
+std::string staged_file_name(const std::string& token, const std::string& target) {
+  return std::string(own_start) + token + "-" + target;
+}
+
+std::string spare_file_name(std::uint64_t random) {
+  return "~" + random_token(random) + std::string(spare_end);
+}
+
+bool is_dos_name_character(unsigned char c) {
+  return c > ' ' && c != 127 &&
+         std::string_view("\"*+,./:;<=>?[\\]|").find(static_cast<char>(c)) ==
+             std::string_view::npos;
+}
+
+bool names_a_record(const std::string& id) {
+  if (id.empty() || id.size() > longest_name || id == "." || id == "..")
+    return false;
+  return std::none_of(id.begin(), id.end(), [](char c) {
+    return static_cast<unsigned char>(c) < ' ' || c == '\\' || c == '/' || c == ':';
+  });
+}
+
+bool is_listed_player_id(const std::string& id) {
+  return !id.empty() && id.size() <= longest_listed_id && id[0] >= '1' && id[0] <= '9' &&
+         std::all_of(id.begin(), id.end(),
+                     [](char c) { return is_dos_name_character(static_cast<unsigned char>(c)); });
+}
+
+FileName parse_file_name(const std::string& host_name) {
+  if (const std::optional<FileName> own = own_name(host_name))
+    return *own;
+  // As a DOS listing shows the name: in capitals.
+  const std::string dos = to_upper(utf8_to_dos_name(host_name).value_or(host_name));
+  static constexpr std::pair<const char*, FileKind> board_files[] = {
+      {config_file_name, FileKind::config},
+      {index_file_name, FileKind::index},
+      {listing_file_name, FileKind::listing},
+      {bulletin_file_name, FileKind::bulletin},
+      {players_list_file_name, FileKind::players_list},
+      {winner_status_file_name, FileKind::winner_status},
+  };
+  for (const auto& [board_name, kind] : board_files) {
+    if (dos == board_name)
+      return of_kind(kind);
+  }
+  if (std::string_view(dos).ends_with(record_end)) {
+    const std::string id = dos.substr(0, dos.size() - record_end.size());
+    if (is_listed_player_id(id))
+      return of_kind(FileKind::record, id);
+  }
+  return of_kind(FileKind::other);
+}
+
+bool is_leftover(FileKind kind) {
+  return kind == FileKind::temporary || kind == FileKind::staged || kind == FileKind::spare;
+}
+
+}  // namespace quibol
