@@ -66,6 +66,11 @@ Error& Error::within(std::string context) {
   return *this;
 }
 
+Error& Error::advising(std::string advice) {
+  advice_ = std::move(advice);
+  return *this;
+}
+
 void raise(ErrorKind kind, std::string detail) {
   throw Error(kind, std::move(detail));
 }

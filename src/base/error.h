@@ -52,6 +52,9 @@ class Error : public std::exception {
   Error& named(const std::string& dos_path);
   // The part of the operation it ended, such as "the list stopped at player 23".
   Error& within(std::string context);
+  // What the sysop may do about it, such as "run /U to rebuild it".
+  Error& advising(std::string advice);
+  const std::string& advice() const { return advice_; }
 
  private:
   ErrorKind kind_;
@@ -62,6 +65,7 @@ class Error : public std::exception {
   std::string dos_path_;
   std::string reason_;
   std::string context_;
+  std::string advice_;
 };
 
 [[noreturn]] void raise(ErrorKind kind, std::string detail = {});

@@ -46,4 +46,13 @@ std::string to_upper(const std::string& text) {
   return upper;
 }
 
+std::string fold_case(const std::string& text) {
+  std::string folded = to_upper(text);
+  for (char& c : folded) {
+    if (static_cast<unsigned char>(c) == 145)
+      c = static_cast<char>(146);  // ae ligature
+  }
+  return folded;
+}
+
 }  // namespace quibol

@@ -13,4 +13,9 @@ std::string to_upper(const std::string& text);
 // a-z as A-Z; every other byte as it is: the rule of DOS names and numbers.
 char upper_ascii(char c);
 
+// The form in which two names match without regard to case: every letter
+// that code page 437 has in both cases as its capital (to_upper, and the
+// ae ligature 145 as 146).
+std::string fold_case(const std::string& text);
+
 }  // namespace quibol

@@ -38,7 +38,13 @@ Config read_config(Files& files, int line_count) {
     raise(ErrorKind::illegal_argument, "configuration line count");
   }
   Config config;
-  files.open_file(config_file, config_file_name, FileMode::input);
+  try {
+    files.open_file(config_file, config_file_name, FileMode::input);
+  } catch (Error& error) {
+    if (error.kind() == ErrorKind::file_not_found)
+      error.advising("is this the Wildcat home directory?");
+    throw;
+  }
   for (int line = 0; line < line_count; ++line) {
     config.*value_lines[line] = files.read_line(config_file);
   }

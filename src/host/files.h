@@ -134,6 +134,9 @@ class FileSystem {
   virtual std::uint64_t random_number() = 0;
   // The path from the root, a relative one taken from the current directory.
   virtual std::string full_path(const std::string& path) = 0;
+  // Whether the file system itself finds a name whatever its case, as
+  // Windows does; on POSIX the DOS paths look for the case themselves.
+  virtual bool names_ignore_case() const = 0;
 };
 
 std::unique_ptr<FileSystem> make_host_file_system();

@@ -10,6 +10,7 @@
 #include "config/config.h"
 #include "ops/bulletin.h"
 #include "ops/close_transaction.h"
+#include "ops/scoring.h"
 #include "players/player_index.h"
 #include "players/record.h"
 #include "run/endings.h"
@@ -29,43 +30,8 @@ constexpr int no_winner_bulletin_file = 1;
 constexpr int spinner_row = 11;
 constexpr int spinner_column = 10;
 
-struct Leader {
-  Text id;
-  Text score_text;  // empty while nobody has scored above 0
-  PeriodStatistics statistics;
-};
-
 void spin(Console& console, const char* mark) {
   console.show_mark(spinner_row, spinner_column, mark);
-}
-
-// A number's text without the sign position for positive numbers: "150",
-// "1234"; a negative number keeps its minus.
-Text whole_number_text(int number) {
-  Text text = number_text(number);
-  if (!text.empty() && text.front() == ' ') {
-    text.erase(0, 1);
-  }
-  return text;
-}
-
-// The six match counters summed as real numbers, Two Matches plus One Match
-// and then Three to Six Matches, and rounded once.
-std::int16_t score_of(const std::vector<Text>& values) {
-  double total =
-      number_value(values[field::one_match + 1]) + number_value(values[field::one_match]);
-  for (int n = field::one_match + 2; n <= field::six_matches; ++n) {
-    total += number_value(values[n]);
-  }
-  return to_int16(total);
-}
-
-void save_leader(Leader& leader, const Text& id, std::int16_t score,
-                 const std::vector<Text>& values) {
-  leader.id = id;
-  leader.score_text = whole_number_text(score);
-  std::copy(values.begin() + field::times_played, values.begin() + field::six_matches + 1,
-            leader.statistics.begin());
 }
 
 // The period is over for this record: its statistics start again from 0.
@@ -77,23 +43,13 @@ void reset_period(std::vector<Text>& values) {
 
 // `scored` tells, if the player fails, whether that was before or after the
 // score counted.
-void close_player(Program& program, const Text& path, const Text& id, Leader& leader,
-                  std::int16_t& best_score, bool& scored) {
+void close_player(Program& program, const Text& path, const Text& id, LeaderRace& race,
+                  bool& scored) {
   Console& console = program.console;
   std::vector<Text> values =
       read_record(program.files, record_file, path, [&] { spin(console, "/"); });
-  std::int16_t score = 0;
-  try {
-    score = score_of(values);
-  } catch (Error& error) {
-    error.because("its match counters add up beyond the 16-bit range");
-    throw;
-  }
+  race.enter(id, score_of(values), values);
   scored = true;
-  if (score > best_score) {
-    best_score = score;
-    save_leader(leader, id, score, values);
-  }
   spin(console, "-");
   reset_period(values);
   write_record(program.files, record_file, path, values, [&] { spin(console, "\\"); });
@@ -108,50 +64,51 @@ void close_player(Program& program, const Text& path, const Text& id, Leader& le
   fail_with_message(program, message, error);
 }
 
-// Scores and resets every player of the index open as file 1; returns the
-// first player with the highest score above 0.
-Leader close_players(Program& program, CloseTransaction& close, const Text& data_directory) {
-  Leader leader;
-  std::int16_t best_score = 0;
+// A failure of the system while the board is read is no player's to be
+// passed over for: the close would be a close of part of the board.
+[[noreturn]] void abandon_unread_close(Program& program, CloseTransaction& close,
+                                       const Error& error) {
+  abandon_close(program, close, stage_message(Stage::close_setup), error);
+}
+
+// Scores and resets every player of the index; returns the first player
+// with the highest score above 0.
+Leader close_players(Program& program, CloseTransaction& close, IndexReader& index,
+                     const Text& data_directory) {
+  LeaderRace race;
   for (;;) {
-    Text id;
+    std::optional<IndexLine> line;
+    try {
+      line = index.next();
+    } catch (const Error& error) {
+      abandon_unread_close(program, close, error);
+    }
+    if (!line)
+      break;
+    if (!line->refusal.empty()) {
+      program.report.refused_line(line->number, line->id, line->refusal);
+      continue;
+    }
     Text path;
     bool scored = false;
     try {
-      const std::optional<Text> next = next_player_id(program.files);
-      if (!next)
-        break;
-      id = *next;
-      path = record_path(data_directory, id);
-      close_player(program, path, id, leader, best_score, scored);
+      path = record_path(data_directory, line->id);
+      close_player(program, path, line->id, race, scored);
     } catch (const Error& error) {
       // Only this player is passed over: its record is let go, unchanged,
       // so that the next one can be opened. A record that could not be
-      // staged is another matter: the close would no longer be whole.
+      // staged, or a failure of the system, is another matter: the close
+      // would no longer be whole.
       program.files.abandon_file(record_file);
       if (close.has_failed())
         abandon_close(program, close, "*ERROR* Could not write " + path + "!", error);
-      program.report.passed_over(id, error, scored, program.files.paths());
+      if (!passes_over(error))
+        abandon_unread_close(program, close, error);
+      program.report.passed_over(line->id, error, scored, program.files.paths());
       resume_here(program, error, ResumePoint::period_close_loop);
     }
   }
-  return leader;
-}
-
-// Banked Time plus the bulk time, each rounded to a 16-bit integer and
-// added as such.
-Text new_banked_time(const Text& banked_time, const Text& bulk_time) {
-  const char* beyond = "the banked time and the bulk time go beyond the 16-bit range";
-  int sum = 0;
-  try {
-    sum = to_int16(number_value(banked_time)) + to_int16(number_value(bulk_time));
-  } catch (Error& error) {
-    error.because(beyond);
-    throw;
-  }
-  if (sum < INT16_MIN || sum > INT16_MAX)
-    raise(Error(ErrorKind::overflow, "banked time").because(beyond));
-  return whole_number_text(sum);
+  return race.leader();
 }
 
 // Adds the bulk time to the winner's Banked Time; returns the winner's name.
@@ -220,14 +177,15 @@ void run_period_close(Program& program) {
   if (data.interrupted() == InterruptedClose::finished)
     show_done(program, data.finished_with_winner());
   show_working(program.console);
-  open_index(files, data_directory);
+  open_index(files, program.fs, data_directory);
   CloseTransaction close(program.fs, files, data);
   program.stage = Stage::close_players;
 
-  const Leader leader = close_players(program, close, data_directory);
+  IndexReader index(files);
+  const Leader leader = close_players(program, close, index, data_directory);
   files.close_all();
 
-  const bool winner = number_value(leader.score_text) != 0;
+  const bool winner = !leader.score_text.empty();
   if (winner) {
     const Text winner_name = award_winner(program, close, config, leader);
     write_bulletin(program, close, data_directory, winner_bulletin_file, [&] {

@@ -1,6 +1,7 @@
 #include "ops/players_list.h"
 
 #include <array>
+#include <optional>
 #include <vector>
 
 #include "base/file_names.h"
@@ -53,14 +54,21 @@ void run_players_list(Program& program) {
 
   const Text data_directory = read_config(files, 6).data_directory;
   const DataDirectory data = open_data_directory(program, data_directory);
-  open_index(files, data_directory);
+  open_index(files, program.fs, data_directory);
   files.open_file(list_file, join(data_directory, players_list_file_name), FileMode::output);
-  while (!files.at_end(index_file)) {
-    const Text id = files.read_line(index_file);
+  IndexReader index(files);
+  while (const std::optional<IndexLine> line = index.next()) {
+    // The list stops at the first player it cannot show, as at any bad record.
+    if (!line->refusal.empty()) {
+      raise(Error(ErrorKind::bad_file_name, line->id)
+                .because(line->refusal)
+                .within("the list stopped at line " + std::to_string(line->number) +
+                        " of the index, \"" + shown_text(line->id) + "\""));
+    }
     try {
-      write_block(files, read_record(files, record_file, record_path(data_directory, id)));
+      write_block(files, read_record(files, record_file, record_path(data_directory, line->id)));
     } catch (Error& error) {
-      error.within("the list stopped at player " + id);
+      error.within("the list stopped at player " + shown_text(line->id));
       throw;
     }
   }

@@ -90,9 +90,8 @@ void show_progress_screen(Console& console, const char* text) {
 
 // One index entry. A record that already has the current layout keeps it, and
 // with it the Bytes Banked the game has stored there.
-void convert_record(Program& program, const Text& data_directory, const Text& id) {
+void convert_record(Program& program, const Text& path) {
   Console& console = program.console;
-  const Text path = record_path(data_directory, id);
   RecordRead record =
       read_legacy_record(program.files, record_file, path, [&] { turn_mark(console, "/"); });
   turn_mark(console, "-");
@@ -160,25 +159,42 @@ void run_upgrade(Program& program) {
   show_progress_screen(console, "Upgrading Files! Please Wait... ");
   turn_mark(console, "|");
 
-  open_index(program.files, data_directory);
+  open_index(program.files, program.fs, data_directory);
   program.stage = Stage::upgrade_records;
   convert_records(program, data_directory);
 }
 
 void convert_records(Program& program, const Text& data_directory) {
+  IndexReader index(program.files);
   for (;;) {
-    Text id;
+    std::optional<IndexLine> line;
     try {
-      const std::optional<Text> next = next_player_id(program.files);
-      if (!next)
-        done_exit(program);
-      id = *next;
-      convert_record(program, data_directory, id);
+      line = index.next();
+    } catch (const Error& error) {
+      // What is converted stays converted, each record whole; the rest
+      // waits for the next run.
+      fail_with_message(program, "*ERROR* Could not read " + index_path(data_directory) + "!",
+                        error);
+    }
+    if (!line)
+      done_exit(program);
+    if (!line->refusal.empty()) {
+      program.report.refused_line(line->number, line->id, line->refusal);
+      continue;
+    }
+    Text path;
+    try {
+      path = record_path(data_directory, line->id);
+      convert_record(program, path);
     } catch (const Error& error) {
       // Only this record is passed over: closing it frees its file number for
-      // the next one and drops a replacement that was half written.
+      // the next one and drops a replacement that was half written. A failure
+      // of the system ends the conversion instead, so that "Done!" always
+      // means every record is converted.
       program.files.abandon_file(record_file);
-      program.report.passed_over(id, error, false, program.files.paths());
+      if (!passes_over(error))
+        fail_with_message(program, "*ERROR* Could not convert " + path + "!", error);
+      program.report.passed_over(line->id, error, false, program.files.paths());
       resume_here(program, error, ResumePoint::upgrade_loop);
     }
   }

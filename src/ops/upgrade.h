@@ -17,9 +17,11 @@ RebuildScreen rebuild_screen(Console& console);
 [[noreturn]] void run_upgrade(Program& program);
 
 // The conversion loop over the index, open as file 1: each legacy record gets
-// Bytes Banked and the reserved line, both "0". A record that fails is closed
-// and passed over; a record that already has the current layout is left as
-// it is. Ends with "Done!" when the index is exhausted.
+// Bytes Banked and the reserved line, both "0". A record that fails for
+// itself (passes_over) is closed and passed over, an index line that can be
+// no id too; a record that already has the current layout is left as it is.
+// Ends with "Done!" when the index is exhausted, and on a failure of the
+// system with a message naming the file.
 [[noreturn]] void convert_records(Program& program, const Text& data_directory);
 
 }  // namespace quibol

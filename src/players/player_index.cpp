@@ -1,26 +1,88 @@
 #include "players/player_index.h"
 
+#include <algorithm>
+
 #include "base/error.h"
 #include "base/file_names.h"
 
 namespace quibol {
 
+namespace {
+
+std::string refusal_of(const WholeLine& line) {
+  if (line.over_limit)
+    return "a line longer than 32,750 bytes";
+  if (line.text.empty())
+    return "an empty line";
+  if (std::any_of(line.text.begin(), line.text.end(),
+                  [](char c) { return static_cast<unsigned char>(c) < ' '; })) {
+    return "a control byte cannot stand in a file name";
+  }
+  if (!names_a_record(line.text))
+    return "not the name of a file of the data directory";
+  return {};
+}
+
+// The player records in the data directory: the files the index rebuild
+// would index.
+long records_in(FileSystem& fs, const std::string& directory) {
+  long records = 0;
+  fs.visit_names(directory, [&](const std::string& name) {
+    records += parse_file_name(name).kind == FileKind::record;
+  });
+  return records;
+}
+
+}  // namespace
+
 Text index_path(const Text& data_directory) {
   return join(data_directory, index_file_name);
 }
 
-void open_index(Files& files, const Text& data_directory) {
-  files.open_file(index_file, index_path(data_directory), FileMode::input);
+void open_index(Files& files, FileSystem& fs, const Text& data_directory) {
+  const Text index = index_path(data_directory);
+  try {
+    files.open_file(index_file, index, FileMode::input);
+  } catch (Error& error) {
+    // A name cut to 255 characters names another directory, whose records
+    // are none of the board's.
+    if (error.kind() != ErrorKind::file_not_found || index.size() > max_name_length)
+      throw;
+    long records = 0;
+    try {
+      records = records_in(fs, directory_of(files.host_path(index)));
+    } catch (const Error&) {
+      // The directory cannot tell: the failure says enough.
+      throw error;
+    }
+    error.advising(records == 0
+                       ? std::string("no caller has played yet?")
+                       : "the data directory holds " + std::to_string(records) + " player record" +
+                             (records == 1 ? "" : "s") + ": run /U to rebuild it");
+    throw;
+  }
 }
 
-std::optional<Text> next_player_id(Files& files) {
-  try {
-    if (files.at_end(index_file))
-      return std::nullopt;
-    return files.read_line(index_file);
-  } catch (const Error&) {
+std::optional<IndexLine> IndexReader::next() {
+  if (files_.at_end(index_file)) {
+    if (lines_ > 0 && ids_ == 0) {
+      Error refused = files_.failure_on(index_file, ErrorKind::input_past_end, "read",
+                                        "none of its " + std::to_string(lines_) + " line" +
+                                            (lines_ == 1 ? "" : "s") + " is a player id");
+      raise(
+          refused.advising("an index saved with LF line ends reads as one line: run /U to "
+                           "rebuild it"));
+    }
     return std::nullopt;
   }
+  WholeLine read = files_.read_whole_line(index_file);
+  IndexLine line;
+  line.number = ++lines_;
+  line.refusal = refusal_of(read);
+  line.id = std::move(read.text);
+  if (line.refusal.empty())
+    ++ids_;
+  return line;
 }
 
 }  // namespace quibol

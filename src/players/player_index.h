@@ -3,6 +3,7 @@
 #pragma once
 
 #include <optional>
+#include <string>
 
 #include "textio/files.h"
 #include "textio/text.h"
@@ -14,15 +15,35 @@ inline constexpr int index_file = 1;
 
 Text index_path(const Text& data_directory);
 
-// Opens the index for input as file number 1. The caller then reads it with
-// at_end and read_line, or next_player_id: every whole line is the next
-// player id.
-void open_index(Files& files, const Text& data_directory);
+// Opens the index for input as file number 1. An index that is not there is
+// told with what the data directory holds: no player record yet, or records
+// that only /U can index again.
+void open_index(Files& files, FileSystem& fs, const Text& data_directory);
 
-// The next player id of the open index; none at its end. For the loops that
-// pass over a failing player and go on: an index that can no longer be read
-// ends them as its end does, for going back to a read that fails for good
-// would never end.
-std::optional<Text> next_player_id(Files& files);
+// One line of the index.
+struct IndexLine {
+  long number = 0;  // from 1
+  Text id;          // the whole line; empty for one longer than a text
+  // Why the line can be no player id; empty when it can.
+  std::string refusal;
+};
+
+// The lines of the index open as file number 1, one at a time.
+class IndexReader {
+ public:
+  explicit IndexReader(Files& files) : files_(files) {}
+
+  // The next line; none at the end of the index. A failure of the system
+  // while the index is read raises, and is never taken for its end. So does
+  // the end of an index that held lines none of which was a player id (one
+  // saved with LF line ends reads as one long line): it names no player, and
+  // taking it for an empty one would pass every player over.
+  std::optional<IndexLine> next();
+
+ private:
+  Files& files_;
+  long lines_ = 0;
+  long ids_ = 0;
+};
 
 }  // namespace quibol

@@ -65,6 +65,21 @@ RecordRead read_values(Files& files, int file_number, const Text& path, int coun
 
 }  // namespace
 
+bool passes_over(const Error& error) {
+  switch (error.kind()) {
+    case ErrorKind::file_not_found:
+    case ErrorKind::path_not_found:
+    case ErrorKind::access_denied:
+    case ErrorKind::bad_file_name:
+    case ErrorKind::input_past_end:
+    case ErrorKind::text_too_long:
+    case ErrorKind::overflow:
+      return true;
+    default:
+      return false;
+  }
+}
+
 Text record_path(const Text& data_directory, const Text& id) {
   if (!names_a_record(id))
     raise(Error(ErrorKind::file_not_found, "player id " + id)

@@ -13,6 +13,7 @@
 #include <functional>
 #include <vector>
 
+#include "base/error.h"
 #include "textio/files.h"
 #include "textio/text.h"
 
@@ -31,6 +32,16 @@ inline constexpr int name = 0, alias = 1, banked_time = 2, times_played = 3, dol
 // Called between value 7 and value 8, where the operations turn their
 // progress mark.
 using Midway = std::function<void()>;
+
+// Whether a failure over one player's record leaves only that player out:
+// the record is missing or no regular file, its content is malformed (too
+// few lines, a line longer than a text) or a number overflows, or it is
+// refused for its permissions (on Windows also its sharing). Any other
+// failure of the system while a record is looked up, read or written (a
+// failing disk, a directory that cannot be read, no file handle left) is the
+// run's, not the player's: passing the player over would close the period
+// on a part of the board.
+bool passes_over(const Error& error);
 
 // Data directory path + id + ".DAT". An id that names no record
 // (names_a_record) raises file-not-found, as a missing record would.

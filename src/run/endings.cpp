@@ -4,29 +4,41 @@
 
 namespace quibol {
 
+Text stage_message(Stage stage) {
+  switch (stage) {
+    case Stage::upgrade_config:
+      return "QUIBOL.CFG was not found!";
+    case Stage::upgrade_listing:
+      return "QUIBOL.TMP was not found!";
+    case Stage::close_setup:
+      return "Unknown Error after Setup!";
+    case Stage::close_config:
+      return "*ERROR* No QUIBOL.CFG or you need to use the /U option!";
+    case Stage::none:
+    case Stage::close_players:
+    case Stage::upgrade_records:
+    case Stage::install_files:
+      break;
+  }
+  return {};
+}
+
 ResumePoint handle_error(Program& program, const Error& error) {
   switch (program.stage) {
-    case Stage::upgrade_config:
-      program.error_message = "QUIBOL.CFG was not found!";
-      break;
-    case Stage::upgrade_listing:
-      program.error_message = "QUIBOL.TMP was not found!";
-      break;
-    case Stage::close_setup:
-      program.error_message = "Unknown Error after Setup!";
-      break;
     case Stage::close_players:
       return ResumePoint::period_close_loop;
     case Stage::upgrade_records:
       return ResumePoint::upgrade_loop;
     case Stage::install_files:
       return ResumePoint::install_after_directory;
-    case Stage::close_config:
-      program.error_message = "*ERROR* No QUIBOL.CFG or you need to use the /U option!";
-      break;
     case Stage::none:
+    case Stage::upgrade_config:
+    case Stage::upgrade_listing:
+    case Stage::close_setup:
+    case Stage::close_config:
       break;
   }
+  program.error_message = stage_message(program.stage);
   fail_with_message(program, program.error_message, error);
 }
 

@@ -16,6 +16,9 @@ enum class ResumePoint {
   install_after_directory,  // the wizard's step after creating the data directory
 };
 
+// The fixed message of an ending stage (1, 2, 3, 7); empty for the others.
+Text stage_message(Stage stage);
+
 // Entered with every failure. For stages 1, 2, 3, 7 and 0 it shows the
 // stage's message on a cleared screen and ends the program; for stages 4, 5
 // and 6 it returns the point where the operation goes on.

@@ -22,22 +22,34 @@ std::string reason_of_kind(const Error& error) {
 
 // What the sysop may look at next.
 std::string hint(const Error& error, const DosPaths& paths) {
-  const std::string& dos = error.dos_path();
   // A drive letter whose host directory is not there.
   if (error.kind() == ErrorKind::path_not_found || error.kind() == ErrorKind::file_not_found) {
-    if (const auto drive = paths.unmapped_drive(dos))
+    if (const auto drive = paths.unmapped_drive(error.dos_path()))
       return "; " + *drive;
   }
-  if (error.kind() != ErrorKind::file_not_found)
-    return "";
-  if (dos.ends_with("QUIBOL.IDX"))
-    return "; no caller has played yet?";
-  if (dos == "QUIBOL.CFG")
-    return "; is this the Wildcat home directory?";
-  return "";
+  return error.advice().empty() ? "" : "; " + error.advice();
 }
 
 }  // namespace
+
+std::string shown_text(const Text& text) {
+  constexpr std::size_t shown = 60;
+  std::string out;
+  for (const char c : text) {
+    const auto byte = static_cast<unsigned char>(c);
+    if (byte < ' ' || byte == 127) {
+      static constexpr char digits[] = "0123456789ABCDEF";
+      out += "\\x";
+      out += digits[byte >> 4];
+      out += digits[byte & 15];
+    } else {
+      out += c;
+    }
+    if (out.size() > shown)
+      return out.substr(0, shown) + "...";
+  }
+  return out;
+}
 
 std::string describe(const Error& error, const DosPaths& paths) {
   std::string text;
@@ -68,14 +80,23 @@ void Report::settled_close(bool finished) {
                       : "took away a period close that a stopped run had not committed";
 }
 
-void Report::passed_over(const Text& id, const Error& error, bool scored, const DosPaths& paths) {
+void Report::add_player_line(std::string text) {
   if (static_cast<int>(players_.size()) == players_named) {
     ++players_counted_;
     return;
   }
-  players_.push_back(
-      (scored ? "player " + id + " scored but not reset: " : "passed over player " + id + ": ") +
-      describe(error, paths));
+  players_.push_back(std::move(text));
+}
+
+void Report::passed_over(const Text& id, const Error& error, bool scored, const DosPaths& paths) {
+  add_player_line((scored ? "player " + shown_text(id) + " scored but not reset: "
+                          : "passed over player " + shown_text(id) + ": ") +
+                  describe(error, paths));
+}
+
+void Report::refused_line(long number, const Text& line, const std::string& refusal) {
+  add_player_line("passed over line " + std::to_string(number) + " of the index, \"" +
+                  shown_text(line) + "\": " + refusal);
 }
 
 void Report::failed(const Error& error, const DosPaths& paths) {
@@ -86,12 +107,10 @@ void Report::failed(const Error& error, const DosPaths& paths) {
 void Report::no_switch(const std::vector<std::string>& arguments) {
   status_ = status_no_switch;
   // A tail as long as a line is shown by its start.
-  constexpr std::size_t shown = 60;
   std::string tail;
   for (const std::string& argument : arguments)
     tail += (tail.empty() ? "" : " ") + argument;
-  if (tail.size() > shown)
-    tail = tail.substr(0, shown) + "...";
+  tail = shown_text(tail);
   reason_ = (arguments.empty() ? std::string("no switch given") : "\"" + tail + "\" is no switch") +
             "; the switches are /?, /R, /U, /N and /B";
 }

@@ -34,6 +34,8 @@ class Report {
   void settled_close(bool finished);
   // A player was passed over (or, `scored`, scored but not reset).
   void passed_over(const Text& id, const Error& error, bool scored, const DosPaths& paths);
+  // A line of the index was passed over: it can be no player id.
+  void refused_line(long number, const Text& line, const std::string& refusal);
   // The run ends on this failure.
   void failed(const Error& error, const DosPaths& paths);
   // The command line held no switch.
@@ -45,6 +47,8 @@ class Report {
 
  private:
   void line(std::string& out, const std::string& text) const;
+  // One more player line, or one more counted past the named ones.
+  void add_player_line(std::string text);
 
   std::string speaker_ = "quibol";
   int status_ = status_done;
@@ -53,6 +57,11 @@ class Report {
   int players_counted_ = 0;
   std::string reason_;
 };
+
+// A text from a file as a line of the report shows it: a byte below 32 or
+// 127 as \xHH, and no more than 60 characters of it, so that one line stays
+// one line whatever the file holds.
+std::string shown_text(const Text& text);
 
 // What failed and why, as the sysop is told it: "cannot open
 // C:\WILDCAT\QUIBOL\QUIBOL.IDX (/srv/bbs/WILDCAT/QUIBOL/QUIBOL.IDX): no such

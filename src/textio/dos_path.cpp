@@ -3,6 +3,7 @@
 #include <utility>
 #include <vector>
 
+#include "base/cp437.h"
 #include "base/error.h"
 #include "base/upper_case.h"
 #include "textio/dos_names.h"
@@ -17,26 +18,6 @@ std::string joined(const std::string& directory, const std::string& name) {
   if (directory.back() == '/')
     return directory + name;
   return directory + "/" + name;
-}
-
-// The spelling of `name` in the host directory: the exact one when it is
-// there, else the first in byte order that differs only in case. Nothing
-// when no entry matches or the directory cannot be read; the caller then
-// uses the name as given.
-std::optional<std::string> spelling_in(FileSystem& fs, const std::string& directory,
-                                       const std::string& name) {
-  std::optional<std::string> first;
-  try {
-    if (fs.type_of(joined(directory, name)) != EntryType::none)
-      return name;
-    fs.visit_names(directory.empty() ? "." : directory, [&](const std::string& entry) {
-      if (same_without_case(entry, name) && (!first || entry < *first))
-        first = entry;
-    });
-  } catch (const Error&) {
-    return std::nullopt;
-  }
-  return first;
 }
 
 bool has_drive(const std::string& dos_path) {
@@ -63,6 +44,40 @@ std::optional<std::string> DosPaths::unmapped_drive(const std::string& dos_path)
   return drive_variable(dos_path[0]) + " names " + *drive + ", which is no directory";
 }
 
+std::optional<std::string> DosPaths::spelling_in(const std::string& directory,
+                                                 const std::string& dos_name) const {
+  const std::string utf8 = dos_name_to_utf8(dos_name);
+  if (fs_.type_of(joined(directory, utf8)) != EntryType::none)
+    return utf8;
+  if (utf8 != dos_name && fs_.type_of(joined(directory, dos_name)) != EntryType::none)
+    return dos_name;
+
+  const std::string listed = directory.empty() ? "." : directory;
+  auto found = folded_->find(listed);
+  if (found == folded_->end()) {
+    FoldedNames names;
+    try {
+      fs_.visit_names(listed, [&](const std::string& entry) {
+        const std::string key = fold_case(utf8_to_dos_name(entry).value_or(entry));
+        const auto [at, added] = names.emplace(key, entry);
+        if (!added && entry < at->second)
+          at->second = entry;
+      });
+    } catch (const Error& error) {
+      // A directory that is not there holds nothing to match; one that
+      // cannot be read is a failure of its own.
+      if (error.kind() == ErrorKind::file_not_found || error.kind() == ErrorKind::path_not_found)
+        return std::nullopt;
+      throw;
+    }
+    found = folded_->emplace(listed, std::move(names)).first;
+  }
+  const auto match = found->second.find(fold_case(dos_name));
+  if (match == found->second.end())
+    return std::nullopt;
+  return match->second;
+}
+
 std::string DosPaths::to_host(const std::string& dos_path) const {
   std::size_t i = 0;
   std::string host;
@@ -86,36 +101,31 @@ std::string DosPaths::to_host(const std::string& dos_path) const {
     i = end;
   }
 
-  // A data directory holds a record for every player, and most paths are
-  // named as they are spelt: the path as given is looked for first, so that
-  // a pass over the players costs one look for each and never a reading of
-  // the directory.
-  std::string exact = host;
-  for (const std::string& component : components)
-    exact = joined(exact, component);
-  bool spelt_as_given = false;
-  try {
-    spelt_as_given = !components.empty() && fs_.type_of(exact) != EntryType::none;
-  } catch (const Error&) {
-    // Looked for part by part below.
-  }
-
-  if (spelt_as_given) {
-    host = exact;
+  if (fs_.names_ignore_case()) {
+    for (const std::string& component : components)
+      host = joined(host, component);
   } else {
-    // Once a component is missing, nothing below it can exist to be matched.
-    bool matching = true;
-    for (const std::string& component : components) {
-      std::string name = component;
-      if (matching && component != "." && component != "..") {
-        const std::optional<std::string> spelling = spelling_in(fs_, host, component);
-        if (spelling) {
-          name = *spelling;
-        } else {
-          matching = false;
-        }
+    // A data directory holds a record for every player, and most paths are
+    // named as they are spelt: the path as given is looked for first, so
+    // that a pass over the players costs one look for each and never a
+    // reading of the directory.
+    std::string exact = host;
+    for (const std::string& component : components)
+      exact = joined(exact, dos_name_to_utf8(component));
+    if (!components.empty() && fs_.type_of(exact) != EntryType::none) {
+      host = exact;
+    } else {
+      // Once a component is missing, nothing below it can exist to be matched.
+      bool matching = true;
+      for (const std::string& component : components) {
+        std::optional<std::string> spelling;
+        if (component == "." || component == "..")
+          spelling = component;
+        else if (matching)
+          spelling = spelling_in(host, component);
+        matching = matching && spelling.has_value();
+        host = joined(host, spelling.value_or(dos_name_to_utf8(component)));
       }
-      host = joined(host, name);
     }
   }
   if (host.empty())

@@ -6,11 +6,22 @@
 //   POSIX, the drive itself on Windows);
 // - a path starting with a separator is rooted at the host root, any other is
 //   relative to the current directory;
-// - names match without regard to case, component by component; where
-//   several entries match, the exact spelling wins, then the first in byte
-//   order; a name that matches nothing is used as given.
+// - on a host whose file system finds names whatever their case (Windows),
+//   the components are the host's names as they stand;
+// - elsewhere (POSIX) a component is found by its spelling in UTF-8 (a byte
+//   128-255 is one character of code page 437), then by its bytes as they
+//   are, then without regard to case (fold_case: the letters code page 437
+//   has in both cases); of several entries that match so, the first in byte
+//   order wins. A name that matches nothing is spelt in UTF-8, as a new
+//   name is made.
+// A directory is read at most once for the case-blind match, from the first
+// name that it does not hold as spelt: what it held is kept for the rest of
+// the run, folded, so that a pass over many ids without records costs one
+// reading. A directory that cannot be read raises, as a missing one does not.
 #pragma once
 
+#include <map>
+#include <memory>
 #include <optional>
 #include <string>
 
@@ -42,6 +53,16 @@ class DosPaths {
  private:
   // The host directory of the path's drive letter, if it begins with one.
   std::optional<std::string> drive_of(const std::string& dos_path) const;
+  // The host's spelling of a DOS name in the host directory; none when it
+  // holds no such name.
+  std::optional<std::string> spelling_in(const std::string& directory,
+                                         const std::string& dos_name) const;
+
+  // Each directory read for a case-blind match: its names by their folded
+  // DOS spelling. Shared by the copies of the object.
+  using FoldedNames = std::map<std::string, std::string>;
+  std::shared_ptr<std::map<std::string, FoldedNames>> folded_ =
+      std::make_shared<std::map<std::string, FoldedNames>>();
 
   FileSystem& fs_;
   ProcessEnvironment& processes_;

@@ -26,6 +26,22 @@ Text dos_name(const Text& name) {
   return cut;
 }
 
+// A failure on a name, told by the whole DOS name. Where the name was cut to
+// 255 bytes the cut name is nobody's: what the sysop must see is the name he
+// gave and why it failed.
+Error named_failure(Error& error, const Text& given, const Text& used) {
+  if (given.size() <= max_name_length)
+    return error.named(used);
+  Text whole = given;
+  for (char& c : whole)
+    c = upper_ascii(c);
+  return Error(error.kind(), error.detail())
+      .doing(error.action().empty() ? "open" : error.action())
+      .named(whole)
+      .because("path too long: DOS takes at most " + std::to_string(max_name_length) +
+               " characters");
+}
+
 // Where appended text goes: over the first byte 26 of the last 256 bytes,
 // else at the end.
 std::uint64_t append_position(HostFile& file) {
@@ -116,12 +132,10 @@ void Files::open_file(int number, const Text& name, FileMode mode) {
   if (open_[number])
     raise(ErrorKind::file_already_open, "file #" + std::to_string(number));
 
-  const std::string host = paths_.to_host(dos);
   try {
-    open_[number] = open_new(mode, dos, host);
+    open_[number] = open_new(mode, dos, paths_.to_host(dos));
   } catch (Error& error) {
-    error.named(dos);
-    throw;
+    throw named_failure(error, name, dos);
   }
 }
 
@@ -226,6 +240,12 @@ void Files::fail(Open& file, ErrorKind kind, const std::string& action, const st
   raise(failure(kind, action, file.host_path, reason).named(file.dos_name));
 }
 
+Error Files::failure_on(int number, ErrorKind kind, const std::string& action,
+                        const std::string& reason) {
+  Open& file = opened(number);
+  return failure(kind, action, file.host_path, reason).named(file.dos_name);
+}
+
 void Files::add_byte(Open& file, Text& text, int byte) {
   if (text.size() == max_text_length)
     fail(file, ErrorKind::text_too_long, "read", "a line longer than 32,750 bytes");
@@ -285,11 +305,18 @@ void Files::write_line_end(int number) {
 }
 
 Text Files::read_line(int number) {
+  WholeLine line = read_whole_line(number);
+  if (line.over_limit)
+    fail(*open_[number], ErrorKind::text_too_long, "read", "a line longer than 32,750 bytes");
+  return std::move(line.text);
+}
+
+WholeLine Files::read_whole_line(int number) {
   Open& file = reading(number);
   int byte = peek_byte(file);
   if (byte < 0 || byte == end_of_data)
     fail(file, ErrorKind::input_past_end, "read", "too few lines");
-  Text line;
+  WholeLine line;
   for (;;) {
     byte = peek_byte(file);
     // A byte 26 stays where it is and so ends the data for every later read.
@@ -301,8 +328,13 @@ Text Files::read_line(int number) {
         next_byte(file);
       break;
     }
-    add_byte(file, line, byte);
+    if (line.text.size() == max_text_length)
+      line.over_limit = true;
+    if (!line.over_limit)
+      line.text += static_cast<char>(byte);
   }
+  if (line.over_limit)
+    line.text.clear();
   return line;
 }
 
@@ -457,7 +489,11 @@ void Files::make_directory(const Text& path) {
   const Text dos = dos_name(path);
   if (dos.empty() || has_wildcard(dos))
     raise(ErrorKind::path_not_found, "\"" + dos + "\"");
-  fs_.make_directory(paths_.to_host(dos));
+  try {
+    fs_.make_directory(paths_.to_host(dos));
+  } catch (Error& error) {
+    throw named_failure(error, path, dos);
+  }
 }
 
 }  // namespace quibol

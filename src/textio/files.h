@@ -61,6 +61,13 @@ struct Field {
   bool at_line_end = true;
 };
 
+// A line read whole whatever its length: one longer than a text may be is
+// read to its end all the same, and comes back empty and over the limit.
+struct WholeLine {
+  Text text;
+  bool over_limit = false;
+};
+
 inline constexpr int max_file_number = 255;
 inline constexpr std::size_t input_block_size = 128;
 inline constexpr std::size_t max_name_length = 255;
@@ -75,8 +82,10 @@ class Files {
   void open_file(int number, const Text& name, FileMode mode);
   void write_text(int number, const Text& text);
   void write_line_end(int number);
-  // The whole-line rule.
+  // The whole-line rule; a line longer than a text raises text-too-long.
   Text read_line(int number);
+  // The same for a reader that passes over a line too long to be a text.
+  WholeLine read_whole_line(int number);
   // The field rule.
   Field read_field(int number);
   bool at_end(int number);
@@ -100,6 +109,10 @@ class Files {
   // From now on files opened for output or replace are staged; nullptr ends
   // it. Files opened before are not affected.
   void stage_writes(Staging* staging) { staging_ = staging; }
+
+  // A failure of the open file, named as the file is.
+  Error failure_on(int number, ErrorKind kind, const std::string& action,
+                   const std::string& reason);
 
   const DosPaths& paths() const { return paths_; }
   // The host file that open_file would open for the name.

@@ -235,6 +235,68 @@ INSTANTIATE_TEST_SUITE_P(Records, DamagedRecord,
                                                               Site::players_list, Site::upgrade)),
                          case_and_site_name<DamageParam>);
 
+// --- Indexes ------------------------------------------------------------
+
+// A line of the index that can be no player id is passed over by the close
+// and stops the list; the players on the other lines are closed as always.
+struct IndexCase {
+  const char* what;
+  std::string index;
+  // The close resets every player, and the list keeps the first block before
+  // it stops; else the close changes nothing and the list shows nobody.
+  bool closed;
+};
+
+const std::vector<IndexCase> index_cases = {
+    // Cut at the NUL, the line would name the index itself.
+    {"nul_id", "17\r\nQUIBOL.IDX" + std::string(1, '\0') + "\r\n23\r\n42\r\n", true},
+    {"tab_in_id", "17\r\n23\t\r\n23\r\n42\r\n", true},
+    {"long_line", "17\r\n" + std::string(40000, '7') + "\r\n23\r\n42\r\n", true},
+    {"escaping_id", "17\r\n..\\..\\X\r\n23\r\n42\r\n", true},
+    // Saved with LF line ends, the index is one line that is no id: closing
+    // it would close the period over nobody.
+    {"lf_only", "17\n23\n42\n", false},
+};
+
+using IndexParam = std::tuple<IndexCase, Site>;
+
+class DamagedIndex : public ::testing::TestWithParam<IndexParam> {};
+
+TEST_P(DamagedIndex, PassesOverTheLineOrChangesNothing) {
+  const auto& [c, site] = GetParam();
+  InstallationTree tree;
+  build(site, tree);
+  tree.write_data("QUIBOL.IDX", c.index);
+  const auto before = tree.files();
+  const PipedRun run = run_site(site, tree, run_limit);
+
+  EXPECT_EQ(tree.read_data("QUIBOL.IDX"), c.index);
+  if (site == Site::period_close) {
+    if (c.closed) {
+      expect_ends_on_one_of(run, {{11, "Done!"}});
+      EXPECT_NE(run.err.find("line "), std::string::npos) << run.err;
+      EXPECT_EQ(tree.read_data("23.DAT"), crlf_lines(reset_player_lines(23, bulk_time)));
+      for (int seed : {17, 42})
+        EXPECT_EQ(tree.read_data(record_name(seed)), crlf_lines(reset_player_lines(seed)));
+    } else {
+      expect_ends_on_one_of(run, {{11, after_setup}});
+      EXPECT_NE(run.err.find("is a player id"), std::string::npos) << run.err;
+      EXPECT_EQ(tree.files(), before);
+    }
+    return;
+  }
+  expect_ends_on_one_of(run, {{0, ""}});
+  const std::string list = tree.read_data("PLAYERS.LST");
+  EXPECT_EQ(list.find("Player 17") != std::string::npos, c.closed);
+  EXPECT_EQ(list.find("Player 23"), std::string::npos);
+}
+
+INSTANTIATE_TEST_SUITE_P(Indexes, DamagedIndex,
+                         ::testing::Combine(::testing::ValuesIn(index_cases),
+                                            ::testing::Values(Site::period_close,
+                                                              Site::players_list)),
+                         case_and_site_name<IndexParam>);
+
 // --- Configurations -----------------------------------------------------
 
 struct ConfigCase {

@@ -25,6 +25,11 @@ inline const std::string commit_failed = "*ERROR* Could not write C:\\WILDCAT\\Q
 // /U
 inline const std::string config_missing = "QUIBOL.CFG was not found!";
 inline const std::string listing_missing = "QUIBOL.TMP was not found!";
+// A record the conversion could not read or write for a failure of the system.
+inline std::string convert_failed(int id) {
+  return "*ERROR* Could not convert C:\\WILDCAT\\QUIBOL\\" + std::to_string(id) + ".DAT!";
+}
+inline const std::string index_unread = "*ERROR* Could not read C:\\WILDCAT\\QUIBOL\\QUIBOL.IDX!";
 // /N
 inline const std::string config_unwritten = "*ERROR* Could not write QUIBOL.CFG!";
 inline const std::string status_unwritten =

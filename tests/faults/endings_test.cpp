@@ -119,6 +119,33 @@ std::vector<EndingCase> ending_cases() {
        after_setup,
        "quibol /R: cannot open C:\\WILDCAT\\QUIBOL\\QUIBOL.IDX (<data>/QUIBOL.IDX): no such file; "
        "no caller has played yet?\n"},
+      // Records but no index: only /U can index them again.
+      {"close_records_without_index",
+       [](const InstallationTree& tree) {
+         build(Site::period_close, tree);
+         fs::remove(tree.data() / "QUIBOL.IDX");
+       },
+       {"/R"},
+       "",
+       1,
+       11,
+       after_setup,
+       "quibol /R: cannot open C:\\WILDCAT\\QUIBOL\\QUIBOL.IDX (<data>/QUIBOL.IDX): no such file; "
+       "the data directory holds 3 player records: run /U to rebuild it\n"},
+      // A data directory the 255-character rule cuts is named whole.
+      {"close_path_too_long",
+       [](const InstallationTree& tree) {
+         std::vector<std::string> config = current_config();
+         config[0] = "C:\\" + std::string(290, 'Q') + "\\";
+         tree.write_home("QUIBOL.CFG", crlf_lines(config));
+       },
+       {"/R"},
+       "",
+       1,
+       11,
+       after_setup,
+       "quibol /R: cannot open C:\\" + std::string(290, 'Q') +
+           "\\QUIBOL.IDX: path too long: DOS takes at most 255 characters\n"},
       {"close_drive_nowhere",
        close_site,
        {"/R"},
@@ -358,7 +385,8 @@ TEST(PassedOver, EachKindOfBadRecordIsNamed) {
                "(<data>/23.DAT): too few lines\n"
                "quibol /R: passed over player 31: its match counters add up beyond the 16-bit "
                "range\n"
-               "quibol /R: passed over player ..\\OUTSIDE: not the name of a player record\n"
+               "quibol /R: passed over line 4 of the index, \"..\\OUTSIDE\": not the name of a "
+               "file of the data directory\n"
                "quibol /R: player 42 scored but not reset: cannot open "
                "C:\\WILDCAT\\QUIBOL\\42.DAT (<data>/42.DAT): read-only\n"},
            Run{Site::upgrade,
@@ -366,7 +394,8 @@ TEST(PassedOver, EachKindOfBadRecordIsNamed) {
                "(<data>/50.DAT): no such file\n"
                "quibol /U: passed over player 23: cannot read C:\\WILDCAT\\QUIBOL\\23.DAT "
                "(<data>/23.DAT): too few lines\n"
-               "quibol /U: passed over player ..\\OUTSIDE: not the name of a player record\n"
+               "quibol /U: passed over line 4 of the index, \"..\\OUTSIDE\": not the name of a "
+               "file of the data directory\n"
                "quibol /U: passed over player 42: cannot open C:\\WILDCAT\\QUIBOL\\42.DAT "
                "(<data>/42.DAT): read-only\n"},
        }) {
@@ -411,13 +440,14 @@ TEST(PassedOver, EachKindOfBadRecordIsNamed) {
   }
 }
 
-// Past 50 players the rest are counted, not named.
+// Past 50 players the rest are counted, not named; an index line that can
+// be no id counts as one of them, shown with its control bytes escaped.
 TEST(PassedOver, AfterFiftyTheRestAreCounted) {
   InstallationTree tree;
   tree.write_home("QUIBOL.CFG", crlf_lines(current_config()));
   std::string index;
   for (int n = 1; n <= 53; ++n)
-    index += std::to_string(1000 + n) + "\r\n";
+    index += (n == 25 ? std::string("10\t25") : std::to_string(1000 + n)) + "\r\n";
   tree.write_data("QUIBOL.IDX", index);
 
   const PipedRun run = run_piped({QUIBOL_BINARY, "/R"}, tree.home().string(), tree.environment());
@@ -430,6 +460,9 @@ TEST(PassedOver, AfterFiftyTheRestAreCounted) {
     lines.push_back(run.err.substr(at, end - at));
   ASSERT_EQ(lines.size(), 51u) << run.err;
   EXPECT_EQ(lines[0].rfind("quibol /R: passed over player 1001: ", 0), 0u);
+  EXPECT_EQ(lines[24],
+            "quibol /R: passed over line 25 of the index, \"10\\x0925\": a control byte cannot "
+            "stand in a file name");
   EXPECT_EQ(lines[49].rfind("quibol /R: passed over player 1050: ", 0), 0u);
   EXPECT_EQ(lines[50], "quibol /R: and 3 more players passed over");
 }

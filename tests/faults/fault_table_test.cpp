@@ -6,6 +6,7 @@
 #include <cctype>
 #include <filesystem>
 #include <map>
+#include <optional>
 #include <set>
 #include <string>
 #include <tuple>
@@ -134,6 +135,38 @@ std::vector<FaultCase> fault_cases() {
       {"close_lock_file_sync",
        Site::period_close,
        {{FaultOp::sync_directory, 1}},
+       11,
+       after_setup,
+       State::old},
+      // /R: a failing disk under the index or a record is no end of the
+      // index and no fault of a player: the close changes nothing.
+      {"close_index_first_read",
+       Site::period_close,
+       {{FaultOp::read, 1, "QUIBOL.IDX", false, ErrorKind::device}},
+       11,
+       after_setup,
+       State::old},
+      {"close_index_end_read",
+       Site::period_close,
+       {{FaultOp::read, 2, "QUIBOL.IDX", false, ErrorKind::device}},
+       11,
+       after_setup,
+       State::old},
+      {"close_record_read",
+       Site::period_close,
+       {{FaultOp::read, 1, "/23.DAT", false, ErrorKind::device}},
+       11,
+       after_setup,
+       State::old},
+      {"close_record_open_device",
+       Site::period_close,
+       {{FaultOp::open, 1, "/42.DAT", false, ErrorKind::device}},
+       11,
+       after_setup,
+       State::old},
+      {"close_record_not_writable_device",
+       Site::period_close,
+       {{FaultOp::open, 2, "/42.DAT", false, ErrorKind::device}},
        11,
        after_setup,
        State::old},
@@ -447,20 +480,21 @@ std::vector<FaultCase> fault_cases() {
        "Done!",
        State::fresh,
        {{"23.DAT", State::old}}},
+      // A failure of the system ends the conversion; every record stays whole.
       {"upgrade_replacement_write",
        Site::upgrade,
        {{FaultOp::write, config_writes + record_writes + 9, "$$$"}},
-       1,
-       "Done!",
+       11,
+       convert_failed(23),
        State::fresh,
-       {{"23.DAT", State::old}}},
+       {{"23.DAT", State::old}, {"42.DAT", State::old}}},
       {"upgrade_replacement_sync",
        Site::upgrade,
        {{FaultOp::sync, 3}},
-       1,
-       "Done!",
+       11,
+       convert_failed(23),
        State::fresh,
-       {{"23.DAT", State::old}}},
+       {{"23.DAT", State::old}, {"42.DAT", State::old}}},
       {"upgrade_record_rename",
        Site::upgrade,
        {{FaultOp::rename, 1, "/23.DAT"}},
@@ -655,8 +689,13 @@ std::vector<std::pair<int, std::string>> endings(Site site) {
       }
       return ends;
     }
-    case Site::upgrade:
-      return {{1, "Done!"}, {11, config_missing}, {11, listing_missing}};
+    case Site::upgrade: {
+      std::vector<std::pair<int, std::string>> ends = {
+          {1, "Done!"}, {11, config_missing}, {11, listing_missing}, {11, index_unread}};
+      for (int seed : player_seeds)
+        ends.push_back({11, convert_failed(seed)});
+      return ends;
+    }
     case Site::install:
       return {{12, "Done!"}, {11, config_unwritten}, {11, status_unwritten}};
     case Site::players_list:
@@ -707,67 +746,80 @@ TEST_P(EveryCall, FailingEachCallInTurnLosesNothing) {
     build(site, tree);
     calls = count_calls(tree, run_of(site).switch_text, run_of(site).keys, op);
   }
-  for (bool lasting : {false, true}) {
-    for (int nth = 1; nth <= calls; ++nth) {
-      const Fault fault{op, nth, {}, lasting};
-      SCOPED_TRACE(fault_text({fault}));
-      InstallationTree tree;
-      build(site, tree);
-      const InProcessRun run =
-          run_in_process(tree, run_of(site).switch_text, run_of(site).keys, {fault});
-      EXPECT_FALSE(run.runaway) << "the run never ended";
-      EXPECT_TRUE(run.files_closed);
-      const auto ends = endings(site);
-      const auto ending = std::find_if(ends.begin(), ends.end(), [&](const auto& end) {
-        return screen_is(run, end.first, end.second);
-      });
-      ASSERT_NE(ending, ends.end()) << screen_text(run) << run.journal;
-      EXPECT_EQ(run.status, status_of_ending(ending->first, ending->second)) << run.report;
-      const bool done = screen_is(run, 11, "Done!") || screen_is(run, 1, "Done!") ||
-                        screen_is(run, 12, list_written);
-      if (closes(site)) {
-        // Whatever the failure left of a close, the next run settles.
-        const InProcessRun next = run_in_process(tree, "/B", "", {});
-        EXPECT_TRUE(screen_is(next, 12, list_written)) << screen_text(next);
-      }
-
-      const Snapshot actual = tree.files();
-      for (const auto& [key, bytes] : actual) {
-        const std::string name = std::filesystem::path(key).filename().string();
-        EXPECT_FALSE(is_leftover_name(name)) << key << " was left behind";
-      }
-      if (site != Site::install && site != Site::no_winner) {
-        for (int seed : player_seeds) {
-          const auto allowed = allowed_records(site, seed, clean);
-          const auto found = actual.find(key_of(record_name(seed)));
-          ASSERT_NE(found, actual.end()) << record_name(seed) << " is lost";
-          EXPECT_NE(std::find(allowed.begin(), allowed.end(), found->second), allowed.end())
-              << record_name(seed) << " is torn:\n"
-              << found->second;
+  // Each call fails as it usually does (a denied open, a full disk), and as a
+  // failing disk: a failure that is no player's own must never pass a player
+  // over in a close that then ends as done.
+  std::vector<std::optional<ErrorKind>> kinds = {std::nullopt};
+  if (op != FaultOp::write)
+    kinds.push_back(ErrorKind::device);
+  for (const std::optional<ErrorKind> kind : kinds) {
+    for (bool lasting : {false, true}) {
+      for (int nth = 1; nth <= calls; ++nth) {
+        const Fault fault{op, nth, {}, lasting, kind};
+        SCOPED_TRACE(fault_text({fault}));
+        InstallationTree tree;
+        build(site, tree);
+        const InProcessRun run =
+            run_in_process(tree, run_of(site).switch_text, run_of(site).keys, {fault});
+        EXPECT_FALSE(run.runaway) << "the run never ended";
+        EXPECT_TRUE(run.files_closed);
+        const auto ends = endings(site);
+        const auto ending = std::find_if(ends.begin(), ends.end(), [&](const auto& end) {
+          return screen_is(run, end.first, end.second);
+        });
+        ASSERT_NE(ending, ends.end()) << screen_text(run) << run.journal;
+        EXPECT_EQ(run.status, status_of_ending(ending->first, ending->second)) << run.report;
+        const bool done = screen_is(run, 11, "Done!") || screen_is(run, 1, "Done!") ||
+                          screen_is(run, 12, list_written);
+        if (closes(site)) {
+          // Whatever the failure left of a close, the next run settles.
+          const InProcessRun next = run_in_process(tree, "/B", "", {});
+          EXPECT_TRUE(screen_is(next, 12, list_written)) << screen_text(next);
         }
+
+        const Snapshot actual = tree.files();
+        for (const auto& [key, bytes] : actual) {
+          const std::string name = std::filesystem::path(key).filename().string();
+          EXPECT_FALSE(is_leftover_name(name)) << key << " was left behind";
+        }
+        if (site != Site::install && site != Site::no_winner) {
+          for (int seed : player_seeds) {
+            const auto allowed = allowed_records(site, seed, clean);
+            const auto found = actual.find(key_of(record_name(seed)));
+            ASSERT_NE(found, actual.end()) << record_name(seed) << " is lost";
+            EXPECT_NE(std::find(allowed.begin(), allowed.end(), found->second), allowed.end())
+                << record_name(seed) << " is torn:\n"
+                << found->second;
+          }
+        }
+        // A close that failed happened whole or not at all; one that finished
+        // may have passed players over for their own faults, each record its
+        // old or its new self, but never for a failing disk.
+        const bool disk_failed = kind == ErrorKind::device;
+        if (closes(site) && (!done || site == Site::committed_close)) {
+          const Snapshot now = without_players_list(actual);
+          EXPECT_TRUE(now == without_players_list(clean.before) ||
+                      now == without_players_list(clean.after))
+              << "a close that is neither undone nor whole";
+        } else if (done && disk_failed && (site == Site::period_close || site == Site::no_winner)) {
+          EXPECT_EQ(without_players_list(actual), without_players_list(clean.after))
+              << "a close that ended as done over a failing disk is not the whole close";
+        }
+        // The configuration is its old content or its new one, never a part.
+        const auto config = actual.find("home/QUIBOL.CFG");
+        const auto old_config = clean.before.find("home/QUIBOL.CFG");
+        const auto new_config = clean.after.find("home/QUIBOL.CFG");
+        if (config == actual.end()) {
+          EXPECT_EQ(old_config, clean.before.end()) << "QUIBOL.CFG is lost";
+        } else {
+          EXPECT_TRUE((old_config != clean.before.end() && config->second == old_config->second) ||
+                      (new_config != clean.after.end() && config->second == new_config->second))
+              << "QUIBOL.CFG is torn:\n"
+              << config->second;
+        }
+        if (HasFailure())
+          return;
       }
-      // A close that failed happened whole or not at all; one that finished
-      // may have passed players over, each record its old or its new self.
-      if (closes(site) && (!done || site == Site::committed_close)) {
-        const Snapshot now = without_players_list(actual);
-        EXPECT_TRUE(now == without_players_list(clean.before) ||
-                    now == without_players_list(clean.after))
-            << "a close that is neither undone nor whole";
-      }
-      // The configuration is its old content or its new one, never a part.
-      const auto config = actual.find("home/QUIBOL.CFG");
-      const auto old_config = clean.before.find("home/QUIBOL.CFG");
-      const auto new_config = clean.after.find("home/QUIBOL.CFG");
-      if (config == actual.end()) {
-        EXPECT_EQ(old_config, clean.before.end()) << "QUIBOL.CFG is lost";
-      } else {
-        EXPECT_TRUE((old_config != clean.before.end() && config->second == old_config->second) ||
-                    (new_config != clean.after.end() && config->second == new_config->second))
-            << "QUIBOL.CFG is torn:\n"
-            << config->second;
-      }
-      if (HasFailure())
-        return;
     }
   }
 }
@@ -791,6 +843,21 @@ INSTANTIATE_TEST_SUITE_P(
                           FaultOp::sync_directory, FaultOp::batch_add, FaultOp::batch_sync,
                           FaultOp::lock, FaultOp::free_bytes, FaultOp::run_program)),
     sweep_name);
+
+// An id without a record makes the look-up read the data directory; a
+// directory that cannot be read is no directory without the record.
+TEST(FaultTableStaleId, ADirectoryThatCannotBeReadAbandonsTheClose) {
+  InstallationTree tree;
+  build(Site::period_close, tree);
+  tree.write_data("QUIBOL.IDX", "17\r\n99\r\n23\r\n42\r\n");
+  const Snapshot before = tree.files();
+  const InProcessRun run = run_in_process(
+      tree, "/R", "", {{FaultOp::visit_names, 1, "QUIBOL", false, ErrorKind::device}});
+  EXPECT_TRUE(screen_is(run, 11, after_setup)) << screen_text(run) << run.journal;
+  EXPECT_EQ(run.status, 1);
+  EXPECT_NE(run.report.find("WILDCAT/QUIBOL"), std::string::npos) << run.report;
+  EXPECT_EQ(tree.files(), before);
+}
 
 TEST(FaultTableSites, CleanRunsEndOnTheirDoneScreens) {
   EXPECT_TRUE(screen_is(clean_run(Site::period_close).run, 11, "Done!"));

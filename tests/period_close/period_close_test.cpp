@@ -266,6 +266,8 @@ struct SkippedPlayerCase {
   std::string file;   // its record file, below the data directory
   std::string bytes;  // "" for no file
   bool read_only = false;
+  // The index line can be no id, and is passed over as a line.
+  bool refused = false;
 };
 
 class SkippedPlayerTest : public ::testing::TestWithParam<SkippedPlayerCase> {};
@@ -283,6 +285,7 @@ TEST_P(SkippedPlayerTest, OnlyThatPlayerIsSkipped) {
   if (c.read_only)
     site.make_data_read_only(c.file);
   site.write_index({"17", c.id, "31"});
+  const std::string index = site.read_data("QUIBOL.IDX");
   const std::string date = today_text();
 
   const auto term = close_period(site);
@@ -290,15 +293,19 @@ TEST_P(SkippedPlayerTest, OnlyThatPlayerIsSkipped) {
   expect_alone(*term, 11, "Done!");
   // The run says whom it passed over, and why, in one line.
   const std::string said = term->error_output();
-  EXPECT_TRUE(starts_with(said, c.read_only
+  EXPECT_TRUE(starts_with(said, c.refused ? "quibol /R: passed over line 2 of the index, \""
+                                : c.read_only
                                     ? "quibol /R: player " + c.id + " scored but not reset: "
                                     : "quibol /R: passed over player " + c.id + ": "))
       << said;
+  EXPECT_EQ(site.read_data("QUIBOL.IDX"), index);
   EXPECT_EQ(std::count(said.begin(), said.end(), '\n'), 1) << said;
   EXPECT_EQ(site.read_data("17.DAT"), first.reset_bytes());
   EXPECT_EQ(site.read_data("31.DAT"), last.reset_bytes("50"));
   expect_winner_bulletin(site.read_data("QUIBOL.BUL"), date, "W", "30", last, "3");
-  if (c.bytes.empty()) {
+  if (c.file.empty()) {
+    // The line names no file at all.
+  } else if (c.bytes.empty()) {
     EXPECT_FALSE(site.has_data(c.file));
   } else {
     EXPECT_EQ(site.read_data(c.file), c.bytes);
@@ -313,26 +320,36 @@ std::string legacy_record(const std::string& one_match) {
 
 INSTANTIATE_TEST_SUITE_P(
     PeriodClose, SkippedPlayerTest,
-    ::testing::Values(
-        SkippedPlayerCase{"a missing record", "23", "23.DAT", ""},
-        SkippedPlayerCase{"a 13-line record", "23", "23.DAT", legacy_record("9")},
-        SkippedPlayerCase{"match counters beyond 16 bits", "23", "23.DAT",
-                          crlf_lines(scoring({"30000", "3000"}).lines())},
-        SkippedPlayerCase{"an id reaching outside the data directory", "..\\OUTSIDE",
-                          "../OUTSIDE.DAT", crlf_lines(scoring({"9"}).lines())},
-        // Scored, but its rewrite fails: the record is let go so
-        // that the next one can still be read and rewritten.
-        SkippedPlayerCase{"a read-only record", "23", "23.DAT", crlf_lines(scoring({"1"}).lines()),
-                          true},
-        // Each of these ids would name the file beside it, which
-        // would win with its score of 9.
-        SkippedPlayerCase{"an id with a slash", "../OUTSIDE", "../OUTSIDE.DAT",
-                          crlf_lines(scoring({"9"}).lines())},
-        SkippedPlayerCase{"an id with a colon", "C:23", "C:23.DAT",
-                          crlf_lines(scoring({"9"}).lines())},
-        SkippedPlayerCase{"an empty id", "", ".DAT", crlf_lines(scoring({"9"}).lines())},
-        SkippedPlayerCase{"a lone dot as id", ".", "..DAT", crlf_lines(scoring({"9"}).lines())},
-        SkippedPlayerCase{"two dots as id", "..", "...DAT", crlf_lines(scoring({"9"}).lines())}),
+    ::testing::Values(SkippedPlayerCase{"a missing record", "23", "23.DAT", ""},
+                      SkippedPlayerCase{"a 13-line record", "23", "23.DAT", legacy_record("9")},
+                      SkippedPlayerCase{"match counters beyond 16 bits", "23", "23.DAT",
+                                        crlf_lines(scoring({"30000", "3000"}).lines())},
+                      SkippedPlayerCase{"an id reaching outside the data directory", "..\\OUTSIDE",
+                                        "../OUTSIDE.DAT", crlf_lines(scoring({"9"}).lines()), false,
+                                        true},
+                      // Scored, but its rewrite fails: the record is let go so
+                      // that the next one can still be read and rewritten.
+                      SkippedPlayerCase{"a read-only record", "23", "23.DAT",
+                                        crlf_lines(scoring({"1"}).lines()), true},
+                      // Each of these ids would name the file beside it, which
+                      // would win with its score of 9.
+                      SkippedPlayerCase{"an id with a slash", "../OUTSIDE", "../OUTSIDE.DAT",
+                                        crlf_lines(scoring({"9"}).lines()), false, true},
+                      SkippedPlayerCase{"an id with a colon", "C:23", "C:23.DAT",
+                                        crlf_lines(scoring({"9"}).lines()), false, true},
+                      SkippedPlayerCase{"an empty id", "", ".DAT",
+                                        crlf_lines(scoring({"9"}).lines()), false, true},
+                      SkippedPlayerCase{"a lone dot as id", ".", "..DAT",
+                                        crlf_lines(scoring({"9"}).lines()), false, true},
+                      SkippedPlayerCase{"two dots as id", "..", "...DAT",
+                                        crlf_lines(scoring({"9"}).lines()), false, true},
+                      // Cut at the NUL, the id would name the index itself.
+                      SkippedPlayerCase{"an id holding a NUL", std::string("QUIBOL.IDX\0", 11), "",
+                                        "", false, true},
+                      SkippedPlayerCase{"an id holding a tab", "23\t", "23.DAT",
+                                        crlf_lines(scoring({"9"}).lines()), false, true},
+                      SkippedPlayerCase{"a line longer than a text", std::string(40000, '7'), "",
+                                        "", false, true}),
     case_table::test_name);
 
 // A bulletin that cannot be written ends the program with its message at

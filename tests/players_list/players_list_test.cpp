@@ -162,6 +162,8 @@ struct FailureCase {
   std::string bytes;
   Kept kept;
   std::string stop;  // the player the list stopped at, if any
+  // The list stopped at an index line that can be no player id.
+  bool refused = false;
 };
 
 class PlayersListFailure : public ::testing::TestWithParam<FailureCase> {};
@@ -186,9 +188,10 @@ TEST_P(PlayersListFailure, EndsWithAnEmptyScreen) {
   // One line tells why: the player it stopped at, or the file it could not open.
   const std::string said = term->error_output();
   EXPECT_EQ(std::count(said.begin(), said.end(), '\n'), 1) << said;
-  EXPECT_EQ(said.rfind(c.kept == Kept::old_list
-                           ? std::string("quibol /B: cannot open ")
-                           : "quibol /B: the list stopped at player " + c.stop + ": ",
+  EXPECT_EQ(said.rfind(c.kept == Kept::old_list ? std::string("quibol /B: cannot open ")
+                       : c.refused ? "quibol /B: the list stopped at line 2 of the index, \"" +
+                                         c.stop + "\": "
+                                   : "quibol /B: the list stopped at player " + c.stop + ": ",
                        0),
             0u)
       << said;
@@ -228,7 +231,8 @@ INSTANTIATE_TEST_SUITE_P(
                     "../OUTSIDE.DAT",
                     crlf_lines(player("Eve", "1").lines()),
                     Kept::first_block,
-                    "..\\OUTSIDE"},
+                    "..\\OUTSIDE",
+                    true},
         FailureCase{"the_first_record_missing", true, {"23", "17"}, "", "", Kept::nothing, "23"},
         // Each of these ids would name the file beside it.
         FailureCase{"an_id_with_a_slash",
@@ -237,35 +241,40 @@ INSTANTIATE_TEST_SUITE_P(
                     "../OUTSIDE.DAT",
                     crlf_lines(player("Eve", "1").lines()),
                     Kept::first_block,
-                    "../OUTSIDE"},
+                    "../OUTSIDE",
+                    true},
         FailureCase{"an_id_with_a_colon",
                     true,
                     {"17", "C:23", "31"},
                     "C:23.DAT",
                     crlf_lines(player("Eve", "1").lines()),
                     Kept::first_block,
-                    "C:23"},
+                    "C:23",
+                    true},
         FailureCase{"an_empty_id",
                     true,
                     {"17", "", "31"},
                     ".DAT",
                     crlf_lines(player("Eve", "1").lines()),
                     Kept::first_block,
-                    ""},
+                    "",
+                    true},
         FailureCase{"a_lone_dot_as_id",
                     true,
                     {"17", ".", "31"},
                     "..DAT",
                     crlf_lines(player("Eve", "1").lines()),
                     Kept::first_block,
-                    "."},
+                    ".",
+                    true},
         FailureCase{"two_dots_as_id",
                     true,
                     {"17", "..", "31"},
                     "...DAT",
                     crlf_lines(player("Eve", "1").lines()),
                     Kept::first_block,
-                    ".."}),
+                    "..",
+                    true}),
     case_table::test_name);
 
 // An event batch logs the run: standard output is a file, and the final

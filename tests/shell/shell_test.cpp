@@ -126,7 +126,8 @@ void fail_under_stage(Program& program) {
   raise(Error(ErrorKind::file_not_found, "QUIBOL.CFG")
             .doing("open", "/srv/bbs/WILDCAT/QUIBOL.CFG")
             .named("QUIBOL.CFG")
-            .because("no such file"));
+            .because("no such file")
+            .advising("is this the Wildcat home directory?"));
 }
 
 // Every one of them is a failure: status 1, and one line that says why.

@@ -138,6 +138,7 @@ class FaultHost : public FileSystem, public ProcessEnvironment {
   std::uint64_t free_bytes(const std::string& path) override;
   std::uint64_t random_number() override;
   std::string full_path(const std::string& path) override { return base_.full_path(path); }
+  bool names_ignore_case() const override { return base_.names_ignore_case(); }
   std::optional<std::string> variable(const std::string& name) override;
   std::string default_interpreter() override { return processes_.default_interpreter(); }
   void run_program(const std::string& program, const std::vector<std::string>& args) override;

@@ -116,6 +116,7 @@ class MemoryFileSystem : public FileSystem {
   std::uint64_t free_bytes(const std::string& path) override;
   std::uint64_t random_number() override;
   std::string full_path(const std::string& path) override { return resolved(path); }
+  bool names_ignore_case() const override { return false; }
 
   // What the files opened here report back.
   void record_read(const std::string& path, std::size_t asked, std::size_t got);

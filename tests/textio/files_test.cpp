@@ -341,9 +341,10 @@ TEST_F(FilesTest, NamesAreUpperCasedAndFoundWithoutRegardToCase) {
   EXPECT_EQ(files.read_line(1), "Ann");
   files.open_file(2, "c:\\wildcat\\quibol\\new.dat", FileMode::output);
   EXPECT_TRUE(fs.exists(data_dir + "NEW.DAT"));
-  // Only a to z change; other bytes are kept.
+  // Only a to z change; other bytes are kept, and a new name is spelt in
+  // UTF-8 (0x84 is a umlaut).
   files.open_file(3, "quibol\\\x84x.dat", FileMode::output);
-  EXPECT_TRUE(fs.exists(data_dir + "\x84X.DAT"));
+  EXPECT_TRUE(fs.exists(data_dir + "\xC3\xA4X.DAT"));
 }
 
 TEST_F(FilesTest, NamesAreCutAt255Bytes) {

@@ -236,7 +236,7 @@ class ConvertRecordsTest : public UpgradeStepsTest,
     site.tree.write("WILDCAT/OUTSIDE.DAT", crlf_lines(legacy_record("Outside")));
     for (const auto& [id, lines] : GetParam().before)
       site.write_record(id, lines);
-    open_index(files, data_directory);
+    open_index(files, probe, data_directory);
     program.stage = Stage::upgrade_records;
     EXPECT_THROW(convert_records(program, data_directory), ProgramEnded);
   }
@@ -354,8 +354,10 @@ TEST_P(ConversionMarksTest, TurnsTheMarkBetweenTheSteps) {
   if (entry.read_only) {
     ASSERT_EQ(chmod(site.tree.host(Installation::data(entry.id + ".DAT")).c_str(), 0444), 0);
   }
-  site.tree.write(Installation::data("QUIBOL.IDX"), crlf_lines({entry.id}));
-  open_index(files, data_directory);
+  // A second id without a record, which turns no mark: an index of nothing
+  // but a line that can be no id would end the conversion.
+  site.tree.write(Installation::data("QUIBOL.IDX"), crlf_lines({entry.id, "99"}));
+  open_index(files, probe, data_directory);
   marked.stage = Stage::upgrade_records;
   EXPECT_THROW(convert_records(marked, data_directory), ProgramEnded);
   EXPECT_EQ(recorder.marks, entry.marks);
@@ -378,19 +380,24 @@ INSTANTIATE_TEST_SUITE_P(
                       MarksCase{"unsafe_id", "..\\OUTSIDE", {}, false, ""}),
     case_table::test_name);
 
-TEST_F(UpgradeStepsTest, AFullDiskPassesOverOnlyTheRecordBeingWritten) {
+// A full disk is no fault of the record being written: the conversion ends
+// there, on a message and status 1, every record whole, old or converted.
+TEST_F(UpgradeStepsTest, AFullDiskEndsTheConversionWithEveryRecordWhole) {
   for (const char* id : {"1", "2", "3"})
     site.write_record(id, seventeen);
   site.tree.write(Installation::data("QUIBOL.IDX"), crlf_lines({"1", "2", "3"}));
-  open_index(files, data_directory);
+  open_index(files, probe, data_directory);
   program.stage = Stage::upgrade_records;
   // Each record takes 30 writes, one for each line and one for each line end.
   probe.add_fault(Fault{FaultOp::write, 35, {}, false, std::nullopt});
   EXPECT_THROW(convert_records(program, data_directory), ProgramEnded);
   EXPECT_EQ(probe.failures(), 1);
+  EXPECT_EQ(program.report.status(), status_failed);
+  EXPECT_EQ(trimmed_row(fake.console.screen(), 11),
+            "*ERROR* Could not convert " + data_directory + "2.DAT!");
   EXPECT_EQ(site.record("1"), crlf_lines(upgraded_record(seventeen)));
   EXPECT_EQ(site.record("2"), crlf_lines(seventeen));
-  EXPECT_EQ(site.record("3"), crlf_lines(upgraded_record(seventeen)));
+  EXPECT_EQ(site.record("3"), crlf_lines(seventeen));
   EXPECT_EQ(site.tree.names("WILDCAT/QUIBOL"),
             (std::vector<std::string>{"1.DAT", "2.DAT", "3.DAT", "QUIBOL.IDX"}));
 }

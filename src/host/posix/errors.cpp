@@ -38,7 +38,6 @@ ErrorKind kind_of(int error, const std::string& path) {
       return ErrorKind::path_not_found;
     case EACCES:
     case EPERM:
-    case EROFS:
     case EISDIR:
     case EEXIST:
     case ENOTEMPTY:
@@ -55,6 +54,10 @@ ErrorKind kind_of(int error, const std::string& path) {
       return ErrorKind::out_of_memory;
     case EBADF:
       return ErrorKind::bad_file_mode;
+    // A disk that takes no writes is a device fault to DOS, as a drive that
+    // is not ready is: nothing on it is anyone's to refuse.
+    case EROFS:
+      return ErrorKind::device;
     default:
       return ErrorKind::device;
   }

@@ -417,6 +417,8 @@ class PosixFileSystem : public FileSystem {
     return number;
   }
 
+  bool names_ignore_case() const override { return false; }
+
   std::string full_path(const std::string& path) override {
     if (!path.empty() && path.front() == '/')
       return path;

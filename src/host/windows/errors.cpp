@@ -25,7 +25,6 @@ ErrorKind kind_of(unsigned long error) {
     case ERROR_LOCK_VIOLATION:
     case ERROR_FILE_EXISTS:
     case ERROR_ALREADY_EXISTS:
-    case ERROR_WRITE_PROTECT:
     case ERROR_DIR_NOT_EMPTY:
     case ERROR_CURRENT_DIRECTORY:
     case ERROR_CANNOT_MAKE:

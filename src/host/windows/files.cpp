@@ -625,6 +625,8 @@ class WindowsFileSystem : public FileSystem {
     return number;
   }
 
+  bool names_ignore_case() const override { return true; }
+
   std::string full_path(const std::string& path) override {
     return dos_from_wide(windows_path(path).full());
   }
