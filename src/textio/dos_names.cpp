@@ -141,7 +141,10 @@ std::map<std::string, ShortName> short_names(std::vector<std::string> host_names
     const std::string ext =
         dot == std::string::npos ? "" : usable_characters(host_name.substr(dot + 1)).substr(0, 3);
     for (int n = 1;; ++n) {
-      const std::string tail = "~" + std::to_string(n);
+      // Appended, not "~" + std::to_string(n): GCC 12 takes the insertion at
+      // the front that the latter inlines for an overlapping copy.
+      std::string tail = "~";
+      tail += std::to_string(n);
       const ShortName candidate{base.substr(0, std::min<std::size_t>(6, 8 - tail.size())) + tail,
                                 ext};
       if (taken.insert(candidate.text()).second) {

@@ -91,8 +91,10 @@ void keys(Console& console) {
       continue;
     }
     std::string line = std::to_string(count++) + ":";
-    for (char c : key)
-      line += " " + std::to_string(static_cast<unsigned char>(c));
+    for (char c : key) {
+      line += ' ';
+      line += std::to_string(static_cast<unsigned char>(c));
+    }
     console.move_cursor(1, 1);
     console.print_text(line + std::string(40 - line.size(), ' '));
     if (key == "q")

@@ -32,8 +32,10 @@ std::string shown(const std::vector<std::string>& keys) {
   std::string text;
   for (const std::string& k : keys) {
     text += "{";
-    for (char c : k)
-      text += " " + std::to_string(static_cast<unsigned char>(c));
+    for (char c : k) {
+      text += ' ';
+      text += std::to_string(static_cast<unsigned char>(c));
+    }
     text += " }";
   }
   return text;

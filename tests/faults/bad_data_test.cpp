@@ -467,25 +467,26 @@ std::vector<ListingCase> listing_cases() {
   std::string many_index;
   for (int n = 0; n < 10000; ++n)
     many_index += "23\r\n";
+  const FinalScreen done{1, "Done!"};  // where the upgrade ends when it is done
   return {
       {"plain",
        header + crlf_lines({entry("17", "DAT"), entry("23", "DAT"), entry("42", "DAT")}) + summary,
-       {1, "Done!"},
+       done,
        "17\r\n23\r\n42\r\n",
        {17, 23, 42}},
       {"ctrl_z",
        header + crlf_lines({entry("17", "DAT")}) + "\x1a" + crlf_lines({entry("23", "DAT")}),
-       {1, "Done!"},
+       done,
        "17\r\n",
        {17}},
       {"lf_only",
        with_lf_only({entry("17", "DAT"), entry("23", "DAT"), entry("42", "DAT")}),
-       {1, "Done!"},
+       done,
        "17\r\n",
        {17}},
       {"nul_bytes",
        crlf_lines({std::string(3, '\0'), std::string("1\0X", 3), entry("23", "DAT")}),
-       {1, "Done!"},
+       done,
        std::string("1\0X\r\n23\r\n", 9),
        {23}},
       {"long_line",
@@ -493,14 +494,14 @@ std::vector<ListingCase> listing_cases() {
        {11, listing_missing},
        {},
        {}},
-      {"many_lines", many, {1, "Done!"}, many_index, {23}},
+      {"many_lines", many, done, many_index, {23}},
       // Ids that would reach outside the data directory are passed over.
       {"escaping_ids",
        crlf_lines({"1\\..\\..\\", "2:\\X", "3/../X", entry("42", "DAT")}),
-       {1, "Done!"},
+       done,
        "1\\..\\..\\\r\n2:\\X\r\n3/../X\r\n42\r\n",
        {42}},
-      {"no_entries", header + summary, {1, "Done!"}, "", {}},
+      {"no_entries", header + summary, done, "", {}},
   };
 }
 

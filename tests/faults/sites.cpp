@@ -22,9 +22,10 @@ std::vector<std::string> legacy_config() {
 }
 
 std::vector<std::string> player_lines(int seed) {
+  const std::string number = std::to_string(seed);
   std::vector<std::string> lines = {
-      "Player " + std::to_string(seed),
-      "P" + std::to_string(seed),
+      "Player " + number,
+      "P" + number,
       std::to_string(10 + seed % 50),
       std::to_string(1 + seed % 30),
       "12.5",
@@ -54,9 +55,10 @@ std::vector<std::string> legacy_player_lines(int seed) {
 std::vector<std::string> reset_player_lines(int seed, int bulk_time) {
   std::vector<std::string> lines = player_lines(seed);
   lines[2] = std::to_string(std::stoi(lines[2]) + bulk_time);
+  const std::string zero = "0";
   for (int n = 3; n < 13; ++n)
-    lines[n] = "0";
-  lines[14] = "0";
+    lines[n] = zero;
+  lines[14] = zero;
   return lines;
 }
 

@@ -278,8 +278,8 @@ void MemoryFileSystem::set_modified(const std::string& path, std::int64_t second
 }
 
 void MemoryFileSystem::set_current_directory(const std::string& path) {
-  current_directory_ = "/";
-  current_directory_ = resolved(path);
+  // From the root, whether or not the path starts with a slash.
+  current_directory_ = resolved("/" + path);
   add_directory(current_directory_);
 }
 

@@ -64,8 +64,8 @@ TEST_F(ViewAsText, NoWinnerBulletinShowsBlocksAndNames) {
   ASSERT_EQ(run.status, 0) << run.err;
   const std::string art = "\u2580\u2580\u2580\u2580 \u2580\u2580\u2580\u2580";
   EXPECT_EQ(run.out.substr(0, run.out.find('\n') + 1), std::string(16, ' ') + art + "\n");
-  EXPECT_NE(run.out.find("\n" + std::string(28, ' ') + "    NO WINNER!\n"), std::string::npos)
-      << run.out;
+  const std::string no_winner = std::string(28, ' ') + "    NO WINNER!";
+  EXPECT_NE(run.out.find("\n" + no_winner + "\n"), std::string::npos) << run.out;
   EXPECT_NE(run.out.find("\nAnn, Walt has set QUIBOL to allow you to win 30\n"), std::string::npos)
       << run.out;
   EXPECT_EQ(run.out.find('@'), std::string::npos) << run.out;
