@@ -6,7 +6,7 @@
 
 #include "support/case_table.h"
 #include "support/crlf.h"
-#include "support/posix/pty_terminal.h"
+#include "support/piped_run.h"
 #include "support/temp_tree.h"
 
 namespace quibol {
