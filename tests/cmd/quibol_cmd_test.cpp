@@ -81,6 +81,58 @@ INSTANTIATE_TEST_SUITE_P(
                   "IF EXIST C:\\WILDCAT\\QUIBOL DEL C:\\WILDCAT\\QUIBOL\\17.DAT", false}),
     case_table::test_name);
 
+// A data directory with a blank in it, as QUIBOL quotes its paths there.
+struct QuotedCase {
+  const char* what;
+  std::string command;
+  bool done;
+  std::string gone;  // the file the command removes, if any
+  std::string made;  // the file it makes, if any
+};
+
+class QuotedTest : public QuibolCmdTest, public ::testing::WithParamInterface<QuotedCase> {};
+
+TEST_P(QuotedTest, TakesTheQuotedPathAsOneName) {
+  tree.write("My BBS/QUIBOL/QUIBOL.IDX", "17\r\n");
+  tree.write("My BBS/QUIBOL/OLD LIST.TXT", "17\r\n");
+  auto expected = tree.snapshot();
+  expected.erase(GetParam().gone);
+  const PipedRun result = run(GetParam().command);
+  EXPECT_EQ(result.status == 0, GetParam().done) << result.err;
+  EXPECT_EQ(result.err.empty(), GetParam().done) << result.err;
+  auto after = tree.snapshot();
+  if (!GetParam().made.empty()) {
+    EXPECT_EQ(after.erase(GetParam().made), 1u) << "no " << GetParam().made;
+  }
+  EXPECT_EQ(after, expected);
+}
+
+const std::string data = "\"C:\\My BBS\\QUIBOL";
+
+INSTANTIATE_TEST_SUITE_P(
+    Paths, QuotedTest,
+    ::testing::Values(
+        QuotedCase{"a_blank_in_the_directory",
+                   "IF EXIST " + data + "\\QUIBOL.IDX\" DEL " + data + "\\QUIBOL.IDX\"", true,
+                   "My BBS/QUIBOL/QUIBOL.IDX", ""},
+        QuotedCase{"a_blank_in_the_file_name", "DEL " + data + "\\OLD LIST.TXT\"", true,
+                   "My BBS/QUIBOL/OLD LIST.TXT", ""},
+        QuotedCase{"a_listing_into_a_quoted_file",
+                   "DIR " + data + "\" > " + data + "\\QUIBOL.TMP\"", true, "",
+                   "My BBS/QUIBOL/QUIBOL.TMP"},
+        QuotedCase{"a_greater_than_sign_inside_quotes",
+                   "DIR " + data + " > C:\\My BBS\\QUIBOL\\QUIBOL.TMP\"", false, "", ""}),
+    case_table::test_name);
+
+TEST_F(QuibolCmdTest, ListsAQuotedDirectoryUnderItsNameWithoutQuotes) {
+  tree.write("My BBS/QUIBOL/17.DAT", "17\r\n");
+  const PipedRun result = run("DIR \"C:\\My BBS\\QUIBOL\"");
+  EXPECT_EQ(result.status, 0) << result.err;
+  EXPECT_NE(result.out.find("\r\n Directory of C:\\MY BBS\\QUIBOL\r\n"), std::string::npos)
+      << result.out;
+  EXPECT_NE(result.out.find("\r\n17       DAT             4 "), std::string::npos) << result.out;
+}
+
 TEST_F(QuibolCmdTest, RefusesWhatItDoesNotKnowWithoutAShell) {
   tree.write("WILDCAT/QUIBOL/17.DAT", "17\r\n");
   const auto before = tree.snapshot();
