@@ -144,8 +144,9 @@ TEST_F(QuibolCmdTest, RefusesWhatItDoesNotKnowWithoutAShell) {
 
 // A first argument that begins with "--" is an option, as host programs
 // have them: --help and --version on standard output with status 0, an
-// unknown option refused with the usage and 2. Everything else is a command
-// line as QUIBOL hands it, refused with 1 when it is not one.
+// unknown option refused with the usage and 2; "/?" alone is the help, as a
+// DOS program takes it. Everything else is a command line as QUIBOL hands
+// it, refused with 1 when it is not one.
 struct OptionCase {
   std::vector<std::string> arguments;
   int status;
@@ -178,6 +179,23 @@ TEST_P(OptionTest, AFirstArgumentWithTwoDashesIsAnOption) {
   EXPECT_TRUE(tree.exists("WILDCAT/QUIBOL/17.DAT"));
 }
 
+// /? tells what --help tells, and the help says how quibol finds the
+// interpreter on this host.
+TEST(QuibolCmdHelp, TellsHowQuibolFindsTheInterpreter) {
+  const PipedRun help = run_piped({QUIBOL_CMD_BINARY, "--help"});
+  const PipedRun dos = run_piped({QUIBOL_CMD_BINARY, "/?"});
+  EXPECT_EQ(dos.status, 0);
+  EXPECT_EQ(dos.out, help.out);
+  EXPECT_EQ(dos.err, "");
+#ifdef _WIN32
+  const char* const found = "\nnames, or else quibol-cmd.exe beside quibol.exe.\n";
+#else
+  const char* const found = "\nnames, or else the one COMSPEC names.\n";
+#endif
+  EXPECT_NE(help.out.find("the program QUIBOL_COMSPEC" + std::string(found)), std::string::npos)
+      << help.out;
+}
+
 const char* const unknown_option = "quibol-cmd: unknown option ";
 
 INSTANTIATE_TEST_SUITE_P(
@@ -193,6 +211,9 @@ INSTANTIATE_TEST_SUITE_P(
         OptionCase{{"--", "/C", "DIR C:\\WILDCAT\\QUIBOL"}, 0, "\r\n Volume in drive C", ""},
         OptionCase{{"/C", "--help"}, 1, "", "quibol-cmd: "},
         OptionCase{{"-x"}, 1, "", "quibol-cmd: Usage: quibol-cmd /C <command>"},
+        OptionCase{{"/?"}, 0, "Usage: quibol-cmd /C <command>\n", ""},
+        OptionCase{{"/?", "DEL C:\\WILDCAT\\QUIBOL\\17.DAT"}, 1, "", "quibol-cmd: Usage: "},
+        OptionCase{{"/C", "/?"}, 1, "", "quibol-cmd: Bad command or file name - /?"},
         OptionCase{{"/C --version"}, 1, "", "quibol-cmd: "}));
 
 }  // namespace

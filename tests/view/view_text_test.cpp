@@ -87,10 +87,17 @@ TEST_F(ViewAsText, FailsWithOneLineForAWrongCommandLine) {
   }
 }
 
+// /? asks for the help as it does of a DOS program, on either host; the
+// help tells what the viewer does at a pause, where the screen does not.
 TEST_F(ViewAsText, HelpShowsTheUsage) {
-  const PipedRun run = run_piped({viewer, "--help"});
-  EXPECT_EQ(run.status, 0);
-  EXPECT_EQ(run.out.rfind("usage: quibol-view", 0), 0u) << run.out;
+  const PipedRun help = run_piped({viewer, "--help"});
+  EXPECT_EQ(help.status, 0);
+  EXPECT_EQ(help.out.rfind("Usage: quibol-view", 0), 0u) << help.out;
+  EXPECT_NE(help.out.find("a key at each @PAUSE@"), std::string::npos) << help.out;
+  const PipedRun dos = run_piped({viewer, "/?"});
+  EXPECT_EQ(dos.status, 0);
+  EXPECT_EQ(dos.out, help.out);
+  EXPECT_EQ(dos.err, "");
 }
 
 // The host's command-line conventions: --help and --version on standard
@@ -107,8 +114,9 @@ TEST(ViewCommandLine, FollowsTheHostsConventions) {
       {{"--help"}, 0, "  --version ", ""},
       {{"--version"}, 0, "quibol-view " QUIBOL_VERSION "\n", ""},
       {{"--version", "QUIBOL.BUL"}, 0, "quibol-view " QUIBOL_VERSION "\n", ""},
-      {{"--x"}, 2, "", "quibol-view: unknown option --x (usage: quibol-view "},
-      {{"--x", "QUIBOL.BUL"}, 2, "", "quibol-view: unknown option --x (usage: quibol-view "},
+      {{"/?", "QUIBOL.BUL"}, 0, "  --version ", ""},
+      {{"--x"}, 2, "", "quibol-view: unknown option --x (Usage: quibol-view "},
+      {{"--x", "QUIBOL.BUL"}, 2, "", "quibol-view: unknown option --x (Usage: quibol-view "},
   };
   for (const ConventionCase& c : cases) {
     std::vector<std::string> argv = {viewer};

@@ -118,6 +118,10 @@ std::unique_ptr<ProcessEnvironment> make_process_environment() {
   return std::make_unique<WindowsEnvironment>();
 }
 
+const char* default_interpreter_in_words() {
+  return "quibol-cmd.exe beside quibol.exe";
+}
+
 void become_owner_of(const std::string&) {
   // Windows has no superuser whose identity the program would give up.
 }
