@@ -1,4 +1,4 @@
-// quibol-cmd: the command interpreter that COMSPEC names. It understands the
+// quibol-cmd: the command interpreter that quibol /U runs. It understands the
 // commands QUIBOL hands it, in their DOS form, and refuses everything else;
 // nothing is ever passed on to a host shell.
 //

@@ -1,4 +1,4 @@
-// The built quibol-cmd, as QUIBOL starts it through COMSPEC.
+// The built quibol-cmd, as QUIBOL starts it for /U.
 #include <string>
 #include <vector>
 
