@@ -17,8 +17,12 @@
 
 namespace quibol {
 
+namespace {
+
 using Steady = std::chrono::steady_clock;
 using std::chrono::milliseconds;
+
+}  // namespace
 
 PipedRun run_piped(const std::vector<std::string>& argv, const std::string& cwd,
                    const Environment& environment, const std::string& stdin_bytes,
