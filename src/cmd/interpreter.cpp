@@ -42,33 +42,58 @@ bool is_blank(char c) {
   return c == ' ' || c == '\t';
 }
 
-std::string next_word(std::string_view& rest) {
+// As the Windows interpreter reads a command: a double quote starts a quoted
+// part that runs to the next one, or to the end of the command when none
+// follows. A blank or a redirection inside it is part of a name; the quotes
+// themselves are not. Every scan starts between words, outside quotes.
+
+// Where the first of `characters` stands outside quotes; npos when nowhere.
+std::size_t find_unquoted(std::string_view text, std::string_view characters) {
+  bool quoted = false;
+  for (std::size_t at = 0; at < text.size(); ++at) {
+    if (text[at] == '"') {
+      quoted = !quoted;
+    } else if (!quoted && characters.find(text[at]) != std::string_view::npos) {
+      return at;
+    }
+  }
+  return std::string_view::npos;
+}
+
+// The next word, its quotes taken out (a quoted word may be empty); none
+// when only blanks are left.
+std::optional<std::string> next_word(std::string_view& rest) {
   while (!rest.empty() && is_blank(rest.front()))
     rest.remove_prefix(1);
+  if (rest.empty())
+    return std::nullopt;
+  std::string word;
+  bool quoted = false;
   std::size_t end = 0;
-  while (end < rest.size() && !is_blank(rest[end]))
-    ++end;
-  std::string word(rest.substr(0, end));
+  for (; end < rest.size() && (quoted || !is_blank(rest[end])); ++end) {
+    if (rest[end] == '"') {
+      quoted = !quoted;
+    } else {
+      word += rest[end];
+    }
+  }
   rest.remove_prefix(end);
   return word;
 }
 
-std::vector<std::string> words_of(std::string_view text) {
-  std::vector<std::string> words;
-  for (std::string word = next_word(text); !word.empty(); word = next_word(text)) {
-    words.push_back(word);
-  }
-  return words;
+// The next word, empty when none is left.
+std::string next_name(std::string_view& rest) {
+  return next_word(rest).value_or("");
 }
 
-// The single name a command takes.
+// The single name a command takes; an empty one ("") is no name.
 std::string only_name(std::string_view text, const char* missing) {
-  const std::vector<std::string> names = words_of(text);
-  if (names.empty())
+  const std::optional<std::string> name = next_word(text);
+  if (!name || name->empty())
     refuse(missing);
-  if (names.size() > 1)
-    refuse("Too many parameters - " + names[1]);
-  return names.front();
+  if (const std::optional<std::string> more = next_word(text))
+    refuse("Too many parameters - " + *more);
+  return *name;
 }
 
 std::unique_ptr<Command> parse(std::string_view text);
@@ -76,14 +101,14 @@ std::unique_ptr<Command> parse(std::string_view text);
 std::unique_ptr<Command> parse_if(std::string_view rest) {
   auto command = std::make_unique<Command>();
   command->kind = Command::Kind::if_exist;
-  std::string word = to_upper(next_word(rest));
+  std::string word = to_upper(next_name(rest));
   if (word == "NOT") {
     command->negate = true;
-    word = to_upper(next_word(rest));
+    word = to_upper(next_name(rest));
   }
   if (word != "EXIST")
     refuse("Only IF [NOT] EXIST <file> <command> is understood");
-  command->path = next_word(rest);
+  command->path = next_name(rest);
   if (command->path.empty())
     refuse("Syntax error - IF EXIST needs a file and a command");
   command->guarded = parse(rest);
@@ -93,7 +118,7 @@ std::unique_ptr<Command> parse_if(std::string_view rest) {
 std::unique_ptr<Command> parse_dir(std::string_view rest) {
   auto command = std::make_unique<Command>();
   command->kind = Command::Kind::dir;
-  const std::size_t arrow = rest.find('>');
+  const std::size_t arrow = find_unquoted(rest, ">");
   command->path = only_name(rest.substr(0, arrow), "DIR needs the directory to list");
   if (arrow == std::string_view::npos)
     return command;
@@ -103,14 +128,14 @@ std::unique_ptr<Command> parse_dir(std::string_view rest) {
     command->append = true;
     target.remove_prefix(1);
   }
-  if (target.find('>') != std::string_view::npos)
+  if (find_unquoted(target, ">") != std::string_view::npos)
     refuse("Only one redirection is understood");
   command->redirect = only_name(target, "The redirection needs a file name");
   return command;
 }
 
 std::unique_ptr<Command> parse_del(std::string_view rest) {
-  if (rest.find('>') != std::string_view::npos)
+  if (find_unquoted(rest, ">") != std::string_view::npos)
     refuse("DEL takes no redirection");
   auto command = std::make_unique<Command>();
   command->kind = Command::Kind::del;
@@ -119,7 +144,7 @@ std::unique_ptr<Command> parse_del(std::string_view rest) {
 }
 
 std::unique_ptr<Command> parse(std::string_view text) {
-  const std::string verb = to_upper(next_word(text));
+  const std::string verb = to_upper(next_name(text));
   if (verb.empty())
     refuse("No command given");
   if (verb == "IF")
@@ -384,7 +409,7 @@ int run_interpreter(FileSystem& fs, ProcessEnvironment& processes, Clock& clock,
                     std::ostream& err) {
   try {
     const std::string text = command_text(arguments);
-    if (text.find_first_of("|<") != std::string::npos) {
+    if (find_unquoted(text, "|<") != std::string_view::npos) {
       refuse("Pipes and input redirection are not understood");
     }
     const std::unique_ptr<Command> command = parse(text);

@@ -1,4 +1,4 @@
-// quibol-cmd: the command interpreter that COMSPEC names. It understands the
+// quibol-cmd: the command interpreter that quibol /U runs. It understands the
 // commands QUIBOL hands it, in their DOS form, and refuses everything else;
 // nothing is ever passed on to a host shell.
 //
@@ -7,7 +7,10 @@
 //   DEL <pattern>, ERASE <pattern>       wildcards in the last component; a
 //                                        directory means every file in it
 //
-// Paths are DOS paths, mapped to the host as QUIBOL maps its own files.
+// Paths are DOS paths, mapped to the host as QUIBOL maps its own files. A
+// path may be quoted, whole or in part ("C:\My BBS\X", C:\"My BBS"\X), as
+// QUIBOL quotes a data directory that holds a blank; a > inside quotes is
+// part of the name.
 #pragma once
 
 #include <iosfwd>

@@ -36,6 +36,10 @@ class ProcessEnvironment {
 
 std::unique_ptr<ProcessEnvironment> make_process_environment();
 
+// Where default_interpreter() looks, in words for the sysop to complete
+// "the program that QUIBOL_COMSPEC names, or else ...".
+const char* default_interpreter_in_words();
+
 // Run as root, the program takes the identity of the owner of the directory
 // it runs from (the Wildcat home) and that directory's group, with no
 // supplementary groups, before it opens a single file, unless that owner is

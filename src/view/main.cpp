@@ -55,21 +55,15 @@ int show_as_text(const quibol::Text& content, const quibol::CallerNames& names) 
 int main(int argc, char** argv) {
   using namespace quibol;
   use_binary_standard_streams();
+  const SmallProgram program = view_program();
   ViewOptions options;
   try {
     options = parse_view_options(std::vector<std::string>(argv + 1, argv + argc));
   } catch (const Error& error) {
-    std::cerr << "quibol-view: " << error.detail() << " (" << view_usage << ")\n";
-    return 2;
+    return refuse_command_line(program, error.detail(), std::cerr);
   }
-  if (options.help) {
-    std::cout << view_help();
-    return 0;
-  }
-  if (options.version) {
-    std::cout << "quibol-view " << QUIBOL_VERSION << '\n';
-    return 0;
-  }
+  if (options.asked != ProgramQuery::none)
+    return answer(program, options.asked, std::cout);
 
   Text content;
   try {

@@ -1,21 +1,23 @@
 #include "view/options.h"
 
+#include <algorithm>
+
 #include "base/cp437.h"
 #include "base/error.h"
 
 namespace quibol {
 
-std::string view_help() {
-  return std::string(view_usage) +
-         "\n"
-         "       quibol-view --help | --version\n"
-         "Shows a Wildcat @-code display file, such as QUIBOL.BUL, as a caller sees it:\n"
-         "in colour on a terminal, as plain text otherwise.\n"
-         "\n"
-         "  --first NAME  the caller's first name for @FIRST@ (default Caller)\n"
-         "  --sysop NAME  the sysop's name for @SYSOP@ (default Sysop)\n"
-         "  --help        show this help and exit\n"
-         "  --version     show the program's version and exit\n";
+SmallProgram view_program() {
+  return {"quibol-view", "Usage: quibol-view [--first NAME] [--sysop NAME] FILE",
+          "       quibol-view --help | /? | --version\n"
+          "Shows a Wildcat @-code display file, such as QUIBOL.BUL, as a caller sees it:\n"
+          "in colour on a terminal, as plain text otherwise. On a terminal it waits for\n"
+          "a key at each @PAUSE@, as the board does; nothing on the screen says so.\n"
+          "\n"
+          "  --first NAME  the caller's first name for @FIRST@ (default Caller)\n"
+          "  --sysop NAME  the sysop's name for @SYSOP@ (default Sysop)\n"
+          "  --help, /?    show this help and exit\n"
+          "  --version     show the program's version and exit\n"};
 }
 
 ViewOptions parse_view_options(const std::vector<std::string>& arguments) {
@@ -24,7 +26,7 @@ ViewOptions parse_view_options(const std::vector<std::string>& arguments) {
   bool options_end = false;
   for (std::size_t i = 0; i < arguments.size(); ++i) {
     const std::string& argument = arguments[i];
-    if (options_end || argument == "-" || argument.empty() || argument[0] != '-') {
+    if (options_end) {
       files.push_back(argument);
       continue;
     }
@@ -32,12 +34,13 @@ ViewOptions parse_view_options(const std::vector<std::string>& arguments) {
       options_end = true;
       continue;
     }
-    if (argument == "--help" || argument == "-h") {
-      options.help = true;
+    const ProgramQuery query = argument == "-h" ? ProgramQuery::help : program_query(argument);
+    if (query != ProgramQuery::none) {
+      options.asked = std::max(options.asked, query);
       continue;
     }
-    if (argument == "--version") {
-      options.version = true;
+    if (argument == "-" || argument.empty() || argument[0] != '-') {
+      files.push_back(argument);
       continue;
     }
     const std::string name = argument.substr(0, argument.find('='));
@@ -54,7 +57,7 @@ ViewOptions parse_view_options(const std::vector<std::string>& arguments) {
       raise(ErrorKind::illegal_argument, argument + " needs a name");
     }
   }
-  if (options.help || options.version)
+  if (options.asked != ProgramQuery::none)
     return options;
   if (files.empty())
     raise(ErrorKind::illegal_argument, "no display file named");

@@ -9,6 +9,7 @@
 
 #include <gtest/gtest.h>
 
+#include "base/error.h"
 #include "host/files.h"
 #include "support/case_table.h"
 #include "support/crlf.h"
@@ -345,6 +346,111 @@ TEST_F(InterpreterTest, DelStopsAtAReadOnlyFile) {
   EXPECT_EQ(tree.names("DATA"), (std::vector<std::string>{"2.DAT", "3.DAT"}));
 }
 
+// A data directory with a blank in it, as QUIBOL quotes its paths there: a
+// quoted part, of a path or of the whole of it, runs to the next quote or to
+// the end of the command, and its quotes are not part of the name.
+struct QuotedCase {
+  const char* what;
+  const char* command;
+  std::vector<std::string> left;  // the names in "My BBS/QUIBOL" afterwards
+};
+
+class QuotedPathTest : public InterpreterTest, public ::testing::WithParamInterface<QuotedCase> {};
+
+TEST_P(QuotedPathTest, NamesAPathThatHoldsABlank) {
+  tree.write("My BBS/QUIBOL/QUIBOL.IDX", "17\r\n");
+  tree.write("My BBS/QUIBOL/17.DAT", "x\r\n");
+  tree.write("My BBS/QUIBOL/OLD LIST.TXT", "x\r\n");
+  const Result result = run(GetParam().command);
+  EXPECT_EQ(result.status, command_done) << result.err;
+  EXPECT_EQ(result.out, "");
+  EXPECT_EQ(result.err, "");
+  EXPECT_EQ(tree.names("My BBS/QUIBOL"), GetParam().left);
+}
+
+using Names = std::vector<std::string>;
+
+INSTANTIATE_TEST_SUITE_P(
+    Commands, QuotedPathTest,
+    ::testing::Values(
+        QuotedCase{"as_quibol_quotes_the_index",
+                   "IF EXIST \"C:\\My BBS\\QUIBOL\\QUIBOL.IDX\" "
+                   "DEL \"C:\\My BBS\\QUIBOL\\QUIBOL.IDX\"",
+                   Names{"17.DAT", "OLD LIST.TXT"}},
+        QuotedCase{"a_guard_that_does_not_hold",
+                   "IF EXIST \"C:\\My BBS\\QUIBOL\\NONE.IDX\" "
+                   "DEL \"C:\\My BBS\\QUIBOL\\QUIBOL.IDX\"",
+                   Names{"17.DAT", "OLD LIST.TXT", "QUIBOL.IDX"}},
+        QuotedCase{"not_exist_in_lower_case",
+                   "if not exist \"c:\\my bbs\\quibol\\none.idx\" "
+                   "erase \"c:\\my bbs\\quibol\\17.dat\"",
+                   Names{"OLD LIST.TXT", "QUIBOL.IDX"}},
+        QuotedCase{"one_component_quoted", "DEL C:\\\"My BBS\"\\QUIBOL\\QUIBOL.IDX",
+                   Names{"17.DAT", "OLD LIST.TXT"}},
+        QuotedCase{"the_start_quoted", "DEL \"C:\\My BBS\"\\QUIBOL\\17.DAT",
+                   Names{"OLD LIST.TXT", "QUIBOL.IDX"}},
+        QuotedCase{"a_blank_in_the_file_name", "DEL \"C:\\My BBS\\QUIBOL\\OLD LIST.TXT\"",
+                   Names{"17.DAT", "QUIBOL.IDX"}},
+        QuotedCase{"a_guard_with_a_blank_in_the_file_name",
+                   "IF EXIST \"C:\\My BBS\\QUIBOL\\old list.txt\" "
+                   "DEL C:\\\"My BBS\"\\QUIBOL\\17.DAT",
+                   Names{"OLD LIST.TXT", "QUIBOL.IDX"}},
+        QuotedCase{"wildcards_in_quotes", "DEL \"C:\\My BBS\\QUIBOL\\*.?DX\"",
+                   Names{"17.DAT", "OLD LIST.TXT"}},
+        QuotedCase{"a_quoted_directory_means_every_file", "ERASE \"C:\\My BBS\\QUIBOL\"", Names{}},
+        QuotedCase{"a_quote_left_open_runs_to_the_end",
+                   "IF EXIST \"C:\\My BBS\\QUIBOL\\QUIBOL.IDX\" "
+                   "DEL \"C:\\My BBS\\QUIBOL\\QUIBOL.IDX",
+                   Names{"17.DAT", "OLD LIST.TXT"}}),
+    case_table::test_name);
+
+TEST_F(InterpreterTest, DirOfAQuotedPathShowsItWithoutQuotes) {
+  directory("My BBS/QUIBOL");
+  file("My BBS/QUIBOL/17.DAT", 123);
+  const std::string listed = "\"C:\\My BBS\\QUIBOL\"";
+  const Result result = run("DIR " + listed + " > \"C:\\My BBS\\QUIBOL\\QUIBOL.TMP\"");
+  ASSERT_EQ(result.status, command_done) << result.err;
+  EXPECT_EQ(result.out, "");
+  const std::vector<std::string> lines = split_crlf(tree.read("My BBS/QUIBOL/QUIBOL.TMP"));
+  ASSERT_EQ(lines.size(), 11u);
+  EXPECT_EQ(lines[3], " Directory of C:\\MY BBS\\QUIBOL");
+  EXPECT_EQ(lines[7], "17       DAT           123 12-22-26   3:50p");
+  EXPECT_EQ(lines[8].substr(0, 26), "QUIBOL   TMP             0");
+
+  // Quoted in part, or against the > with no blank between, it is the same
+  // directory and the same file.
+  const Result to_screen = run("DIR " + listed);
+  ASSERT_EQ(to_screen.status, command_done) << to_screen.err;
+  EXPECT_EQ(run("DIR C:\\\"My BBS\"\\QUIBOL").out, to_screen.out);
+  ASSERT_EQ(run("DIR " + listed + ">>\"C:\\My BBS\\QUIBOL\\QUIBOL.TMP\"").status, command_done);
+  EXPECT_EQ(tree.names("My BBS/QUIBOL"), (Names{"17.DAT", "QUIBOL.TMP"}));
+  const std::string both = tree.read("My BBS/QUIBOL/QUIBOL.TMP");
+  EXPECT_EQ(split_crlf(both).size(), 22u) << both;
+}
+
+TEST_F(InterpreterTest, AGreaterThanSignInQuotesIsPartOfAName) {
+  // Not a redirection: the directory of that name is looked for, and is not
+  // there.
+  const auto before = tree.snapshot();
+  const Result result = run("DIR \"C:\\DATA > C:\\DATA\\OUT.TXT\"");
+  EXPECT_EQ(result.status, command_failed);
+  EXPECT_FALSE(result.err.empty());
+  EXPECT_EQ(tree.snapshot(), before);
+
+  // On a host whose names may hold > and |, they name files.
+  try {
+    file("DATA/A>B.DAT", 1);
+    file("DATA/A|B.DAT", 1);
+  } catch (const Error&) {
+    GTEST_SKIP() << "this host's names hold no > or |";
+  }
+  EXPECT_EQ(run("DIR C:\\DATA > \"C:\\DATA\\A>B.LST\"").status, command_done);
+  EXPECT_TRUE(tree.exists("DATA/A>B.LST"));
+  EXPECT_EQ(run("IF EXIST \"C:\\DATA\\A>B.DAT\" DEL \"C:\\DATA\\A>B.DAT\"").status, command_done);
+  EXPECT_EQ(run("DEL \"C:\\DATA\\A|B.DAT\"").status, command_done);
+  EXPECT_EQ(tree.names("DATA"), Names{"A>B.LST"});
+}
+
 // Everything else is refused before anything runs, and never reaches a shell.
 class RefusedTest : public InterpreterTest,
                     public ::testing::WithParamInterface<std::vector<std::string>> {};
@@ -383,6 +489,21 @@ INSTANTIATE_TEST_SUITE_P(
                       Arguments{"/C"}, Arguments{}, Arguments{"DIR", "C:\\DATA"},
                       Arguments{"/K", "DEL C:\\DATA\\17.DAT"},
                       Arguments{"/CDEL C:\\DATA\\17.DAT"}));
+
+// Quotes make a name of what they hold, and nothing more: an empty name is
+// none, and what stands outside them is read as before.
+INSTANTIATE_TEST_SUITE_P(
+    Quoted, RefusedTest,
+    ::testing::Values(Arguments{"/C", "DEL C:\\My BBS\\17.DAT"}, Arguments{"/C", "DEL \"\""},
+                      Arguments{"/C", "DIR \"\""}, Arguments{"/C", "DIR \"C:\\DATA\" > \"\""},
+                      Arguments{"/C", "IF EXIST \"\" DEL C:\\DATA\\17.DAT"},
+                      Arguments{"/C", "DEL \"C:\\DATA\\17.DAT\" \"C:\\DATA\\123.DAT\""},
+                      Arguments{"/C", "DEL \"C:\\DATA\\17.DAT\" > C:\\DATA\\OUT"},
+                      Arguments{"/C", "DIR \"C:\\DATA\" | DEL C:\\DATA\\17.DAT"},
+                      Arguments{"/C", "DEL \"C:\\DATA\\17.DAT\" < \"C:\\DATA\\123.DAT\""},
+                      Arguments{"/C", "DIR \"C:\\DATA\" > \"C:\\DATA\\A\" > C:\\DATA\\B"},
+                      Arguments{"/C", "\"ECHO\" hello > C:\\DATA\\X"},
+                      Arguments{"/C", "IF EXIST \"C:\\DATA\\17.DAT\" \"COPY C:\\DATA\\17.DAT\""}));
 
 }  // namespace
 }  // namespace quibol

@@ -1,4 +1,4 @@
-// The built quibol-cmd, as QUIBOL starts it through COMSPEC.
+// The built quibol-cmd, as QUIBOL starts it for /U.
 #include <string>
 #include <vector>
 
@@ -6,7 +6,7 @@
 
 #include "support/case_table.h"
 #include "support/crlf.h"
-#include "support/posix/pty_terminal.h"
+#include "support/piped_run.h"
 #include "support/temp_tree.h"
 
 namespace quibol {
@@ -81,6 +81,58 @@ INSTANTIATE_TEST_SUITE_P(
                   "IF EXIST C:\\WILDCAT\\QUIBOL DEL C:\\WILDCAT\\QUIBOL\\17.DAT", false}),
     case_table::test_name);
 
+// A data directory with a blank in it, as QUIBOL quotes its paths there.
+struct QuotedCase {
+  const char* what;
+  std::string command;
+  bool done;
+  std::string gone;  // the file the command removes, if any
+  std::string made;  // the file it makes, if any
+};
+
+class QuotedTest : public QuibolCmdTest, public ::testing::WithParamInterface<QuotedCase> {};
+
+TEST_P(QuotedTest, TakesTheQuotedPathAsOneName) {
+  tree.write("My BBS/QUIBOL/QUIBOL.IDX", "17\r\n");
+  tree.write("My BBS/QUIBOL/OLD LIST.TXT", "17\r\n");
+  auto expected = tree.snapshot();
+  expected.erase(GetParam().gone);
+  const PipedRun result = run(GetParam().command);
+  EXPECT_EQ(result.status == 0, GetParam().done) << result.err;
+  EXPECT_EQ(result.err.empty(), GetParam().done) << result.err;
+  auto after = tree.snapshot();
+  if (!GetParam().made.empty()) {
+    EXPECT_EQ(after.erase(GetParam().made), 1u) << "no " << GetParam().made;
+  }
+  EXPECT_EQ(after, expected);
+}
+
+const std::string data = "\"C:\\My BBS\\QUIBOL";
+
+INSTANTIATE_TEST_SUITE_P(
+    Paths, QuotedTest,
+    ::testing::Values(
+        QuotedCase{"a_blank_in_the_directory",
+                   "IF EXIST " + data + "\\QUIBOL.IDX\" DEL " + data + "\\QUIBOL.IDX\"", true,
+                   "My BBS/QUIBOL/QUIBOL.IDX", ""},
+        QuotedCase{"a_blank_in_the_file_name", "DEL " + data + "\\OLD LIST.TXT\"", true,
+                   "My BBS/QUIBOL/OLD LIST.TXT", ""},
+        QuotedCase{"a_listing_into_a_quoted_file",
+                   "DIR " + data + "\" > " + data + "\\QUIBOL.TMP\"", true, "",
+                   "My BBS/QUIBOL/QUIBOL.TMP"},
+        QuotedCase{"a_greater_than_sign_inside_quotes",
+                   "DIR " + data + " > C:\\My BBS\\QUIBOL\\QUIBOL.TMP\"", false, "", ""}),
+    case_table::test_name);
+
+TEST_F(QuibolCmdTest, ListsAQuotedDirectoryUnderItsNameWithoutQuotes) {
+  tree.write("My BBS/QUIBOL/17.DAT", "17\r\n");
+  const PipedRun result = run("DIR \"C:\\My BBS\\QUIBOL\"");
+  EXPECT_EQ(result.status, 0) << result.err;
+  EXPECT_NE(result.out.find("\r\n Directory of C:\\MY BBS\\QUIBOL\r\n"), std::string::npos)
+      << result.out;
+  EXPECT_NE(result.out.find("\r\n17       DAT             4 "), std::string::npos) << result.out;
+}
+
 TEST_F(QuibolCmdTest, RefusesWhatItDoesNotKnowWithoutAShell) {
   tree.write("WILDCAT/QUIBOL/17.DAT", "17\r\n");
   const auto before = tree.snapshot();
@@ -92,8 +144,9 @@ TEST_F(QuibolCmdTest, RefusesWhatItDoesNotKnowWithoutAShell) {
 
 // A first argument that begins with "--" is an option, as host programs
 // have them: --help and --version on standard output with status 0, an
-// unknown option refused with the usage and 2. Everything else is a command
-// line as QUIBOL hands it, refused with 1 when it is not one.
+// unknown option refused with the usage and 2; "/?" alone is the help, as a
+// DOS program takes it. Everything else is a command line as QUIBOL hands
+// it, refused with 1 when it is not one.
 struct OptionCase {
   std::vector<std::string> arguments;
   int status;
@@ -126,6 +179,23 @@ TEST_P(OptionTest, AFirstArgumentWithTwoDashesIsAnOption) {
   EXPECT_TRUE(tree.exists("WILDCAT/QUIBOL/17.DAT"));
 }
 
+// /? tells what --help tells, and the help says how quibol finds the
+// interpreter on this host.
+TEST(QuibolCmdHelp, TellsHowQuibolFindsTheInterpreter) {
+  const PipedRun help = run_piped({QUIBOL_CMD_BINARY, "--help"});
+  const PipedRun dos = run_piped({QUIBOL_CMD_BINARY, "/?"});
+  EXPECT_EQ(dos.status, 0);
+  EXPECT_EQ(dos.out, help.out);
+  EXPECT_EQ(dos.err, "");
+#ifdef _WIN32
+  const char* const found = "\nnames, or else quibol-cmd.exe beside quibol.exe.\n";
+#else
+  const char* const found = "\nnames, or else the one COMSPEC names.\n";
+#endif
+  EXPECT_NE(help.out.find("the program QUIBOL_COMSPEC" + std::string(found)), std::string::npos)
+      << help.out;
+}
+
 const char* const unknown_option = "quibol-cmd: unknown option ";
 
 INSTANTIATE_TEST_SUITE_P(
@@ -141,6 +211,9 @@ INSTANTIATE_TEST_SUITE_P(
         OptionCase{{"--", "/C", "DIR C:\\WILDCAT\\QUIBOL"}, 0, "\r\n Volume in drive C", ""},
         OptionCase{{"/C", "--help"}, 1, "", "quibol-cmd: "},
         OptionCase{{"-x"}, 1, "", "quibol-cmd: Usage: quibol-cmd /C <command>"},
+        OptionCase{{"/?"}, 0, "Usage: quibol-cmd /C <command>\n", ""},
+        OptionCase{{"/?", "DEL C:\\WILDCAT\\QUIBOL\\17.DAT"}, 1, "", "quibol-cmd: Usage: "},
+        OptionCase{{"/C", "/?"}, 1, "", "quibol-cmd: Bad command or file name - /?"},
         OptionCase{{"/C --version"}, 1, "", "quibol-cmd: "}));
 
 }  // namespace

@@ -32,17 +32,24 @@ TEST(ViewOptions, TakeTheFileAndTheNames) {
     EXPECT_EQ(options.path, c.path);
     EXPECT_EQ(options.names.first, c.first);
     EXPECT_EQ(options.names.sysop, c.sysop);
-    EXPECT_FALSE(options.help);
-    EXPECT_FALSE(options.version);
+    EXPECT_EQ(options.asked, ProgramQuery::none);
   }
 }
 
+// The help wins over the version wherever either stands before "--".
 TEST(ViewOptions, HelpAndVersionNeedNoFile) {
-  EXPECT_TRUE(parse_view_options({"--help"}).help);
-  EXPECT_TRUE(parse_view_options({"-h", "x.bul"}).help);
-  EXPECT_TRUE(parse_view_options({"--version"}).version);
-  EXPECT_FALSE(parse_view_options({"--version"}).help);
-  EXPECT_TRUE(parse_view_options({"x.bul", "--version"}).version);
+  const std::vector<std::pair<std::vector<std::string>, ProgramQuery>> cases = {
+      {{"--help"}, ProgramQuery::help},          {{"/?"}, ProgramQuery::help},
+      {{"-h", "x.bul"}, ProgramQuery::help},     {{"x.bul", "/?"}, ProgramQuery::help},
+      {{"--version"}, ProgramQuery::version},    {{"x.bul", "--version"}, ProgramQuery::version},
+      {{"--version", "/?"}, ProgramQuery::help}, {{"--help", "--version"}, ProgramQuery::help},
+  };
+  for (const auto& [arguments, asked] : cases) {
+    EXPECT_EQ(parse_view_options(arguments).asked, asked) << testing::PrintToString(arguments);
+  }
+  const ViewOptions file = parse_view_options({"--", "/?"});
+  EXPECT_EQ(file.asked, ProgramQuery::none);
+  EXPECT_EQ(file.path, "/?");
 }
 
 TEST(ViewOptions, RefuseWhatIsNotAViewCommandLine) {

@@ -64,6 +64,10 @@ std::unique_ptr<ProcessEnvironment> make_process_environment() {
   return std::make_unique<PosixEnvironment>();
 }
 
+const char* default_interpreter_in_words() {
+  return "the one COMSPEC names";
+}
+
 void become_owner_of(const std::string& directory) {
   if (::geteuid() != 0)
     return;

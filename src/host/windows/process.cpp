@@ -6,37 +6,13 @@
 #include <io.h>
 #include <windows.h>
 
+#include "host/windows/command_line.h"
 #include "host/windows/errors.h"
 #include "host/windows/text.h"
 
 namespace quibol {
 
 namespace {
-
-// One argument as the C runtime of the child splits its command line back:
-// quoted when it is empty or holds a blank, a tab or a quote; backslashes
-// doubled only where a quote follows them.
-void append_argument(std::wstring& line, const std::wstring& argument) {
-  if (!line.empty())
-    line += L' ';
-  if (!argument.empty() && argument.find_first_of(L" \t\"") == std::wstring::npos) {
-    line += argument;
-    return;
-  }
-  line += L'"';
-  std::size_t backslashes = 0;
-  for (const wchar_t c : argument) {
-    if (c == L'\\') {
-      ++backslashes;
-      continue;
-    }
-    line.append(c == L'"' ? backslashes * 2 + 1 : backslashes, L'\\');
-    backslashes = 0;
-    line += c;
-  }
-  line.append(backslashes * 2, L'\\');
-  line += L'"';
-}
 
 // The directory of the running program, with its last backslash.
 std::wstring own_directory() {
@@ -99,10 +75,10 @@ class WindowsEnvironment : public ProcessEnvironment {
     if ((attributes & FILE_ATTRIBUTE_DIRECTORY) != 0)
       fail(ErrorKind::access_denied, "run", program, "a directory");
 
-    std::wstring line;
-    append_argument(line, wide_program);
+    std::vector<std::wstring> arguments = {wide_program};
     for (const std::string& arg : args)
-      append_argument(line, wide_from_dos(arg));
+      arguments.push_back(wide_from_dos(arg));
+    std::wstring line = command_line_of(arguments);
 
     // Keys typed ahead belong to the program, not to the child: its input
     // is the null device; its output and errors go where the program's go.
@@ -140,6 +116,10 @@ class WindowsEnvironment : public ProcessEnvironment {
 
 std::unique_ptr<ProcessEnvironment> make_process_environment() {
   return std::make_unique<WindowsEnvironment>();
+}
+
+const char* default_interpreter_in_words() {
+  return "quibol-cmd.exe beside quibol.exe";
 }
 
 void become_owner_of(const std::string&) {

@@ -4,7 +4,6 @@
 #include <cerrno>
 #include <csignal>
 #include <cstring>
-#include <map>
 #include <stdexcept>
 #include <thread>
 
@@ -19,7 +18,7 @@
 
 #include <gtest/gtest.h>
 
-extern char** environ;
+#include "support/posix/launch.h"
 
 namespace quibol {
 
@@ -68,93 +67,6 @@ int palette_index(const VTermColor& colour) {
   if (VTERM_COLOR_IS_INDEXED(&colour))
     return colour.indexed.idx;
   return -2;
-}
-
-milliseconds left_until(Steady::time_point deadline) {
-  return std::max(milliseconds{0},
-                  std::chrono::duration_cast<milliseconds>(deadline - Steady::now()));
-}
-
-// "NAME=VALUE" strings: the inherited environment with the settings applied.
-std::vector<std::string> environment_for_child(const Environment& settings) {
-  std::map<std::string, std::string> variables;
-  for (char** entry = environ; *entry; ++entry) {
-    const std::string text = *entry;
-    const std::size_t equals = text.find('=');
-    if (equals != std::string::npos)
-      variables[text.substr(0, equals)] = text.substr(equals + 1);
-  }
-  for (const EnvSetting& setting : settings) {
-    if (setting.value) {
-      variables[setting.name] = *setting.value;
-    } else {
-      variables.erase(setting.name);
-    }
-  }
-  std::vector<std::string> out;
-  for (const auto& [name, value] : variables)
-    out.push_back(name + "=" + value);
-  return out;
-}
-
-std::vector<char*> pointers_to(std::vector<std::string>& strings) {
-  std::vector<char*> out;
-  for (std::string& s : strings)
-    out.push_back(s.data());
-  out.push_back(nullptr);
-  return out;
-}
-
-// Everything the child needs, prepared before the fork: after it only
-// async-signal-safe calls are made.
-struct Launch {
-  Launch(const std::vector<std::string>& argv_in, const std::string& cwd_in,
-         const Environment& settings)
-      : argv(argv_in), cwd(cwd_in), env(environment_for_child(settings)) {
-    if (argv.empty())
-      throw std::invalid_argument("no program to run");
-    argv_pointers = pointers_to(argv);
-    env_pointers = pointers_to(env);
-  }
-
-  [[noreturn]] void exec_in_child(int error_fd = -1) {
-    if (error_fd >= 0)
-      dup2(error_fd, STDERR_FILENO);
-    // The test process may ignore or block signals; the program starts clean.
-    for (int signal_number : {SIGPIPE, SIGINT, SIGTERM, SIGHUP, SIGQUIT, SIGCHLD}) {
-      std::signal(signal_number, SIG_DFL);
-    }
-    sigset_t none;
-    sigemptyset(&none);
-    sigprocmask(SIG_SETMASK, &none, nullptr);
-    if (!cwd.empty() && chdir(cwd.c_str()) != 0)
-      fail("cannot enter ", cwd.c_str());
-    execve(argv_pointers[0], argv_pointers.data(), env_pointers.data());
-    fail("cannot run ", argv_pointers[0]);
-  }
-
-  [[noreturn]] static void fail(const char* what, const char* name) {
-    [[maybe_unused]] ssize_t n = write(STDERR_FILENO, what, std::strlen(what));
-    n = write(STDERR_FILENO, name, std::strlen(name));
-    n = write(STDERR_FILENO, "\n", 1);
-    _exit(127);
-  }
-
-  std::vector<std::string> argv;
-  std::string cwd;
-  std::vector<std::string> env;
-  std::vector<char*> argv_pointers;
-  std::vector<char*> env_pointers;
-};
-
-int exit_status(int wait_status) {
-  if (WIFSIGNALED(wait_status))
-    return 128 + WTERMSIG(wait_status);
-  return WEXITSTATUS(wait_status);
-}
-
-void set_nonblocking(int fd) {
-  fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) | O_NONBLOCK);
 }
 
 }  // namespace
@@ -452,86 +364,6 @@ int PtyTerminal::wait_exit(milliseconds timeout) {
     if (hung_up_)
       std::this_thread::sleep_for(milliseconds{5});
   }
-}
-
-PipedRun run_piped(const std::vector<std::string>& argv, const std::string& cwd,
-                   const Environment& environment, const std::string& stdin_bytes,
-                   milliseconds timeout) {
-  Launch launch(argv, cwd, environment);
-  int in[2], out[2], err[2];
-  if (pipe2(in, O_CLOEXEC) != 0 || pipe2(out, O_CLOEXEC) != 0 || pipe2(err, O_CLOEXEC) != 0) {
-    throw std::runtime_error(std::string("pipe: ") + std::strerror(errno));
-  }
-  const pid_t pid = fork();
-  if (pid < 0)
-    throw std::runtime_error(std::string("fork: ") + std::strerror(errno));
-  if (pid == 0) {
-    dup2(in[0], STDIN_FILENO);
-    dup2(out[1], STDOUT_FILENO);
-    dup2(err[1], STDERR_FILENO);
-    launch.exec_in_child();
-  }
-  close(in[0]);
-  close(out[1]);
-  close(err[1]);
-  // A program that stops reading must not end the test with SIGPIPE.
-  std::signal(SIGPIPE, SIG_IGN);
-  for (int fd : {in[1], out[0], err[0]})
-    set_nonblocking(fd);
-
-  PipedRun run;
-  std::string_view to_write = stdin_bytes;
-  int writer = in[1];
-  if (to_write.empty()) {
-    close(writer);
-    writer = -1;
-  }
-  int readers[2] = {out[0], err[0]};
-  std::string* sinks[2] = {&run.out, &run.err};
-  const auto deadline = Steady::now() + timeout;
-  bool timed_out = false;
-  while (writer >= 0 || readers[0] >= 0 || readers[1] >= 0) {
-    pollfd fds[3] = {{writer, POLLOUT, 0}, {readers[0], POLLIN, 0}, {readers[1], POLLIN, 0}};
-    const int wait = static_cast<int>(left_until(deadline).count());
-    if (wait == 0) {
-      timed_out = true;
-      break;
-    }
-    if (poll(fds, 3, wait) < 0 && errno != EINTR)
-      break;
-    if (writer >= 0 && (fds[0].revents & (POLLOUT | POLLERR | POLLHUP))) {
-      const ssize_t n = write(writer, to_write.data(), to_write.size());
-      if (n > 0)
-        to_write.remove_prefix(static_cast<std::size_t>(n));
-      if (to_write.empty() || (n < 0 && errno != EAGAIN && errno != EINTR)) {
-        close(writer);
-        writer = -1;
-      }
-    }
-    for (int k = 0; k < 2; ++k) {
-      if (readers[k] < 0 || !(fds[k + 1].revents & (POLLIN | POLLERR | POLLHUP)))
-        continue;
-      char buffer[4096];
-      const ssize_t n = read(readers[k], buffer, sizeof buffer);
-      if (n > 0) {
-        sinks[k]->append(buffer, static_cast<std::size_t>(n));
-      } else if (n == 0 || (errno != EAGAIN && errno != EINTR)) {
-        close(readers[k]);
-        readers[k] = -1;
-      }
-    }
-  }
-  for (int fd : {writer, readers[0], readers[1]}) {
-    if (fd >= 0)
-      close(fd);
-  }
-  if (timed_out)
-    kill(pid, SIGKILL);
-  int wait_status = 0;
-  while (waitpid(pid, &wait_status, 0) < 0 && errno == EINTR) {
-  }
-  run.status = timed_out ? -1 : exit_status(wait_status);
-  return run;
 }
 
 bool replay_until(const std::string& output, VirtualTerminal& terminal,

@@ -1,6 +1,6 @@
 // End-to-end test harness: runs a program in a pseudo-terminal (25x80 unless
 // told otherwise) and reads its screen back from a real terminal emulator
-// (libvterm), or runs it with standard input, output and error on pipes.
+// (libvterm). support/piped_run.h runs it with its standard streams on pipes.
 //
 //   PtyTerminal term({program_path, "/N"}, work_dir, {{"QUIBOL_DRIVE_C", drive}});
 //   ASSERT_TRUE(term.wait_for_raw_mode());
@@ -23,13 +23,12 @@
 #include <sys/types.h>
 
 #include "support/environment.h"
+#include "support/piped_run.h"
 
 struct VTerm;
 struct VTermScreen;
 
 namespace quibol {
-
-inline constexpr std::chrono::milliseconds default_timeout{10000};
 
 // A window's size; the program's own screen is 25x80.
 struct TerminalSize {
@@ -165,22 +164,10 @@ class PtyTerminal {
   std::optional<int> status_;
 };
 
-struct PipedRun {
-  int status = -1;  // as PtyTerminal::wait_exit; -1 when killed at the timeout
-  std::string out;
-  std::string err;
-};
-
 // Feeds a program's terminal output, byte by byte, to a fresh emulator until
 // it shows what `shown` looks for: the screen the terminal had at that
 // moment of the run. False when it never did.
 bool replay_until(const std::string& output, VirtualTerminal& terminal,
                   const std::function<bool(const VirtualTerminal&)>& shown);
-
-// Runs the program with the bytes on a standard input pipe that is closed
-// after them, and collects standard output and error (neither a terminal).
-PipedRun run_piped(const std::vector<std::string>& argv, const std::string& cwd = {},
-                   const Environment& environment = {}, const std::string& stdin_bytes = {},
-                   std::chrono::milliseconds timeout = default_timeout);
 
 }  // namespace quibol
