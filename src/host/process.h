@@ -30,8 +30,9 @@ class ProcessEnvironment {
   // names the system's own shell, whose DIR the index rebuild cannot read.
   virtual std::string default_interpreter() = 0;
   // Starts the program with the arguments and the program's own environment,
-  // input from nowhere, and waits for it; its status is not looked at.
-  virtual void run_program(const std::string& program, const std::vector<std::string>& args) = 0;
+  // input from nowhere, and waits for it. Returns its exit status; 128 plus
+  // the signal's number for one a signal ended.
+  virtual int run_program(const std::string& program, const std::vector<std::string>& args) = 0;
 };
 
 std::unique_ptr<ProcessEnvironment> make_process_environment();

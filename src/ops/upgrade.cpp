@@ -152,7 +152,8 @@ void run_upgrade(Program& program) {
   init_winner_status(program.files, data_directory);
 
   program.stage = Stage::upgrade_listing;
-  build_index(program.files, screen, data_directory);
+  build_index(program.files, program.fs, screen, data_directory,
+              [&](const DroppedId& id) { program.report.dropped_id(id.line, id.id); });
 
   console.set_colour(light_cyan, black);
   console.clear_screen();

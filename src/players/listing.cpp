@@ -1,5 +1,7 @@
 #include "players/listing.h"
 
+#include <functional>
+
 #include "base/error.h"
 #include "base/file_names.h"
 #include "players/player_index.h"
@@ -16,12 +18,21 @@ constexpr int mark_column = 32;
 constexpr std::size_t id_width = 8;
 const Text full_block = "\xDB";
 
-// A cut command would name another directory or file, so it is not run at all.
-void run_whole(ProcessEnvironment& processes, const RebuildScreen& screen, const Text& command) {
+// A cut command would name another directory or file, so it is not run at
+// all. Returns the interpreter's status.
+int run_whole(ProcessEnvironment& processes, const RebuildScreen& screen, const Text& command) {
   if (command.size() > max_command_length) {
     raise(ErrorKind::illegal_argument, "command longer than the interpreter takes: " + command);
   }
-  run_command(processes, command, screen.around_child);
+  return run_command(processes, command, screen.around_child);
+}
+
+// A path of the data directory as the commands give it: in double quotes
+// when the data directory holds a blank.
+Text command_path(const Text& data_directory, const Text& path) {
+  if (data_directory.find(' ') == Text::npos)
+    return path;
+  return join(join("\"", path), "\"");
 }
 
 bool names_a_player(const Text& line) {
@@ -41,13 +52,14 @@ Text listing_path(const Text& data_directory) {
 }
 
 Text delete_index_command(const Text& data_directory) {
-  const Text index = index_path(data_directory);
+  const Text index = command_path(data_directory, index_path(data_directory));
   return join(join(join("IF EXIST ", index), " DEL "), index);
 }
 
 Text listing_command(const Text& data_directory) {
   const Text directory = substring(data_directory, 1, text_length(data_directory) - 1);
-  return join(join(join("DIR ", directory), " > "), listing_path(data_directory));
+  return join(join(join("DIR ", command_path(data_directory, directory)), " > "),
+              command_path(data_directory, listing_path(data_directory)));
 }
 
 bool listing_commands_fit(const Text& data_directory) {
@@ -63,25 +75,59 @@ void delete_index(ProcessEnvironment& processes, const RebuildScreen& screen,
 
 void write_listing(ProcessEnvironment& processes, const RebuildScreen& screen,
                    const Text& data_directory) {
-  run_whole(processes, screen, listing_command(data_directory));
+  const Text command = listing_command(data_directory);
+  const int status = run_whole(processes, screen, command);
+  if (status != 0) {
+    raise(Error(ErrorKind::device, command)
+              .doing("list the data directory")
+              .named(data_directory)
+              .because("the command interpreter ended with status " + std::to_string(status) +
+                       " for " + command));
+  }
   // A moment for the listing to settle on the disk before it is read.
   screen.pause(1);
 }
 
-void build_index(Files& files, const RebuildScreen& screen, const Text& data_directory) {
+void build_index(Files& files, FileSystem& fs, const RebuildScreen& screen,
+                 const Text& data_directory, const std::function<void(const DroppedId&)>& dropped) {
   const Text listing = listing_path(data_directory);
+  const Text index = index_path(data_directory);
   files.open_file(listing_file, listing, FileMode::input);
-  files.open_file(new_index_file, index_path(data_directory), FileMode::append);
-  for (;;) {
-    screen.show_mark(mark_row, mark_column, "|");
-    if (files.at_end(listing_file))
-      break;
-    const Text line = files.read_line(listing_file);
-    if (!names_a_player(line))
-      continue;
-    files.write_text(new_index_file, id_of(line));
-    files.write_line_end(new_index_file);
-    screen.show_mark(mark_row, mark_column, full_block);
+  files.open_file(new_index_file, index, FileMode::extend);
+  try {
+    long line_number = 0;
+    long ids = 0;
+    for (;;) {
+      screen.show_mark(mark_row, mark_column, "|");
+      if (files.at_end(listing_file))
+        break;
+      const Text line = files.read_line(listing_file);
+      ++line_number;
+      if (!names_a_player(line))
+        continue;
+      const Text id = id_of(line);
+      if (!is_listed_player_id(id)) {
+        dropped({line_number, id});
+        continue;
+      }
+      files.write_text(new_index_file, id);
+      files.write_line_end(new_index_file);
+      ++ids;
+      screen.show_mark(mark_row, mark_column, full_block);
+    }
+    if (ids == 0) {
+      const long records = records_in(fs, directory_of(files.host_path(index)));
+      if (records > 0) {
+        Error listing_not_dos = files.failure_on(
+            listing_file, ErrorKind::input_past_end, "index",
+            "it names none of the " + std::to_string(records) +
+                " player records of the data directory: it is not the DIR listing of MS-DOS");
+        raise(listing_not_dos.advising("let QUIBOL_COMSPEC or COMSPEC name quibol-cmd"));
+      }
+    }
+  } catch (const Error&) {
+    files.abandon_file(new_index_file);
+    throw;
   }
   files.close_file(listing_file);
   files.close_file(new_index_file);

@@ -20,6 +20,9 @@ Text delete_index_command(const Text& data_directory);
 // "DIR <D without its last character> > <D>QUIBOL.TMP". An empty path cannot
 // be cut and raises illegal-argument.
 Text listing_command(const Text& data_directory);
+// DOS names held no blank; a data directory that holds one has every path of
+// both commands in double quotes, as the Windows interpreter and quibol-cmd
+// take them, and only then, so that every other command stays as DOS had it.
 
 // Whether both commands reach the interpreter whole: it takes only the first
 // 124 characters, and a cut command would delete or list the wrong thing. An
@@ -41,14 +44,32 @@ void delete_index(ProcessEnvironment& processes, const RebuildScreen& screen,
                   const Text& data_directory);
 
 // Runs the listing command, under the same length rule, then pauses 1 second.
+// An interpreter that reports a failure (a full disk, a directory it cannot
+// list) raises: a cut listing must never become the index.
 void write_listing(ProcessEnvironment& processes, const RebuildScreen& screen,
                    const Text& data_directory);
 
-// Scans the listing (file 1) into the index (file 2, appended to), showing "|"
-// at row 11, column 32 before each listing line and the full block after each
-// id written, then closes both and deletes the listing. An entry line yields
-// the id of its name field when its first character is a digit 1 to 9: the
-// characters of columns 1 to 8 up to the first blank.
-void build_index(Files& files, const RebuildScreen& screen, const Text& data_directory);
+// A listing line whose name field could name no record: it holds a separator
+// or another character a DOS file name may not hold.
+struct DroppedId {
+  long line = 0;  // of the listing, from 1
+  Text id;
+};
+
+// Scans the listing (file 1) into the index (file 2), showing "|" at row 11,
+// column 32 before each listing line and the full block after each id
+// written, then closes both and deletes the listing. An entry line yields the
+// id of its name field when its first character is a digit 1 to 9: the
+// characters of columns 1 to 8 up to the first blank; an id that could name
+// no record (is_listed_player_id) is dropped and handed to `dropped`.
+//
+// The new index (what an index already there held, then the new lines) is
+// written beside QUIBOL.IDX and replaces it only once the listing has been
+// read to its end, so a failure or a kill leaves the index as it was, never
+// a part of the new one. A listing that yields no id while the data
+// directory holds player records is no MS-DOS listing: it raises before the
+// index is replaced.
+void build_index(Files& files, FileSystem& fs, const RebuildScreen& screen,
+                 const Text& data_directory, const std::function<void(const DroppedId&)>& dropped);
 
 }  // namespace quibol

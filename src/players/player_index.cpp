@@ -23,8 +23,8 @@ std::string refusal_of(const WholeLine& line) {
   return {};
 }
 
-// The player records in the data directory: the files the index rebuild
-// would index.
+}  // namespace
+
 long records_in(FileSystem& fs, const std::string& directory) {
   long records = 0;
   fs.visit_names(directory, [&](const std::string& name) {
@@ -32,8 +32,6 @@ long records_in(FileSystem& fs, const std::string& directory) {
   });
   return records;
 }
-
-}  // namespace
 
 Text index_path(const Text& data_directory) {
   return join(data_directory, index_file_name);

@@ -15,6 +15,10 @@ inline constexpr int index_file = 1;
 
 Text index_path(const Text& data_directory);
 
+// The player records in a host directory: the files whose names the index
+// rebuild would take for players.
+long records_in(FileSystem& fs, const std::string& directory);
+
 // Opens the index for input as file number 1. An index that is not there is
 // told with what the data directory holds: no player record yet, or records
 // that only /U can index again.

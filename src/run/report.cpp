@@ -94,6 +94,11 @@ void Report::passed_over(const Text& id, const Error& error, bool scored, const 
                   describe(error, paths));
 }
 
+void Report::dropped_id(long number, const Text& id) {
+  add_player_line("left out line " + std::to_string(number) + " of the listing, \"" +
+                  shown_text(id) + "\": a DOS file name cannot hold it");
+}
+
 void Report::refused_line(long number, const Text& line, const std::string& refusal) {
   add_player_line("passed over line " + std::to_string(number) + " of the index, \"" +
                   shown_text(line) + "\": " + refusal);

@@ -36,6 +36,9 @@ class Report {
   void passed_over(const Text& id, const Error& error, bool scored, const DosPaths& paths);
   // A line of the index was passed over: it can be no player id.
   void refused_line(long number, const Text& line, const std::string& refusal);
+  // The index rebuild left out the id of a line of the directory listing: it
+  // could name no record.
+  void dropped_id(long number, const Text& id);
   // The run ends on this failure.
   void failed(const Error& error, const DosPaths& paths);
   // The command line held no switch.

@@ -20,8 +20,8 @@ class ChildRuns {
 
 }  // namespace
 
-void run_command(ProcessEnvironment& processes, const Text& command_line,
-                 const AroundChild& screen) {
+int run_command(ProcessEnvironment& processes, const Text& command_line,
+                const AroundChild& screen) {
   std::string interpreter =
       processes.variable("QUIBOL_COMSPEC").value_or(processes.default_interpreter());
   interpreter.erase(0, interpreter.find_first_not_of(' '));
@@ -34,7 +34,7 @@ void run_command(ProcessEnvironment& processes, const Text& command_line,
   // DOS had to hand the program's spare memory back to the system for the
   // time the child ran; a host process has nothing of the kind to give back.
   const ChildRuns child(screen);
-  processes.run_program(interpreter, {"/C", command_line.substr(0, max_command_length)});
+  return processes.run_program(interpreter, {"/C", command_line.substr(0, max_command_length)});
 }
 
 }  // namespace quibol

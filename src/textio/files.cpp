@@ -44,6 +44,24 @@ Error named_failure(Error& error, const Text& given, const Text& used) {
 
 // Where appended text goes: over the first byte 26 of the last 256 bytes,
 // else at the end.
+std::uint64_t append_position(HostFile& file);
+
+// A file's bytes up to where appended text would go.
+std::string content_to_append_to(HostFile& file) {
+  const std::uint64_t end = append_position(file);
+  file.seek(0);
+  std::string content(static_cast<std::size_t>(end), '\0');
+  std::size_t got = 0;
+  while (got < content.size()) {
+    const std::size_t n = file.read(content.data() + got, content.size() - got);
+    if (n == 0)
+      break;
+    got += n;
+  }
+  content.resize(got);
+  return content;
+}
+
 std::uint64_t append_position(HostFile& file) {
   const std::uint64_t size = file.size();
   const std::uint64_t start = size > append_search_span ? size - append_search_span : 0;
@@ -141,8 +159,9 @@ void Files::open_file(int number, const Text& name, FileMode mode) {
 
 std::unique_ptr<Files::Open> Files::open_new(FileMode mode, const Text& dos,
                                              const std::string& host) {
-  if (mode == FileMode::replace || (mode == FileMode::output && staging_))
-    return open_replacement(dos, host);
+  if (mode == FileMode::replace || mode == FileMode::extend ||
+      (mode == FileMode::output && staging_))
+    return open_replacement(dos, host, mode == FileMode::extend);
   auto file = std::make_unique<Open>();
   file->mode = mode;
   file->dos_name = dos;
@@ -160,6 +179,7 @@ std::unique_ptr<Files::Open> Files::open_new(FileMode mode, const Text& dos,
       file->file->seek(file->position);
       break;
     case FileMode::replace:
+    case FileMode::extend:
       break;
   }
   return file;
@@ -167,8 +187,10 @@ std::unique_ptr<Files::Open> Files::open_new(FileMode mode, const Text& dos,
 
 // The file being replaced is refused exactly as output would refuse it,
 // before anything is created; its new content then goes to a new temporary
-// file beside it, or waits in memory for the staged file.
-std::unique_ptr<Files::Open> Files::open_replacement(const Text& dos, const std::string& target) {
+// file beside it, or waits in memory for the staged file. Extending, the new
+// content starts with the old one up to where append would write.
+std::unique_ptr<Files::Open> Files::open_replacement(const Text& dos, const std::string& target,
+                                                     bool extend) {
   auto file = std::make_unique<Open>();
   file->mode = FileMode::replace;
   file->dos_name = dos;
@@ -185,6 +207,15 @@ std::unique_ptr<Files::Open> Files::open_replacement(const Text& dos, const std:
   if (!staging_) {
     file->host_path = directory_of(target) + temporary_file_name(fs_.random_number());
     file->file = fs_.open(file->host_path, OpenHow::create_new);
+  }
+  if (extend && file->target_owner) {
+    try {
+      const std::string kept = content_to_append_to(*fs_.open(target, OpenHow::read));
+      write_bytes(*file, kept.data(), kept.size());
+    } catch (const Error&) {
+      drop_replacement(*file);
+      throw;
+    }
   }
   return file;
 }
@@ -413,6 +444,7 @@ void Files::close_file(int number) {
         file->file->truncate(file->position);
         break;
       case FileMode::replace:
+      case FileMode::extend:
         if (file->staging)
           commit_staged(*file);
         else

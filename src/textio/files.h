@@ -29,6 +29,11 @@ enum class FileMode {
   // durable. A file that could not be opened for output is refused the same
   // way output refuses it.
   replace,
+  // Like append, but the file is never written in place: its content, up to
+  // where append would write, is copied to the temporary file, the new text
+  // follows, and close_file replaces the file as replace does. A file that
+  // does not exist is made.
+  extend,
 };
 
 // The directory of a host path with its separator ("./" for a bare name), to
@@ -124,7 +129,7 @@ class Files {
   Open& reading(int number);
   Open& writing(int number);
   std::unique_ptr<Open> open_new(FileMode mode, const Text& dos, const std::string& host);
-  std::unique_ptr<Open> open_replacement(const Text& dos, const std::string& target);
+  std::unique_ptr<Open> open_replacement(const Text& dos, const std::string& target, bool extend);
   // Raises the failure of the open file, named.
   [[noreturn]] static void fail(Open& file, ErrorKind kind, const std::string& action,
                                 const std::string& reason);

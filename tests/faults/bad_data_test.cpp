@@ -417,14 +417,14 @@ INSTANTIATE_TEST_SUITE_P(Configurations, DamagedConfig,
 
 // --- Listings -----------------------------------------------------------
 
-// A command interpreter that answers DIR with a prepared listing and hands
-// every other command to quibol-cmd.
+// A command interpreter that answers DIR with a prepared listing and the
+// status LISTING_STATUS, and hands every other command to quibol-cmd.
 void install_listing_interpreter(const InstallationTree& tree, const std::string& listing) {
   const fs::path script = tree.root() / "listing-comspec";
   std::string text =
       "#!/bin/sh\n"
       "case \"$2\" in\n"
-      "  DIR*) cat \"$LISTING_BYTES\" > \"$LISTING_TARGET\" ;;\n"
+      "  DIR*) cat \"$LISTING_BYTES\" > \"$LISTING_TARGET\"; exit \"$LISTING_STATUS\" ;;\n"
       "  *) exec \"$REAL_COMSPEC\" \"$@\" ;;\n"
       "esac\n";
   {
@@ -435,8 +435,9 @@ void install_listing_interpreter(const InstallationTree& tree, const std::string
   std::ofstream(tree.root() / "listing.bin", std::ios::binary) << listing;
 }
 
-Environment listing_environment(const InstallationTree& tree) {
+Environment listing_environment(const InstallationTree& tree, int status) {
   return {{"COMSPEC", (tree.root() / "listing-comspec").string()},
+          {"LISTING_STATUS", std::to_string(status)},
           {"REAL_COMSPEC", QUIBOL_CMD_BINARY},
           {"LISTING_BYTES", (tree.root() / "listing.bin").string()},
           {"LISTING_TARGET", (tree.data() / "QUIBOL.TMP").string()}};
@@ -454,6 +455,7 @@ struct ListingCase {
   FinalScreen ending;
   std::string index;           // QUIBOL.IDX afterwards; ignored when the ending is an error
   std::vector<int> converted;  // the records converted; the others keep their old layout
+  int status = 0;              // what the interpreter ends the listing with
 };
 
 std::vector<ListingCase> listing_cases() {
@@ -484,10 +486,11 @@ std::vector<ListingCase> listing_cases() {
        done,
        "17\r\n",
        {17}},
+      // An id that a DOS file name cannot hold is left out of the index.
       {"nul_bytes",
        crlf_lines({std::string(3, '\0'), std::string("1\0X", 3), entry("23", "DAT")}),
        done,
-       std::string("1\0X\r\n23\r\n", 9),
+       "23\r\n",
        {23}},
       {"long_line",
        crlf_lines({entry("17", "DAT"), "1" + std::string(40000, 'A')}),
@@ -495,13 +498,30 @@ std::vector<ListingCase> listing_cases() {
        {},
        {}},
       {"many_lines", many, done, many_index, {23}},
-      // Ids that would reach outside the data directory are passed over.
+      // Ids that would reach outside the data directory are left out.
       {"escaping_ids",
        crlf_lines({"1\\..\\..\\", "2:\\X", "3/../X", entry("42", "DAT")}),
        done,
-       "1\\..\\..\\\r\n2:\\X\r\n3/../X\r\n42\r\n",
+       "42\r\n",
        {42}},
-      {"no_entries", header + summary, done, "", {}},
+      // A listing that names none of the records is not MS-DOS's: no index
+      // is made and nothing is converted.
+      {"no_entries", header + summary, {11, listing_missing}, {}, {}},
+      {"system_dir",
+       crlf_lines({" Volume in drive C has no label.", "", " Directory of C:\\WILDCAT\\QUIBOL", "",
+                   "12/25/2026  03:50 PM    <DIR>          .",
+                   "12/25/2026  03:50 PM               123 17.DAT"}),
+       {11, listing_missing},
+       {},
+       {}},
+      // The interpreter says the listing failed: nothing after it is done,
+      // the winner-status file stays as it was.
+      {"failed_listing",
+       header + crlf_lines({entry("17", "DAT")}),
+       {11, config_missing},
+       {},
+       {},
+       1},
   };
 }
 
@@ -518,11 +538,17 @@ TEST_P(OddListing, BuildsTheIndexItGivesAndNothingElse) {
       << crlf_lines(legacy_player_lines(9));
   std::ofstream(tree.drive() / "X.DAT", std::ios::binary) << crlf_lines(legacy_player_lines(9));
 
-  const PipedRun run = run_quibol(tree, "/U", "N", listing_environment(tree), run_limit);
+  const std::string winner_status = tree.read_data("WINNER.DAT");
+  const PipedRun run = run_quibol(tree, "/U", "N", listing_environment(tree, c.status), run_limit);
   expect_ends_on_one_of(run, {c.ending});
   if (c.ending.row == 1) {
     EXPECT_EQ(tree.read_data("QUIBOL.IDX"), c.index);
+  } else {
+    // Never a part of an index.
+    EXPECT_FALSE(tree.has_data("QUIBOL.IDX"));
   }
+  if (c.status != 0)
+    EXPECT_EQ(tree.read_data("WINNER.DAT"), winner_status);
   for (int seed : player_seeds) {
     const std::string legacy = crlf_lines(legacy_player_lines(seed));
     const bool converted =

@@ -187,7 +187,8 @@ INSTANTIATE_TEST_SUITE_P(
         PlantedLink{"list_output", Site::players_list, "PLAYERS.LST", 0, ""},
         PlantedLink{"upgrade_record", Site::upgrade, "23.DAT", 1, "Done!"},
         PlantedLink{"upgrade_old_index", Site::upgrade, "QUIBOL.IDX", 1, "Done!"},
-        PlantedLink{"upgrade_listing", Site::upgrade, "QUIBOL.TMP", 11, listing_missing},
+        // quibol-cmd refuses to list through the link, and says so.
+        PlantedLink{"upgrade_listing", Site::upgrade, "QUIBOL.TMP", 11, config_missing},
         PlantedLink{"upgrade_winner_status", Site::upgrade, "WINNER.DAT", 11, config_missing},
         PlantedLink{"install_winner_status", Site::install, "WINNER.DAT", 11, status_unwritten}),
     case_table::test_name);

@@ -1,5 +1,6 @@
 #include "players/listing.h"
 
+#include <filesystem>
 #include <memory>
 #include <optional>
 #include <string>
@@ -34,6 +35,13 @@ class ListingTest : public ::testing::Test {
   Files files{fs, DosPaths(fs, fs)};
   FakeConsole fake;
   const Text data_directory = tree.host_directory();
+  std::vector<DroppedId> dropped;
+
+  void build(Console& console) {
+    build_index(files, fs, rebuild_screen(console), data_directory,
+                [&](const DroppedId& id) { dropped.push_back(id); });
+  }
+  void build() { build(fake.console); }
 };
 
 // The scan of a listing into index lines, case by case.
@@ -41,15 +49,20 @@ struct ScanCase {
   const char* what;
   std::vector<std::string> listing;
   std::vector<std::string> ids;
+  std::vector<std::string> dropped = {};  // ids that could name no record
 };
 
 class BuildIndexTest : public ListingTest, public ::testing::WithParamInterface<ScanCase> {};
 
 TEST_P(BuildIndexTest, WritesTheIdOfEveryEntryThatBeginsWithADigit) {
   tree.write("QUIBOL.TMP", crlf_lines(GetParam().listing));
-  build_index(files, rebuild_screen(fake.console), data_directory);
+  build();
 
   EXPECT_EQ(tree.read("QUIBOL.IDX"), crlf_lines(GetParam().ids));
+  std::vector<std::string> dropped_ids;
+  for (const DroppedId& id : dropped)
+    dropped_ids.push_back(id.id);
+  EXPECT_EQ(dropped_ids, GetParam().dropped);
   EXPECT_FALSE(tree.exists("QUIBOL.TMP"));
   EXPECT_FALSE(files.is_open(1));
   EXPECT_FALSE(files.is_open(2));
@@ -75,7 +88,16 @@ INSTANTIATE_TEST_SUITE_P(
                  {"17", "17"}},
         ScanCase{"listing_order_kept",
                  {"9SUB         <DIR>", "123      DAT", "17       DAT", "QUIBOL   TMP"},
-                 {"9SUB", "123", "17"}}),
+                 {"9SUB", "123", "17"}},
+        // The system's own DIR puts the date first; such ids name no record.
+        ScanCase{"dates_first",
+                 {"12/25/2026  03:50 PM               123 17.DAT", "17       DAT"},
+                 {"17"},
+                 {"12/25/20"}},
+        ScanCase{"characters_a_name_cannot_hold",
+                 {"1\\..\\X", "2:X", "3*", "4\"", std::string("5\0X", 3), "6.1", "7|", "8~1"},
+                 {"8~1"},
+                 {"1\\..\\X", "2:X", "3*", "4\"", std::string("5\0X", 3), "6.1", "7|"}}),
     case_table::test_name);
 
 // Keeps the progress mark at row 11, column 32 each time one is shown.
@@ -98,7 +120,7 @@ TEST_F(ListingTest, BuildIndexTurnsItsMarkForEveryLine) {
   Keyboard keyboard(no_keys);
   FakeClock clock;
   Console console(recorder, keyboard, clock);
-  build_index(files, rebuild_screen(console), data_directory);
+  build(console);
   EXPECT_EQ(recorder.marks, "|" + full_block + "||" + full_block + "|");
   EXPECT_EQ(console.screen().cell(11, 32).attr, 0x07);
 }
@@ -106,14 +128,69 @@ TEST_F(ListingTest, BuildIndexTurnsItsMarkForEveryLine) {
 TEST_F(ListingTest, BuildIndexAppendsToAnIndexThatSurvived) {
   tree.write("QUIBOL.IDX", crlf_lines({"5"}));
   tree.write("QUIBOL.TMP", crlf_lines({"17       DAT"}));
-  build_index(files, rebuild_screen(fake.console), data_directory);
+  build();
+  EXPECT_EQ(tree.read("QUIBOL.IDX"), crlf_lines({"5", "17"}));
+  // An index a DOS editor left with a Ctrl-Z at its end takes the new lines
+  // over it, as append writes them.
+  tree.write("QUIBOL.IDX", "5\r\n\x1a");
+  tree.write("QUIBOL.TMP", crlf_lines({"17       DAT"}));
+  build();
   EXPECT_EQ(tree.read("QUIBOL.IDX"), crlf_lines({"5", "17"}));
 }
 
 TEST_F(ListingTest, BuildIndexWithoutAListingFailsBeforeTheIndexIsMade) {
-  EXPECT_EQ(kind_raised([&] { build_index(files, rebuild_screen(fake.console), data_directory); }),
-            ErrorKind::file_not_found);
+  EXPECT_EQ(kind_raised([&] { build(); }), ErrorKind::file_not_found);
   EXPECT_FALSE(tree.exists("QUIBOL.IDX"));
+}
+
+// The new index takes the old one's place only once the listing is read to
+// its end: a failure on the way leaves the index as it was.
+TEST_F(ListingTest, AFailureBeforeTheEndOfTheListingLeavesTheIndexAsItWas) {
+  std::vector<std::string> listing;
+  for (int id = 100; id < 160; ++id)
+    listing.push_back(std::to_string(id) + "      DAT");
+  for (const bool old_index : {false, true}) {
+    SCOPED_TRACE(old_index ? "an old index" : "no index");
+    if (old_index)
+      tree.write("QUIBOL.IDX", crlf_lines({"5"}));
+    tree.write("QUIBOL.TMP", crlf_lines(listing));
+    fs.add_fault({FaultOp::read, 3, "QUIBOL.TMP", false, ErrorKind::device});
+    EXPECT_EQ(kind_raised([&] { build(); }), ErrorKind::device);
+    fs.clear_faults();
+    EXPECT_EQ(tree.exists("QUIBOL.IDX"), old_index);
+    if (old_index)
+      EXPECT_EQ(tree.read("QUIBOL.IDX"), crlf_lines({"5"}));
+    const std::vector<std::string> left = old_index
+                                              ? std::vector<std::string>{"QUIBOL.IDX", "QUIBOL.TMP"}
+                                              : std::vector<std::string>{"QUIBOL.TMP"};
+    EXPECT_EQ(tree.names(), left);
+    files.close_all();
+  }
+}
+
+// A listing that names nobody over a directory of records is not the
+// listing of MS-DOS's DIR: the index stays as it was.
+TEST_F(ListingTest, AListingThatNamesNoneOfTheRecordsIsRefused) {
+  tree.write("17.DAT", "x");
+  tree.write("23.DAT", "x");
+  tree.write("QUIBOL.TMP",
+             crlf_lines({" Volume in drive C has no label", "12/25/2026  03:50 PM  17.DAT"}));
+  try {
+    build();
+    ADD_FAILURE() << "the listing was taken";
+  } catch (const Error& error) {
+    EXPECT_EQ(error.reason(),
+              "it names none of the 2 player records of the data directory: it is not the DIR "
+              "listing of MS-DOS");
+    EXPECT_EQ(error.advice(), "let QUIBOL_COMSPEC or COMSPEC name quibol-cmd");
+  }
+  EXPECT_FALSE(tree.exists("QUIBOL.IDX"));
+  // Over an empty data directory an empty index is right.
+  std::filesystem::remove(tree.at("17.DAT"));
+  std::filesystem::remove(tree.at("23.DAT"));
+  files.close_all();
+  build();
+  EXPECT_EQ(tree.read("QUIBOL.IDX"), "");
 }
 
 TEST_F(ListingTest, InitWinnerStatusReplacesWhateverWasThere) {
@@ -127,10 +204,12 @@ class CommandLog : public FaultHost {
  public:
   using FaultHost::FaultHost;
   std::string default_interpreter() override { return "/bin/true"; }
-  void run_program(const std::string& program, const std::vector<std::string>& args) override {
+  int run_program(const std::string& program, const std::vector<std::string>& args) override {
     programs.push_back(program);
     commands.push_back(args);
+    return status;
   }
+  int status = 0;  // what every command ends with
   std::vector<std::string> programs;
   std::vector<std::vector<std::string>> commands;
 };
@@ -159,6 +238,40 @@ TEST_F(CommandTest, WriteListingListsTheDirectoryWithoutItsLastCharacterThenPaus
             (std::vector<std::string>{
                 "/C", "DIR C:\\WILDCAT\\QUIBOL > C:\\WILDCAT\\QUIBOL\\QUIBOL.TMP"}));
   EXPECT_EQ(fake.clock.waits(), std::vector<std::uint64_t>{18});
+}
+
+// DOS names held no blank, so DOS quoted nothing; a data directory that holds
+// one has every path of both commands quoted, and only then.
+TEST_F(CommandTest, APathWithABlankIsQuotedEverywhereInBothCommands) {
+  const Text data = "C:\\My BBS\\WILDCAT\\QUIBOL\\";
+  delete_index(log, rebuild_screen(fake.console), data);
+  write_listing(log, rebuild_screen(fake.console), data);
+  ASSERT_EQ(log.commands.size(), 2u);
+  EXPECT_EQ(log.commands[0][1],
+            "IF EXIST \"C:\\My BBS\\WILDCAT\\QUIBOL\\QUIBOL.IDX\" DEL "
+            "\"C:\\My BBS\\WILDCAT\\QUIBOL\\QUIBOL.IDX\"");
+  EXPECT_EQ(log.commands[1][1],
+            "DIR \"C:\\My BBS\\WILDCAT\\QUIBOL\" > \"C:\\My BBS\\WILDCAT\\QUIBOL\\QUIBOL.TMP\"");
+  // The quotes count against the interpreter's 124 characters: 2n + 38.
+  EXPECT_TRUE(listing_commands_fit("C:\\My " + std::string(36, 'D') + "\\"));
+  EXPECT_FALSE(listing_commands_fit("C:\\My " + std::string(37, 'D') + "\\"));
+}
+
+// A listing the interpreter could not make whole must never become the
+// index: its failure stops the rebuild before anything else happens.
+TEST_F(CommandTest, AListingTheInterpreterReportsFailedRaises) {
+  log.status = 1;
+  try {
+    write_listing(log, rebuild_screen(fake.console), "C:\\WILDCAT\\QUIBOL\\");
+    ADD_FAILURE() << "the failed listing was taken";
+  } catch (const Error& error) {
+    EXPECT_EQ(error.reason(),
+              "the command interpreter ended with status 1 for DIR C:\\WILDCAT\\QUIBOL > "
+              "C:\\WILDCAT\\QUIBOL\\QUIBOL.TMP");
+  }
+  EXPECT_TRUE(fake.clock.waits().empty()) << "no pause for a listing that failed";
+  // The delete's outcome is not looked at.
+  delete_index(log, rebuild_screen(fake.console), "C:\\WILDCAT\\QUIBOL\\");
 }
 
 TEST_F(CommandTest, WriteListingOfAnEmptyPathFailsBeforeAnyCommand) {

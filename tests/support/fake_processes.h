@@ -4,7 +4,7 @@
 //   MemoryFileSystem fs("/srv/bbs/WILDCAT");
 //   FakeProcesses processes(fs);
 //   processes.set_variable("QUIBOL_DRIVE_C", "/srv/bbs");
-//   processes.on_run([&](const FakeProcesses::Run& run) { fs.add_file(...); });
+//   processes.on_run([&](const FakeProcesses::Run& run) { fs.add_file(...); return 0; });
 //   ...
 //   EXPECT_EQ(processes.runs().size(), 1u);
 //
@@ -36,18 +36,19 @@ class FakeProcesses : public ProcessEnvironment {
   void set_variable(const std::string& name, const std::string& value) { variables_[name] = value; }
   void unset_variable(const std::string& name) { variables_.erase(name); }
   // Called for every program run, after it is recorded: a stand-in for
-  // what the program would have done.
-  void on_run(std::function<void(const Run&)> action) { on_run_ = std::move(action); }
+  // what the program would have done, returning its exit status (without
+  // one, every program ends with 0).
+  void on_run(std::function<int(const Run&)> action) { on_run_ = std::move(action); }
   const std::vector<Run>& runs() const { return runs_; }
 
   std::optional<std::string> variable(const std::string& name) override;
   std::string default_interpreter() override { return variable("COMSPEC").value_or(""); }
-  void run_program(const std::string& program, const std::vector<std::string>& args) override;
+  int run_program(const std::string& program, const std::vector<std::string>& args) override;
 
  private:
   FileSystem& programs_;
   std::map<std::string, std::string> variables_;
-  std::function<void(const Run&)> on_run_;
+  std::function<int(const Run&)> on_run_;
   std::vector<Run> runs_;
 };
 

@@ -314,9 +314,9 @@ std::optional<std::string> FaultHost::variable(const std::string& name) {
   return processes_.variable(name);
 }
 
-void FaultHost::run_program(const std::string& program, const std::vector<std::string>& args) {
+int FaultHost::run_program(const std::string& program, const std::vector<std::string>& args) {
   check(FaultOp::run_program, program);
-  processes_.run_program(program, args);
+  return processes_.run_program(program, args);
 }
 
 }  // namespace quibol

@@ -141,7 +141,7 @@ class FaultHost : public FileSystem, public ProcessEnvironment {
   bool names_ignore_case() const override { return base_.names_ignore_case(); }
   std::optional<std::string> variable(const std::string& name) override;
   std::string default_interpreter() override { return processes_.default_interpreter(); }
-  void run_program(const std::string& program, const std::vector<std::string>& args) override;
+  int run_program(const std::string& program, const std::vector<std::string>& args) override;
 
   // Records the call; when it is to fail, gives the kind of its failure.
   // The files this file system opens report their calls here too.

@@ -72,9 +72,9 @@ class ProbeFileSystem : public FaultHost {
     note("remove " + name_of(path));
     FaultHost::remove_file(path);
   }
-  void run_program(const std::string& program, const std::vector<std::string>& args) override {
+  int run_program(const std::string& program, const std::vector<std::string>& args) override {
     note("run " + args.back().substr(0, args.back().find(' ')));
-    FaultHost::run_program(program, args);
+    return FaultHost::run_program(program, args);
   }
 
   // The screen at the first moment of the event.

@@ -28,7 +28,7 @@ class PosixEnvironment : public ProcessEnvironment {
     return std::string(value);
   }
 
-  void run_program(const std::string& program, const std::vector<std::string>& args) override {
+  int run_program(const std::string& program, const std::vector<std::string>& args) override {
     std::vector<char*> argv;
     argv.push_back(const_cast<char*>(program.c_str()));
     for (const std::string& arg : args)
@@ -50,8 +50,13 @@ class PosixEnvironment : public ProcessEnvironment {
       fail(kind, "run", program, system_reason(error, kind));
     }
     int status = 0;
-    while (::waitpid(child, &status, 0) < 0 && errno == EINTR) {
+    while (::waitpid(child, &status, 0) < 0) {
+      if (errno != EINTR)
+        raise_errno(errno, program, "wait for");
     }
+    if (WIFSIGNALED(status))
+      return 128 + WTERMSIG(status);
+    return WEXITSTATUS(status);
   }
 
   // On POSIX the DOS COMSPEC is the host's own variable.

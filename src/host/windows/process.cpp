@@ -67,7 +67,7 @@ class WindowsEnvironment : public ProcessEnvironment {
     return dos_from_wide(own_directory() + L"quibol-cmd.exe");
   }
 
-  void run_program(const std::string& program, const std::vector<std::string>& args) override {
+  int run_program(const std::string& program, const std::vector<std::string>& args) override {
     const std::wstring wide_program = wide_from_dos(program);
     const DWORD attributes = ::GetFileAttributesW(wide_program.c_str());
     if (attributes == INVALID_FILE_ATTRIBUTES)
@@ -109,6 +109,10 @@ class WindowsEnvironment : public ProcessEnvironment {
     const HandleCloser close_thread(child.hThread);
     const HandleCloser close_process(child.hProcess);
     ::WaitForSingleObject(child.hProcess, INFINITE);
+    DWORD status = 0;
+    if (!::GetExitCodeProcess(child.hProcess, &status))
+      raise_system_error(::GetLastError(), program, "wait for");
+    return static_cast<int>(status);
   }
 };
 
