@@ -547,8 +547,9 @@ TEST_P(OddListing, BuildsTheIndexItGivesAndNothingElse) {
     // Never a part of an index.
     EXPECT_FALSE(tree.has_data("QUIBOL.IDX"));
   }
-  if (c.status != 0)
+  if (c.status != 0) {
     EXPECT_EQ(tree.read_data("WINNER.DAT"), winner_status);
+  }
   for (int seed : player_seeds) {
     const std::string legacy = crlf_lines(legacy_player_lines(seed));
     const bool converted =

@@ -158,8 +158,9 @@ TEST_F(ListingTest, AFailureBeforeTheEndOfTheListingLeavesTheIndexAsItWas) {
     EXPECT_EQ(kind_raised([&] { build(); }), ErrorKind::device);
     fs.clear_faults();
     EXPECT_EQ(tree.exists("QUIBOL.IDX"), old_index);
-    if (old_index)
+    if (old_index) {
       EXPECT_EQ(tree.read("QUIBOL.IDX"), crlf_lines({"5"}));
+    }
     const std::vector<std::string> left = old_index
                                               ? std::vector<std::string>{"QUIBOL.IDX", "QUIBOL.TMP"}
                                               : std::vector<std::string>{"QUIBOL.TMP"};
