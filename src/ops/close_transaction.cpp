@@ -83,6 +83,20 @@ bool settle(FileSystem& fs, const std::string& directory,
   return discarded;
 }
 
+// The Wildcat home holds only QUIBOL.CFG of the program's files: what a
+// stopped /N or /U left of its replacement goes with the data directory's
+// leftovers. Nothing of a close lies there, so a file that cannot go now
+// waits for the next run that clears up.
+void clear_home(FileSystem& fs, const std::string& home) {
+  try {
+    fs.visit_names(home, [&](const std::string& name) {
+      if (is_leftover(parse_file_name(name).kind))
+        fs.remove_file(home + name);
+    });
+  } catch (const Error&) {
+  }
+}
+
 }  // namespace
 
 DataDirectory::DataDirectory(FileSystem& fs, const Files& files, const Text& data_directory)
@@ -104,6 +118,7 @@ DataDirectory::DataDirectory(FileSystem& fs, const Files& files, const Text& dat
       return;
     const bool discarded =
         settle(fs, host_, journal ? std::optional(journal->token) : std::nullopt);
+    clear_home(fs, directory_of(files.host_path(config_file_name)));
     if (journal) {
       interrupted_ = InterruptedClose::finished;
       finished_with_winner_ = journal->winner;

@@ -21,7 +21,9 @@
 // finds it locked changes nothing. The lock file goes with the run that held
 // it, or with the next run after a run that was killed: only where it was
 // left behind, or where a journal is, can anything of a close be left, so only
-// then does a run read through the whole directory to settle it.
+// then does a run read through the whole directory to settle it, and through
+// the Wildcat home, where a stopped /N or /U may have left a replacement of
+// QUIBOL.CFG.
 #pragma once
 
 #include <memory>

@@ -483,6 +483,25 @@ TEST(SettledClose, TheRunSaysWhatItFoundBeforeAnythingElse) {
   }
 }
 
+// A run that clears up after a stopped one clears the home too: a stopped
+// /N or /U leaves its replacement of QUIBOL.CFG there, and the Windows host
+// its spare names.
+TEST(SettledClose, TheHomeLosesTheProgramsLeftoversAndNothingElse) {
+  InstallationTree tree;
+  build(Site::staged_close, tree);
+  const std::vector<std::string> leftovers = {"~QUIBOL-0123456789ABCDEF.$$$", "~QUIBOL7.$$$",
+                                              "~FEDCBA9876543210.DEL"};
+  for (const std::string& name : leftovers)
+    tree.write_home(name, "half a configuration\r\n");
+  tree.write_home("~SYSOP.TXT", "the sysop's own\r\n");
+  const PipedRun run = run_piped({QUIBOL_BINARY, "/B"}, tree.home().string(), tree.environment());
+  EXPECT_EQ(run.status, 0) << run.err;
+  for (const std::string& name : leftovers)
+    EXPECT_FALSE(fs::exists(tree.home() / name)) << name;
+  EXPECT_TRUE(fs::exists(tree.home() / "~SYSOP.TXT"));
+  EXPECT_TRUE(fs::exists(tree.home() / "QUIBOL.CFG"));
+}
+
 // On the sysop's own terminal the lines stand under the screen, which stays
 // in view as it was.
 TEST(ReportOnTheTerminal, StandsUnderTheScreen) {
