@@ -12,8 +12,9 @@
 //           PLAYERS.LST must equal the floor's byte for byte;
 //   screen  quibol /B on a pseudo-terminal: time to its first output byte.
 // Then quibol /? on a pseudo-terminal (first byte and whole run) and with
-// its output to /dev/null. Every program is started by the static launcher,
-// whose wait4 gives the peak memory. Prints a Markdown report.
+// its output to /dev/null, and /R over 4,000 records whose index also names
+// 20,000 players without a record, against the same board without them. Every program is started by
+// the static launcher, whose wait4 gives the peak memory. Prints a Markdown report.
 #include <fcntl.h>
 #include <sys/utsname.h>
 #include <sys/wait.h>
@@ -266,6 +267,53 @@ Measured measure(const Options& options, int players) {
   return result;
 }
 
+// A board whose index still names many players without a record: 4,000
+// records, and five stale ids after each of their lines (20,000), as an
+// index that the game kept adding to while the records went. Each stale id
+// is a name the data directory lacks; the close must cost no more for them
+// than a reading of the directory.
+constexpr int stale_board_records = 4000;
+constexpr int stale_ids_per_record = 5;
+
+struct StaleMeasured {
+  std::vector<Sample> with_stale;
+  std::vector<Sample> without;
+};
+
+void add_stale_ids(const Layout& layout) {
+  std::string index;
+  int stale = 900000;
+  for (const std::string& id : player_ids(stale_board_records, seed)) {
+    index += id + "\r\n";
+    for (int n = 0; n < stale_ids_per_record; ++n)
+      index += std::to_string(stale++) + "\r\n";
+  }
+  std::ofstream(layout.data() / "QUIBOL.IDX", std::ios::binary) << index;
+}
+
+StaleMeasured measure_stale(const Options& options) {
+  StaleMeasured result;
+  const fs::path root = options.work / "stale";
+  std::fprintf(stderr, "%d records, %d stale ids\n", stale_board_records,
+               stale_board_records * stale_ids_per_record);
+  for (int run = 0; run < options.runs; ++run) {
+    for (const bool stale : {true, false}) {
+      Layout layout = fresh_installation(root, stale_board_records);
+      if (stale) {
+        add_stale_ids(layout);
+        sync_to_disk(root);
+      }
+      const Sample sample =
+          launch(layout.home(), {options.quibol.string(), "/R"}, false, layout.drive());
+      check_closed(layout, stale_board_records, true);
+      note(stale ? "quibol /R stale ids" : "quibol /R", sample);
+      (stale ? result.with_stale : result.without).push_back(sample);
+    }
+  }
+  fs::remove_all(root);
+  return result;
+}
+
 std::string first_line_of(const fs::path& path, const std::string& key) {
   std::ifstream in(path);
   for (std::string line; std::getline(in, line);)
@@ -293,7 +341,8 @@ std::string file_system_of(const fs::path& path) {
 }
 
 std::string report(const Options& options, const std::vector<Measured>& results,
-                   const std::vector<Sample>& help_pty, const std::vector<Sample>& help_null) {
+                   const std::vector<Sample>& help_pty, const std::vector<Sample>& help_null,
+                   const StaleMeasured& stale) {
   std::ostringstream out;
   utsname host{};
   uname(&host);
@@ -352,6 +401,17 @@ std::string report(const Options& options, const std::vector<Measured>& results,
         << fixed(median_of(help_pty, &Sample::wall_ms), 2) << " ms; with its output to /dev/null "
         << fixed(median_of(help_null, &Sample::wall_ms), 2) << " ms; peak RSS " << max_rss(help_pty)
         << " KB.\n";
+  }
+  if (!stale.with_stale.empty()) {
+    const double with_stale = median_of(stale.with_stale, &Sample::wall_ms);
+    const double without = median_of(stale.without, &Sample::wall_ms);
+    out << "\nStale ids (medians, wall time in ms):\n\n"
+        << "| Records | stale ids | /R | /R without them | ratio | peak RSS | peak RSS without "
+           "|\n|---:|---:|---:|---:|---:|---:|---:|\n"
+        << "| " << stale_board_records << " | " << stale_board_records * stale_ids_per_record
+        << " | " << fixed(with_stale, 1) << " | " << fixed(without, 1) << " | "
+        << ratio(with_stale, without) << " | " << max_rss(stale.with_stale) << " KB | "
+        << max_rss(stale.without) << " KB |\n";
   }
   return out.str();
 }
@@ -421,8 +481,9 @@ int run(int argc, char** argv) {
   std::vector<Measured> results;
   for (int players : options.players)
     results.push_back(measure(options, players));
+  const StaleMeasured stale = options.floors_only ? StaleMeasured{} : measure_stale(options);
 
-  const std::string text = report(options, results, help_pty, help_null);
+  const std::string text = report(options, results, help_pty, help_null, stale);
   std::fputs(text.c_str(), stdout);
   if (!options.out.empty())
     std::ofstream(options.out) << text;

@@ -80,28 +80,35 @@ void Report::settled_close(bool finished) {
                       : "took away a period close that a stopped run had not committed";
 }
 
-void Report::add_player_line(std::string text) {
-  if (static_cast<int>(players_.size()) == players_named) {
-    ++players_counted_;
-    return;
-  }
-  players_.push_back(std::move(text));
+bool Report::room_for_player_line() {
+  if (static_cast<int>(players_.size()) < players_named)
+    return true;
+  ++players_counted_;
+  return false;
 }
 
+// A line past the named ones is only counted, and never made: an index of
+// many ids without records must not cost a description of each.
 void Report::passed_over(const Text& id, const Error& error, bool scored, const DosPaths& paths) {
-  add_player_line((scored ? "player " + shown_text(id) + " scored but not reset: "
-                          : "passed over player " + shown_text(id) + ": ") +
-                  describe(error, paths));
+  if (room_for_player_line()) {
+    players_.push_back((scored ? "player " + shown_text(id) + " scored but not reset: "
+                               : "passed over player " + shown_text(id) + ": ") +
+                       describe(error, paths));
+  }
 }
 
 void Report::dropped_id(long number, const Text& id) {
-  add_player_line("left out line " + std::to_string(number) + " of the listing, \"" +
-                  shown_text(id) + "\": a DOS file name cannot hold it");
+  if (room_for_player_line()) {
+    players_.push_back("left out line " + std::to_string(number) + " of the listing, \"" +
+                       shown_text(id) + "\": a DOS file name cannot hold it");
+  }
 }
 
 void Report::refused_line(long number, const Text& line, const std::string& refusal) {
-  add_player_line("passed over line " + std::to_string(number) + " of the index, \"" +
-                  shown_text(line) + "\": " + refusal);
+  if (room_for_player_line()) {
+    players_.push_back("passed over line " + std::to_string(number) + " of the index, \"" +
+                       shown_text(line) + "\": " + refusal);
+  }
 }
 
 void Report::failed(const Error& error, const DosPaths& paths) {

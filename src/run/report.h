@@ -50,8 +50,8 @@ class Report {
 
  private:
   void line(std::string& out, const std::string& text) const;
-  // One more player line, or one more counted past the named ones.
-  void add_player_line(std::string text);
+  // Whether one more player line is named; else it is counted.
+  bool room_for_player_line();
 
   std::string speaker_ = "quibol";
   int status_ = status_done;

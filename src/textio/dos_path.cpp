@@ -49,7 +49,13 @@ std::optional<std::string> DosPaths::spelling_in(const std::string& directory,
   const std::string utf8 = dos_name_to_utf8(dos_name);
   if (fs_.type_of(joined(directory, utf8)) != EntryType::none)
     return utf8;
-  if (utf8 != dos_name && fs_.type_of(joined(directory, dos_name)) != EntryType::none)
+  return other_spelling_in(directory, dos_name);
+}
+
+std::optional<std::string> DosPaths::other_spelling_in(const std::string& directory,
+                                                       const std::string& dos_name) const {
+  if (dos_name_to_utf8(dos_name) != dos_name &&
+      fs_.type_of(joined(directory, dos_name)) != EntryType::none)
     return dos_name;
 
   const std::string listed = directory.empty() ? "." : directory;
@@ -109,11 +115,21 @@ std::string DosPaths::to_host(const std::string& dos_path) const {
     // named as they are spelt: the path as given is looked for first, so
     // that a pass over the players costs one look for each and never a
     // reading of the directory.
-    std::string exact = host;
-    for (const std::string& component : components)
-      exact = joined(exact, dos_name_to_utf8(component));
+    std::string parent = host;
+    for (std::size_t n = 0; n + 1 < components.size(); ++n)
+      parent = joined(parent, dos_name_to_utf8(components[n]));
+    const std::string exact =
+        components.empty() ? parent : joined(parent, dos_name_to_utf8(components.back()));
+    const bool last_is_a_name =
+        !components.empty() && components.back() != "." && components.back() != "..";
     if (!components.empty() && fs_.type_of(exact) != EntryType::none) {
       host = exact;
+    } else if (last_is_a_name &&
+               (components.size() == 1 || fs_.type_of(parent) == EntryType::directory)) {
+      // Only the last name is not spelt as it is given: a player the index
+      // names without a record costs the look at its directory and no more.
+      host = joined(parent, other_spelling_in(parent, components.back())
+                                .value_or(dos_name_to_utf8(components.back())));
     } else {
       // Once a component is missing, nothing below it can exist to be matched.
       bool matching = true;

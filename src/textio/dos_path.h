@@ -57,6 +57,10 @@ class DosPaths {
   // holds no such name.
   std::optional<std::string> spelling_in(const std::string& directory,
                                          const std::string& dos_name) const;
+  // The same for a name not spelt in UTF-8 there: its bytes as they are,
+  // then its folded case.
+  std::optional<std::string> other_spelling_in(const std::string& directory,
+                                               const std::string& dos_name) const;
 
   // Each directory read for a case-blind match: its names by their folded
   // DOS spelling. Shared by the copies of the object.
