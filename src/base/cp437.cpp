@@ -162,7 +162,7 @@ std::string dos_name_to_utf8(const std::string& dos_name) {
   return out;
 }
 
-std::optional<std::string> utf8_to_dos_name(const std::string& host_name) {
+std::string dos_spelling_of(const std::string& host_name) {
   std::string out;
   out.reserve(host_name.size());
   std::size_t at = 0;
@@ -170,14 +170,11 @@ std::optional<std::string> utf8_to_dos_name(const std::string& host_name) {
     char32_t code = 0;
     const std::size_t length = decode_utf8(host_name, at, code);
     if (length == 0)
-      return std::nullopt;
-    if (code < 0x80) {
+      return host_name;
+    if (code < 0x80)
       out.push_back(static_cast<char>(code));
-    } else if (const std::optional<char> byte = high_byte_of(code)) {
-      out.push_back(*byte);
-    } else {
-      return std::nullopt;
-    }
+    else
+      out.push_back(high_byte_of(code).value_or('?'));
     at += length;
   }
   return out;

@@ -2,7 +2,6 @@
 // shows for its bytes, and the characters a host's names are spelt in.
 #pragma once
 
-#include <optional>
 #include <string>
 
 namespace quibol {
@@ -27,8 +26,9 @@ std::string utf8_to_cp437(const std::string& utf8);
 // their characters.
 std::string dos_name_to_utf8(const std::string& dos_name);
 
-// The DOS spelling of a host name in UTF-8; none when the name is no UTF-8
-// or holds a character that code page 437 does not have.
-std::optional<std::string> utf8_to_dos_name(const std::string& host_name);
+// The DOS spelling of a host name: a name in UTF-8 by its characters, "?"
+// (which no DOS name holds) for one that code page 437 does not have; a name
+// that is no UTF-8 by its bytes, as code page 437 already.
+std::string dos_spelling_of(const std::string& host_name);
 
 }  // namespace quibol

@@ -123,7 +123,7 @@ FileName parse_file_name(const std::string& host_name) {
   if (const std::optional<FileName> own = own_name(host_name))
     return *own;
   // As a DOS listing shows the name: in capitals.
-  const std::string dos = to_upper(utf8_to_dos_name(host_name).value_or(host_name));
+  const std::string dos = to_upper(dos_spelling_of(host_name));
   static constexpr std::pair<const char*, FileKind> board_files[] = {
       {config_file_name, FileKind::config},
       {index_file_name, FileKind::index},

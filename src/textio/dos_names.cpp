@@ -6,6 +6,8 @@
 #include <string_view>
 #include <utility>
 
+#include "base/cp437.h"
+#include "base/file_names.h"
 #include "base/upper_case.h"
 
 namespace quibol {
@@ -77,20 +79,15 @@ bool is_hidden(const std::string& host_name) {
 
 namespace {
 
-bool short_name_character(unsigned char c) {
-  return c > ' ' && c < 127 &&
-         std::string_view("\"*+,./:;<=>?[\\]|").find(c) == std::string_view::npos;
-}
-
 bool all_short_name_characters(const std::string& part) {
   return std::all_of(part.begin(), part.end(),
-                     [](char c) { return short_name_character(static_cast<unsigned char>(c)); });
+                     [](char c) { return is_dos_name_character(static_cast<unsigned char>(c)); });
 }
 
-// The upper-cased 8.3 form of a host name that has one: 1 to 8 characters, and
-// optionally a dot and 1 to 3 more, all of them allowed in a DOS name.
-std::optional<ShortName> fitting_name(const std::string& host_name) {
-  const std::string upper = to_upper(host_name);
+// The upper-cased 8.3 form of a DOS spelling that has one: 1 to 8 characters,
+// and optionally a dot and 1 to 3 more, all of them allowed in a DOS name.
+std::optional<ShortName> fitting_name(const std::string& dos_name) {
+  const std::string upper = to_upper(dos_name);
   const std::size_t dot = upper.find('.');
   ShortName fit{upper.substr(0, dot), dot == std::string::npos ? "" : upper.substr(dot + 1)};
   if (fit.name.empty() || fit.name.size() > 8 || fit.ext.size() > 3)
@@ -110,7 +107,7 @@ std::string usable_characters(std::string_view part) {
   for (char c : part) {
     if (c == ' ' || c == '.')
       continue;
-    usable += short_name_character(static_cast<unsigned char>(c)) ? c : '_';
+    usable += is_dos_name_character(static_cast<unsigned char>(c)) ? c : '_';
   }
   return to_upper(usable);
 }
@@ -124,9 +121,10 @@ std::map<std::string, ShortName> short_names(std::vector<std::string> host_names
   std::vector<std::string> long_names;
   for (bool exact_spelling : {true, false}) {
     for (const std::string& host_name : host_names) {
-      if ((to_upper(host_name) == host_name) != exact_spelling)
+      const std::string dos = dos_spelling_of(host_name);
+      if ((to_upper(dos) == dos) != exact_spelling)
         continue;
-      const std::optional<ShortName> fit = fitting_name(host_name);
+      const std::optional<ShortName> fit = fitting_name(dos);
       if (fit && taken.insert(fit->text()).second) {
         shown.emplace(host_name, *fit);
       } else {
@@ -136,10 +134,11 @@ std::map<std::string, ShortName> short_names(std::vector<std::string> host_names
   }
   std::sort(long_names.begin(), long_names.end());
   for (const std::string& host_name : long_names) {
-    const std::size_t dot = host_name.rfind('.');
-    const std::string base = usable_characters(host_name.substr(0, dot));
+    const std::string dos = dos_spelling_of(host_name);
+    const std::size_t dot = dos.rfind('.');
+    const std::string base = usable_characters(dos.substr(0, dot));
     const std::string ext =
-        dot == std::string::npos ? "" : usable_characters(host_name.substr(dot + 1)).substr(0, 3);
+        dot == std::string::npos ? "" : usable_characters(dos.substr(dot + 1)).substr(0, 3);
     for (int n = 1;; ++n) {
       // Appended, not "~" + std::to_string(n): GCC 12 takes the insertion at
       // the front that the latter inlines for an overlapping copy.

@@ -31,8 +31,9 @@ struct ShortName {
   std::string text() const { return ext.empty() ? name : name + "." + ext; }
 };
 
-// The name and extension under which DOS shows each host name. A name that
-// fits 8.3 shows upper-cased; when several upper-case alike, the one the DOS
+// The name and extension under which DOS shows each host name, by its DOS
+// spelling (dos_spelling_of: a name in UTF-8 by its characters of code page
+// 437). A name that fits 8.3 shows upper-cased; when several upper-case alike, the one the DOS
 // path module opens keeps that form (the exact spelling, then the first in
 // byte order). Every other name shows as its first six usable characters and
 // "~1", or "~2" and so on where that is already shown.

@@ -64,7 +64,7 @@ std::optional<std::string> DosPaths::other_spelling_in(const std::string& direct
     FoldedNames names;
     try {
       fs_.visit_names(listed, [&](const std::string& entry) {
-        const std::string key = fold_case(utf8_to_dos_name(entry).value_or(entry));
+        const std::string key = fold_case(dos_spelling_of(entry));
         const auto [at, added] = names.emplace(key, entry);
         if (!added && entry < at->second)
           at->second = entry;

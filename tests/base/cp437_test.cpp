@@ -1,6 +1,5 @@
 #include "base/cp437.h"
 
-#include <optional>
 #include <string>
 #include <vector>
 
@@ -43,11 +42,14 @@ TEST(DosNames, GoBetweenCodePage437AndUtf8) {
   for (const TextCase& c : both_ways) {
     SCOPED_TRACE(c.utf8);
     EXPECT_EQ(dos_name_to_utf8(c.cp437), c.utf8);
-    EXPECT_EQ(utf8_to_dos_name(c.utf8), std::optional<std::string>(c.cp437));
+    EXPECT_EQ(dos_spelling_of(c.utf8), c.cp437);
   }
-  // Not UTF-8, or a character the PC has no letter or sign for.
-  for (const std::string host : {"Ren\xE9", "\xE2\x82\xAC", "cut \xC3", "\xE2\x98\xBA"})
-    EXPECT_EQ(utf8_to_dos_name(host), std::nullopt) << host;
+  // A character the PC has no letter or sign for is no DOS character; a name
+  // that is not UTF-8 has the bytes of code page 437 already.
+  EXPECT_EQ(dos_spelling_of("\xE2\x82\xAC uro"), "? uro");
+  EXPECT_EQ(dos_spelling_of("\xE2\x98\xBA"), "?");
+  EXPECT_EQ(dos_spelling_of("Ren\xE9"), "Ren\xE9");
+  EXPECT_EQ(dos_spelling_of("cut \xC3"), "cut \xC3");
 }
 
 }  // namespace

@@ -191,8 +191,13 @@ INSTANTIATE_TEST_SUITE_P(
                                 "AB~1     C               1 12-22-26   3:50p"},
                       EntryCase{"character_dos_refuses", "ab+c.d", false, 1, afternoon,
                                 "AB_C~1   D               1 12-22-26   3:50p"},
+                      // A name in UTF-8 shows in the letters of code page 437,
+                      // upper-cased as DOS does; one it has no letter for, as
+                      // a long name.
                       EntryCase{"not_ascii", "caf\xC3\xA9.txt", false, 1, afternoon,
-                                "CAF__~1  TXT             1 12-22-26   3:50p"},
+                                "CAF\x90     TXT             1 12-22-26   3:50p"},
+                      EntryCase{"no_letter_for_it", "x\xE6\x97\xA5.txt", false, 1, afternoon,
+                                "X_~1     TXT             1 12-22-26   3:50p"},
                       EntryCase{"after_midnight",
                                 "T.DAT",
                                 false,
