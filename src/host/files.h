@@ -2,7 +2,8 @@
 // are mapped by textio/dos_path.h.
 //
 // Every failure raises quibol::Error with the kind the DOS service would have
-// reported.
+// reported. Every call that hands a path to the system refuses one that
+// holds a NUL as bad_file_name (host/names.h), before the system sees it.
 //
 // The data directory is writable by the board's own user, and the program
 // often runs as root from the board's event. So a file is never opened
@@ -133,6 +134,8 @@ class FileSystem {
   // 64 bits no one can guess ahead, for the names of temporary files.
   virtual std::uint64_t random_number() = 0;
   // The path from the root, a relative one taken from the current directory.
+  // It only puts names together and refuses none: the report of a refused
+  // name tells it by its full path.
   virtual std::string full_path(const std::string& path) = 0;
 };
 

@@ -30,7 +30,8 @@ class ProcessEnvironment {
   // names the system's own shell, whose DIR the index rebuild cannot read.
   virtual std::string default_interpreter() = 0;
   // Starts the program with the arguments and the program's own environment,
-  // input from nowhere, and waits for it; its status is not looked at.
+  // input from nowhere, and waits for it; its status is not looked at. A
+  // program whose name holds a NUL is refused as the file system refuses it.
   virtual void run_program(const std::string& program, const std::vector<std::string>& args) = 0;
 };
 

@@ -1,9 +1,10 @@
 // The host file system and processes over a temporary tree, through their
 // interfaces: the DOS kinds of their failures, files and listings, and
-// record replacement on a real disk.
+// record replacement on a real disk, and names holding a NUL.
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -132,6 +133,52 @@ TEST_F(HostTest, AReadOnlyRecordIsNotReplaced) {
             ErrorKind::access_denied);
   EXPECT_EQ(tree.contents("ro.txt"), "kept\r\n");
   EXPECT_EQ(fs->list(tree.host()).size(), 3u) << "no temporary file was made";
+}
+
+// A NUL would cut the name short where the system takes it, so that
+// "QUIBOL.IDX\0" opened the index itself: every call that takes a name
+// refuses one that holds a NUL, before the system sees any of it.
+TEST_F(HostTest, ANameHoldingANulReachesNothing) {
+  const auto cut = [&](const std::string& name, const std::string& rest) {
+    return tree.host(name) + std::string(1, '\0') + rest;
+  };
+  struct Call {
+    const char* what;
+    std::function<void()> call;
+  };
+  const std::vector<Call> calls = {
+      {"read", [&] { fs->open(cut("file.txt", ".DAT"), OpenHow::read); }},
+      {"read a named file", [&] { fs->open(cut("file.txt", ".DAT"), OpenHow::read_named); }},
+      {"write", [&] { fs->open(cut("file.txt", ".DAT"), OpenHow::write); }},
+      {"update", [&] { fs->open(cut("file.txt", ".DAT"), OpenHow::update); }},
+      {"modify", [&] { fs->open(cut("file.txt", ".DAT"), OpenHow::modify); }},
+      {"create", [&] { fs->open(cut("new.txt", ".DAT"), OpenHow::create_new); }},
+      {"look at", [&] { fs->type_of(cut("dir", "x")); }},
+      {"list", [&] { fs->list(cut("dir", "x")); }},
+      {"visit", [&] { fs->visit_names(cut("dir", "x"), [](const std::string&) {}); }},
+      {"delete", [&] { fs->remove_file(cut("file.txt", ".OLD")); }},
+      {"make a directory", [&] { fs->make_directory(cut("newdir", "x")); }},
+      {"rename from", [&] { fs->rename(cut("file.txt", "x"), tree.host("moved.txt")); }},
+      {"rename onto", [&] { fs->rename(tree.host("file.txt"), cut("dir/inner.txt", "x")); }},
+      {"flush a directory", [&] { fs->sync_directory(cut("dir", "x")); }},
+      {"flush a batch", [&] { fs->sync_batch(cut("dir", "x")); }},
+      {"lock", [&] { fs->try_lock(cut("lock", "x")); }},
+      {"free space", [&] { fs->free_bytes(cut("dir", "x")); }},
+      {"run", [&] { processes->run_program(cut("dir", "x"), {}); }},
+  };
+  const auto before = tree.snapshot();
+  for (const Call& c : calls) {
+    const std::optional<Error> error = error_raised(c.call);
+    if (!error) {
+      ADD_FAILURE() << c.what << ": nothing raised";
+      continue;
+    }
+    EXPECT_EQ(error->kind(), ErrorKind::bad_file_name) << c.what;
+    EXPECT_EQ(error->reason(), "invalid name") << c.what;
+  }
+  EXPECT_EQ(tree.snapshot(), before);
+  // The failure's own path is still told in full when it is reported.
+  EXPECT_EQ(fs->full_path(cut("file.txt", ".DAT")), cut("file.txt", ".DAT"));
 }
 
 }  // namespace

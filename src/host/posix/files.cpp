@@ -19,6 +19,7 @@
 
 #include "base/error.h"
 #include "host/posix/errors.h"
+#include "host/sides.h"
 
 namespace quibol {
 
@@ -449,7 +450,7 @@ class PosixFileSystem : public FileSystem {
 
 }  // namespace
 
-std::unique_ptr<FileSystem> make_host_file_system() {
+std::unique_ptr<FileSystem> make_system_file_system() {
   return std::make_unique<PosixFileSystem>();
 }
 

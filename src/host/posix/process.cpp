@@ -12,6 +12,7 @@
 #include <unistd.h>
 
 #include "host/posix/errors.h"
+#include "host/sides.h"
 
 extern char** environ;
 
@@ -60,7 +61,7 @@ class PosixEnvironment : public ProcessEnvironment {
 
 }  // namespace
 
-std::unique_ptr<ProcessEnvironment> make_process_environment() {
+std::unique_ptr<ProcessEnvironment> make_system_process_environment() {
   return std::make_unique<PosixEnvironment>();
 }
 

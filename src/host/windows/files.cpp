@@ -18,6 +18,7 @@
 
 #include "base/error.h"
 #include "base/file_names.h"
+#include "host/sides.h"
 #include "host/windows/errors.h"
 #include "host/windows/file_times.h"
 #include "host/windows/paths.h"
@@ -708,7 +709,7 @@ class WindowsFileSystem : public FileSystem {
 
 }  // namespace
 
-std::unique_ptr<FileSystem> make_host_file_system() {
+std::unique_ptr<FileSystem> make_system_file_system() {
   return std::make_unique<WindowsFileSystem>();
 }
 
