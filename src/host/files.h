@@ -55,7 +55,7 @@ class HostFile {
 enum class OpenHow {
   read,        // existing file, read only
   read_named,  // as read, but a file the user named himself: a link is followed
-  write,       // existing file emptied, or a new one created
+  write,       // existing file emptied, or a new one created; see FileSystem::open
   update,      // existing file or a new one, read and write, nothing cut
   create_new,  // a new file only; an existing name is access-denied
   modify,      // existing file only, for writing, nothing cut
@@ -108,7 +108,11 @@ class FileSystem {
   virtual ~FileSystem() = default;
 
   // Files a new file is created in take their directory's owner and group
-  // when the program runs as root.
+  // when the program runs as root. An existing file to write that has
+  // another name as well (a hard link) is not emptied: a new file of its
+  // own, made as new files are and given its permission bits and owner as
+  // set_owner gives them, is renamed over the name before a byte is
+  // written, and the other name keeps what it held.
   virtual std::unique_ptr<HostFile> open(const std::string& path, OpenHow how) = 0;
   virtual EntryType type_of(const std::string& path) = 0;
   // The entries of a directory, "." and ".." left out, in no particular order.

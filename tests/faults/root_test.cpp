@@ -2,8 +2,8 @@
 // as the board's event runs it from root's crontab: it takes the identity of
 // the owner of the Wildcat home, every file it replaces keeps its owner and
 // group, what it makes anew belongs to the directory's owner, and nothing
-// planted in the data directory leads it outside. Skipped unless the tests
-// run as root.
+// planted in the data directory leads it outside, neither a symbolic link
+// nor a hard link. Skipped unless the tests run as root.
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -132,13 +132,10 @@ struct PlantedLink {
   std::string text;
 };
 
-class PlantedLinks : public AsRoot, public ::testing::WithParamInterface<PlantedLink> {};
-
-// A link the board's user planted at a name the program reads or writes
-// leads nowhere: the file it names, only root's, is neither read nor
-// written, and no file appears beside it.
-TEST_P(PlantedLinks, ReachNothingOutsideTheBoard) {
-  const PlantedLink& c = GetParam();
+// A file only root may read or write, outside the board, at a name in the
+// data directory: the run neither reads nor writes it, nor gives it away,
+// and no file appears beside it.
+void expect_outside_file_untouched(const PlantedLink& c, bool hard_link) {
   InstallationTree tree;
   build(c.site, tree);
   fs::create_directories(tree.data());
@@ -155,8 +152,12 @@ TEST_P(PlantedLinks, ReachNothingOutsideTheBoard) {
   const Owner secret_owner = owner_of(outside / "secret");
   const fs::path planted = tree.data() / c.name;
   fs::remove(planted);
-  fs::create_symlink(outside / "secret", planted);
-  give(planted, board_user, board_group);
+  if (hard_link) {
+    fs::create_hard_link(outside / "secret", planted);
+  } else {
+    fs::create_symlink(outside / "secret", planted);
+    give(planted, board_user, board_group);
+  }
 
   const PipedRun ended = run_site(c.site, tree);
 
@@ -172,6 +173,14 @@ TEST_P(PlantedLinks, ReachNothingOutsideTheBoard) {
       EXPECT_EQ(bytes.find("SECRET"), std::string::npos) << key << " took in the outside file";
     }
   }
+}
+
+class PlantedLinks : public AsRoot, public ::testing::WithParamInterface<PlantedLink> {};
+
+// A symbolic link the board's user planted at a name the program reads or
+// writes leads nowhere.
+TEST_P(PlantedLinks, ReachNothingOutsideTheBoard) {
+  expect_outside_file_untouched(GetParam(), false);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -190,6 +199,23 @@ INSTANTIATE_TEST_SUITE_P(
         PlantedLink{"upgrade_listing", Site::upgrade, "QUIBOL.TMP", 11, listing_missing},
         PlantedLink{"upgrade_winner_status", Site::upgrade, "WINNER.DAT", 11, config_missing},
         PlantedLink{"install_winner_status", Site::install, "WINNER.DAT", 11, status_unwritten}),
+    case_table::test_name);
+
+class HardLinkedOutputs : public AsRoot, public ::testing::WithParamInterface<PlantedLink> {};
+
+// A hard link at the name of a file the program writes anew, made where
+// the kernel lets anyone link what he cannot write: the output is a new
+// file of its own and the linked one keeps its bytes and its owner.
+TEST_P(HardLinkedOutputs, AreNotWrittenThrough) {
+  expect_outside_file_untouched(GetParam(), true);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Names, HardLinkedOutputs,
+    ::testing::Values(PlantedLink{"players_list", Site::players_list, "PLAYERS.LST", 12,
+                                  list_written},
+                      PlantedLink{"listing", Site::upgrade, "QUIBOL.TMP", 1, "Done!"},
+                      PlantedLink{"winner_status", Site::install, "WINNER.DAT", 12, "Done!"}),
     case_table::test_name);
 
 }  // namespace

@@ -1,7 +1,7 @@
 // The POSIX host beyond what every host shares: links, pipes and devices
 // never opened as files, the handle limit, the umask and permission bits of
-// new and replaced files, the process environment, and what a child is
-// handed.
+// new and replaced files and of those that take the place of a hard-linked
+// output, the process environment, and what a child is handed.
 #include <gtest/gtest.h>
 
 #include <memory>
@@ -25,6 +25,33 @@ unsigned mode_of(const std::string& path) {
   EXPECT_EQ(::stat(path.c_str(), &status), 0) << path;
   return status.st_mode & 07777;
 }
+
+struct Owner {
+  uid_t user;
+  gid_t group;
+  unsigned mode;
+  bool operator==(const Owner&) const = default;
+};
+
+void PrintTo(const Owner& owner, std::ostream* out) {
+  *out << owner.user << ":" << owner.group << " " << std::oct << owner.mode << std::dec;
+}
+
+Owner owner_of(const std::string& path) {
+  struct stat status {};
+  EXPECT_EQ(::stat(path.c_str(), &status), 0) << path;
+  return {status.st_uid, status.st_gid, static_cast<unsigned>(status.st_mode & 07777)};
+}
+
+ino_t inode_of(const std::string& path) {
+  struct stat status {};
+  EXPECT_EQ(::stat(path.c_str(), &status), 0) << path;
+  return status.st_ino;
+}
+
+// A user and a group with no other file of theirs.
+constexpr uid_t board_user = 4242;
+constexpr gid_t board_group = 4343;
 
 // A file is never opened through a link or when it is not a regular file.
 TEST_F(HostTest, LinksPipesAndDevicesAreNotFiles) {
@@ -86,6 +113,31 @@ TEST_F(HostTest, NewFilesAreMadeWithTheUmask) {
   EXPECT_EQ(file->owner().user, ::geteuid());
   file->set_owner({0600, ::geteuid(), ::getegid()});
   EXPECT_EQ(mode_of(tree.host("new.txt")), 0600u);
+}
+
+// The new file that takes the place of an output with a second link has
+// the old one's bits and owner, not the umask's nor the running user's.
+TEST_F(HostTest, AnOutputWithASecondLinkKeepsItsModeAndOwner) {
+  const std::string path = tree.host("PLAYERS.LST");
+  tree.write("PLAYERS.LST", "old\r\n");
+  ASSERT_EQ(::chmod(path.c_str(), 0604), 0);
+  if (::geteuid() == 0) {
+    ASSERT_EQ(::chown(path.c_str(), board_user, board_group), 0);
+  }
+  const Owner before = owner_of(path);
+  ASSERT_EQ(::link(path.c_str(), tree.host("PLAYERS.BAK").c_str()), 0);
+  const ino_t backup = inode_of(path);
+  const mode_t saved = ::umask(077);
+  {
+    const auto output = fs->open(path, OpenHow::write);
+    EXPECT_EQ(output->write("new\r\n", 5), 5u);
+  }
+  ::umask(saved);
+  EXPECT_EQ(tree.contents("PLAYERS.LST"), "new\r\n");
+  EXPECT_EQ(owner_of(path), before);
+  EXPECT_NE(inode_of(path), backup);
+  EXPECT_EQ(tree.contents("PLAYERS.BAK"), "old\r\n");
+  EXPECT_EQ(inode_of(tree.host("PLAYERS.BAK")), backup);
 }
 
 TEST_F(HostTest, EnvironmentIsTheProcessEnvironment) {

@@ -1,9 +1,11 @@
 // The host file system and processes over a temporary tree, through their
 // interfaces: the DOS kinds of their failures, files and listings, and
-// record replacement on a real disk, and names holding a NUL.
+// record replacement on a real disk, names holding a NUL, and outputs and
+// records with a second hard link.
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <filesystem>
 #include <functional>
 #include <string>
 #include <vector>
@@ -179,6 +181,43 @@ TEST_F(HostTest, ANameHoldingANulReachesNothing) {
   EXPECT_EQ(tree.snapshot(), before);
   // The failure's own path is still told in full when it is reported.
   EXPECT_EQ(fs->full_path(cut("file.txt", ".DAT")), cut("file.txt", ".DAT"));
+}
+
+// The board may keep hard-linked backups of its files. An output written
+// anew (PLAYERS.LST, WINNER.DAT, the listing) gets a file of its own in
+// place of one with another name, so the other name keeps what it held; a
+// read-only one is still refused.
+TEST_F(HostTest, AnOutputWithASecondLinkGetsAFileOfItsOwn) {
+  std::filesystem::create_hard_link(tree.at("file.txt"), tree.at("backup.txt"));
+  std::filesystem::create_hard_link(tree.at("ro.txt"), tree.at("ro-backup.txt"));
+  {
+    const auto output = fs->open(tree.host("file.txt"), OpenHow::write);
+    EXPECT_EQ(output->size(), 0u);
+    EXPECT_EQ(output->write("new\r\n", 5), 5u);
+  }
+  EXPECT_EQ(tree.contents("file.txt"), "new\r\n");
+  EXPECT_EQ(tree.contents("backup.txt"), "file\r\n");
+  EXPECT_EQ(kind_raised([&] { fs->open(tree.host("ro.txt"), OpenHow::write); }),
+            ErrorKind::access_denied);
+  EXPECT_EQ(tree.contents("ro.txt"), "kept\r\n");
+  EXPECT_EQ(tree.names(),
+            (std::vector<std::string>{"backup.txt", "dir", "file.txt", "ro-backup.txt", "ro.txt"}))
+      << "no temporary file is left";
+}
+
+// A record is replaced by a rename, never written through: the backup a
+// hard link keeps of it stays as it was.
+TEST_F(HostTest, ARecordWithASecondLinkIsReplacedAndItsBackupKept) {
+  tree.write("17.DAT", "old\r\n");
+  std::filesystem::create_hard_link(tree.at("17.DAT"), tree.at("17.BAK"));
+  Files files(*fs, DosPaths(*fs, *processes));
+  files.open_file(2, tree.host("17.DAT"), FileMode::replace);
+  files.write_text(2, "new");
+  files.write_line_end(2);
+  files.close_file(2);
+  EXPECT_EQ(tree.contents("17.DAT"), "new\r\n");
+  EXPECT_EQ(tree.contents("17.BAK"), "old\r\n");
+  EXPECT_EQ(tree.names().size(), 5u) << "no temporary file is left";
 }
 
 }  // namespace

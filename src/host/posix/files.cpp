@@ -18,6 +18,7 @@
 #include <unistd.h>
 
 #include "base/error.h"
+#include "base/file_names.h"
 #include "host/posix/errors.h"
 #include "host/sides.h"
 
@@ -62,6 +63,8 @@ class PosixFile : public HostFile {
   PosixFile& operator=(const PosixFile&) = delete;
 
   int fd() const { return fd_; }
+  // The name the file is told by from now on, once it has been renamed.
+  void now_named(std::string path) { path_ = std::move(path); }
 
   std::size_t read(char* buffer, std::size_t n) override {
     for (;;) {
@@ -297,8 +300,28 @@ class PosixFileSystem : public FileSystem {
       fail(ErrorKind::access_denied, "open", path, "read-only");
     if (created)
       give_to_directory_owner(fd, path);
+    if (how == OpenHow::write && status.st_nlink > 1)
+      return file_of_its_own(*file, path);
     if (how == OpenHow::write && status.st_size > 0)
       file->truncate(0);
+    return file;
+  }
+
+  // A new file made beside `linked` and renamed over its name, so that what
+  // is written goes to no other name of the old file.
+  std::unique_ptr<PosixFile> file_of_its_own(PosixFile& linked, const std::string& path) {
+    const std::string directory = parent_of(path);
+    const std::string made =
+        (directory == "/" ? directory : directory + "/") + temporary_file_name(random_number());
+    auto file = open_file(made, OpenHow::create_new);
+    try {
+      file->set_owner(linked.owner());
+      rename(made, path);
+    } catch (const Error&) {
+      ::unlink(made.c_str());
+      throw;
+    }
+    file->now_named(path);
     return file;
   }
 

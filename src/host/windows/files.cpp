@@ -133,6 +133,12 @@ bool same_path(const std::wstring& a, const std::wstring& b) {
                                 static_cast<int>(b.size()), TRUE) == CSTR_EQUAL;
 }
 
+// The host path of `name` in the directory of the host path `path`.
+std::string beside(const std::string& path, const std::string& name) {
+  const std::size_t end = path.find_last_of("\\/:");
+  return end == std::string::npos ? name : path.substr(0, end + 1) + name;
+}
+
 // Tells a file reached through a link. Windows opens a link itself when
 // asked to, and shows it by the reparse-point attribute. Wine shows the Unix
 // links of files as no reparse points and always opens what they lead to;
@@ -197,6 +203,8 @@ class WindowsFile : public HostFile {
 
   HANDLE handle() const { return handle_.get(); }
   BY_HANDLE_FILE_INFORMATION information() const { return information_of(handle(), path_); }
+  // The name the file is told by from now on, once it has been renamed.
+  void now_named(std::string path) { path_ = std::move(path); }
 
   std::size_t read(char* buffer, std::size_t n) override {
     DWORD got = 0;
@@ -439,8 +447,30 @@ class WindowsFileSystem : public FileSystem {
     // superuser under wine.
     if (!reads(how) && has(information.dwFileAttributes, FILE_ATTRIBUTE_READONLY))
       fail(ErrorKind::access_denied, "open", path, "read-only");
+    if (how == OpenHow::write && information.nNumberOfLinks > 1)
+      return file_of_its_own(std::move(file), path);
     if (how == OpenHow::write && joined(information.nFileSizeHigh, information.nFileSizeLow) > 0)
       file->truncate(0);
+    return file;
+  }
+
+  // A new file made beside `linked` and renamed over its name, so that what
+  // is written goes to no other name of the old file.
+  std::unique_ptr<WindowsFile> file_of_its_own(std::unique_ptr<WindowsFile> linked,
+                                               const std::string& path) {
+    const std::string made = beside(path, temporary_file_name(random_number()));
+    auto file = open_file(made, OpenHow::create_new);
+    try {
+      file->set_owner(linked->owner());
+      // Windows replaces no file that is open, even by this process.
+      linked.reset();
+      rename(made, path);
+    } catch (const Error&) {
+      file.reset();
+      ::DeleteFileW(windows_path(made).long_form().c_str());
+      throw;
+    }
+    file->now_named(path);
     return file;
   }
 
