@@ -31,6 +31,10 @@ struct FileOwner {
   std::int64_t group = -1;
 };
 
+// The name of a FileOwner's user in the host's user database; the user's
+// number where the database has no name for it.
+std::string user_name(std::int64_t user);
+
 class HostFile {
  public:
   virtual ~HostFile() = default;
@@ -48,8 +52,10 @@ class HostFile {
   virtual FileOwner owner() = 0;
   // Gives the open file the permission bits, and the owner and group where
   // this process may set them (as root it always may; otherwise an owner it
-  // may not give is left as it is).
-  virtual void set_owner(const FileOwner& owner) = 0;
+  // may not give is left as it is, and the group still given where it may).
+  // False when the file's user is not the one given: a run that may not
+  // give a file away leaves it its own.
+  virtual bool set_owner(const FileOwner& owner) = 0;
 };
 
 enum class OpenHow {

@@ -390,12 +390,13 @@ TEST_F(WindowsFilesTest, TheReadOnlyAttributeRefusesWritingAndDeleting) {
   ASSERT_TRUE(listed);
   EXPECT_TRUE(listed->read_only);
 
-  // Given the bits of a writable file, it is writable again.
+  // Given the bits of a writable file, it is writable again. Windows files
+  // have no owner to lose.
   {
     const auto replacement = fs->open(tree.at("copy.txt"), OpenHow::create_new);
-    replacement->set_owner(read->owner());
+    EXPECT_TRUE(replacement->set_owner(read->owner()));
     EXPECT_EQ(replacement->owner().permissions, 0444u);
-    replacement->set_owner({0644});
+    EXPECT_TRUE(replacement->set_owner({0644}));
     EXPECT_EQ(replacement->owner().permissions, 0644u);
   }
   EXPECT_EQ(::GetFileAttributesW(tree.wide_at("copy.txt").c_str()) & FILE_ATTRIBUTE_READONLY, 0u);

@@ -1,7 +1,8 @@
 // The POSIX host beyond what every host shares: links, pipes and devices
 // never opened as files, the handle limit, the umask and permission bits of
 // new and replaced files and of those that take the place of a hard-linked
-// output, the process environment, and what a child is handed.
+// output, owners given and kept, the names of users, the process
+// environment, and what a child is handed.
 #include <gtest/gtest.h>
 
 #include <memory>
@@ -9,6 +10,7 @@
 #include <vector>
 
 #include <fcntl.h>
+#include <pwd.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -52,6 +54,31 @@ ino_t inode_of(const std::string& path) {
 // A user and a group with no other file of theirs.
 constexpr uid_t board_user = 4242;
 constexpr gid_t board_group = 4343;
+constexpr uid_t third_user = 4444;
+
+// As root, the test acts with the effective ids of the board's user for as
+// long as the object lives, as a run that gave up root's identity does;
+// any other user acts as himself.
+class ActingAsBoardUser {
+ public:
+  ActingAsBoardUser() : root_(::geteuid() == 0) {
+    if (root_) {
+      EXPECT_EQ(::setegid(board_group), 0);
+      EXPECT_EQ(::seteuid(board_user), 0);
+    }
+  }
+  ~ActingAsBoardUser() {
+    if (root_) {
+      EXPECT_EQ(::seteuid(0), 0);
+      EXPECT_EQ(::setegid(0), 0);
+    }
+  }
+  ActingAsBoardUser(const ActingAsBoardUser&) = delete;
+  ActingAsBoardUser& operator=(const ActingAsBoardUser&) = delete;
+
+ private:
+  bool root_;
+};
 
 // A file is never opened through a link or when it is not a regular file.
 TEST_F(HostTest, LinksPipesAndDevicesAreNotFiles) {
@@ -113,6 +140,51 @@ TEST_F(HostTest, NewFilesAreMadeWithTheUmask) {
   EXPECT_EQ(file->owner().user, ::geteuid());
   file->set_owner({0600, ::geteuid(), ::getegid()});
   EXPECT_EQ(mode_of(tree.host("new.txt")), 0600u);
+}
+
+// A file given to a user this process may not give it to keeps its user,
+// and says so; its group and bits are given all the same. Root may give it
+// to anyone.
+TEST_F(HostTest, SetOwnerTellsWhetherTheOwnerWasKept) {
+  const std::string path = tree.host("17.DAT");
+  tree.write("17.DAT", "");
+  const bool as_root = ::geteuid() == 0;
+  if (as_root) {
+    ASSERT_EQ(::chown(path.c_str(), board_user, board_group), 0);
+  }
+  const auto file = fs->open(path, OpenHow::modify);
+  if (as_root) {
+    EXPECT_TRUE(file->set_owner({0604, third_user, board_group}));
+    EXPECT_EQ(owner_of(path), (Owner{third_user, board_group, 0604}));
+    ASSERT_TRUE(file->set_owner({0644, board_user, board_group}));
+  }
+  const ActingAsBoardUser board;
+  const Owner mine = owner_of(path);
+  const uid_t other = mine.user == 0 ? third_user : 0;
+  struct Row {
+    const char* what;
+    FileOwner given;
+    bool kept;
+    Owner after;
+  };
+  const std::vector<Row> rows = {
+      {"no owner to give", {0640, -1, -1}, true, {mine.user, mine.group, 0640}},
+      {"its own user", {0600, mine.user, mine.group}, true, {mine.user, mine.group, 0600}},
+      {"another user", {0604, other, mine.group}, false, {mine.user, mine.group, 0604}},
+  };
+  for (const Row& row : rows) {
+    EXPECT_EQ(file->set_owner(row.given), row.kept) << row.what;
+    EXPECT_EQ(owner_of(path), row.after) << row.what;
+  }
+}
+
+// A user is told by his name, one the database does not know by his number.
+TEST_F(HostTest, AUserIsNamedByTheUserDatabase) {
+  EXPECT_EQ(user_name(0), "root");
+  uid_t unknown = board_user;
+  while (::getpwuid(unknown) != nullptr)
+    ++unknown;
+  EXPECT_EQ(user_name(unknown), std::to_string(unknown));
 }
 
 // The new file that takes the place of an output with a second link has

@@ -111,18 +111,22 @@ class PosixFile : public HostFile {
     return {static_cast<unsigned>(found.st_mode & 07777), found.st_uid, found.st_gid};
   }
 
-  void set_owner(const FileOwner& owner) override {
+  bool set_owner(const FileOwner& owner) override {
+    bool kept = true;
     if (owner.user >= 0 &&
         ::fchown(fd_, static_cast<uid_t>(owner.user), static_cast<gid_t>(owner.group)) != 0) {
       if (errno != EPERM)
         raise_errno(errno, path_, "give an owner to");
       // Another user's file: its group still goes along where this user
-      // belongs to it.
+      // belongs to it. The user is kept only where the file has him
+      // already, as it has the user who writes his own file.
       [[maybe_unused]] const int ignored =
           ::fchown(fd_, static_cast<uid_t>(-1), static_cast<gid_t>(owner.group));
+      kept = status().st_uid == static_cast<uid_t>(owner.user);
     }
     if (::fchmod(fd_, static_cast<mode_t>(owner.permissions & 07777)) != 0)
       raise_errno(errno, path_, "set the permissions of");
+    return kept;
   }
 
   struct stat status() {

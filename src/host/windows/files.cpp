@@ -258,8 +258,9 @@ class WindowsFile : public HostFile {
     return {read_only ? 0444u : 0644u, -1, -1};
   }
 
-  // The owner's write bit is the read-only attribute, as DOS has it.
-  void set_owner(const FileOwner& owner) override {
+  // The owner's write bit is the read-only attribute, as DOS has it. There
+  // is no owner to give, so none is ever lost.
+  bool set_owner(const FileOwner& owner) override {
     constexpr DWORD settable = FILE_ATTRIBUTE_READONLY | FILE_ATTRIBUTE_HIDDEN |
                                FILE_ATTRIBUTE_SYSTEM | FILE_ATTRIBUTE_ARCHIVE |
                                FILE_ATTRIBUTE_TEMPORARY | FILE_ATTRIBUTE_OFFLINE |
@@ -268,12 +269,13 @@ class WindowsFile : public HostFile {
     const DWORD wanted = (owner.permissions & 0200) == 0 ? attributes | FILE_ATTRIBUTE_READONLY
                                                          : attributes & ~FILE_ATTRIBUTE_READONLY;
     if (wanted == attributes)
-      return;
+      return true;
     // Times of zero are left as they are; attributes of zero would be too.
     FILE_BASIC_INFO basic{};
     basic.FileAttributes = wanted == 0 ? FILE_ATTRIBUTE_NORMAL : wanted;
     if (!::SetFileInformationByHandle(handle(), FileBasicInfo, &basic, sizeof basic))
       raise_system_error(::GetLastError(), path_, "set the attributes of");
+    return true;
   }
 
  private:
@@ -741,6 +743,11 @@ class WindowsFileSystem : public FileSystem {
 
 std::unique_ptr<FileSystem> make_system_file_system() {
   return std::make_unique<WindowsFileSystem>();
+}
+
+// Windows files have no owner the program tells (FileOwner::user is -1).
+std::string user_name(std::int64_t user) {
+  return std::to_string(user);
 }
 
 std::string drive_root(char letter) {
