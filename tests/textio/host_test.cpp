@@ -1,12 +1,14 @@
 // The host file system and processes over a temporary tree, through their
 // interfaces: the DOS kinds of their failures, files and listings, and
-// record replacement on a real disk, names holding a NUL, and outputs and
-// records with a second hard link.
+// record replacement on a real disk, names holding a NUL, outputs and
+// records with a second hard link, and the identity a run as root takes.
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdint>
 #include <filesystem>
 #include <functional>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -14,6 +16,14 @@
 #include "textio/host_tree.h"
 
 namespace quibol {
+
+void PrintTo(const Identity& identity, std::ostream* out) {
+  *out << identity.user << ":" << identity.group << " [";
+  for (const std::int64_t group : identity.groups)
+    *out << " " << group;
+  *out << " ]";
+}
+
 namespace {
 
 TEST_F(HostTest, FailuresHaveTheKindsDosReports) {
@@ -218,6 +228,45 @@ TEST_F(HostTest, ARecordWithASecondLinkIsReplacedAndItsBackupKept) {
   EXPECT_EQ(tree.contents("17.DAT"), "new\r\n");
   EXPECT_EQ(tree.contents("17.BAK"), "old\r\n");
   EXPECT_EQ(tree.names().size(), 5u) << "no temporary file is left";
+}
+
+// The identity of the home's owner, as a login of his gives it, but never
+// with group root; with no group but root there is none to take.
+TEST(OwnerIdentity, IsALoginsWithoutGroupRoot) {
+  constexpr std::int64_t owner = 4242;
+  struct Row {
+    const char* what;
+    std::optional<Account> account;
+    std::int64_t home_group;
+    std::optional<Identity> identity;  // nothing: refused
+  };
+  const std::vector<Row> rows = {
+      {"an account", Account{4343, {4343, 27}}, 4343, Identity{owner, 4343, {4343, 27}}},
+      {"an account, the home left with group root", Account{4343, {4343}}, 0,
+       Identity{owner, 4343, {4343}}},
+      {"an account in group root too", Account{4343, {4343, 0, 27}}, 4343,
+       Identity{owner, 4343, {4343, 27}}},
+      {"an account whose group is root", Account{0, {0, 4344, 4345}}, 4343,
+       Identity{owner, 4344, {4344, 4345}}},
+      {"an account in no group but root", Account{0, {0}}, 4343, Identity{owner, 4343, {}}},
+      {"an account in no group but root, the home's root", Account{0, {0}}, 0, std::nullopt},
+      {"no account", std::nullopt, 4343, Identity{owner, 4343, {}}},
+      {"no account, the home's group root", std::nullopt, 0, std::nullopt},
+  };
+  for (const Row& row : rows) {
+    std::optional<Identity> identity;
+    const std::optional<Error> error = error_raised(
+        [&] { identity = owner_identity("/srv/bbs", owner, row.account, row.home_group); });
+    EXPECT_EQ(identity, row.identity) << row.what;
+    if (!row.identity) {
+      ASSERT_TRUE(error) << row.what;
+      EXPECT_EQ(error->kind(), ErrorKind::access_denied) << row.what;
+      EXPECT_EQ(error->detail(),
+                "run as root in /srv/bbs: its owner has no group but root: give the home a "
+                "group of its own (chown bbs:bbs)")
+          << row.what;
+    }
+  }
 }
 
 }  // namespace

@@ -1,13 +1,15 @@
-// The host's user database, for the names of the users who own files.
+#include "host/posix/users.h"
+
+#include <algorithm>
 #include <cerrno>
-#include <optional>
-#include <string>
 #include <vector>
 
+#include <grp.h>
 #include <pwd.h>
 #include <unistd.h>
 
 #include "host/files.h"
+#include "host/posix/errors.h"
 
 namespace quibol {
 
@@ -47,6 +49,28 @@ int look_up(uid_t user, std::optional<Entry>& entry) {
 }
 
 }  // namespace
+
+std::optional<Account> account_of(uid_t user, const std::string& path) {
+  std::optional<Entry> entry;
+  if (const int error = look_up(user, entry))
+    raise_errno(error, path, "find the account of the owner of");
+  if (!entry)
+    return std::nullopt;
+  Account account;
+  account.group = entry->fields.pw_gid;
+  std::vector<gid_t> groups(16);
+  for (;;) {
+    int count = static_cast<int>(groups.size());
+    if (::getgrouplist(entry->fields.pw_name, entry->fields.pw_gid, groups.data(), &count) >= 0) {
+      groups.resize(static_cast<std::size_t>(count));
+      break;
+    }
+    // Short of room, it tells how much it needs.
+    groups.resize(std::max(static_cast<std::size_t>(count), groups.size() * 2));
+  }
+  account.groups.assign(groups.begin(), groups.end());
+  return account;
+}
 
 std::string user_name(std::int64_t user) {
   std::optional<Entry> entry;
