@@ -1,8 +1,8 @@
 // The Windows host file system over a temporary directory: the DOS kinds of
 // its failures, bytes as they are, device names that are ordinary files,
-// paths past MAX_PATH, links that are never followed, replaces held off by
-// another handle, the read-only attribute, the lock, and names in code page
-// 437.
+// paths past MAX_PATH, links that are never followed, 8.3 aliases that are
+// not a file's name, replaces held off by another handle, the read-only
+// attribute, the lock, and names in code page 437.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -283,6 +283,39 @@ TEST_F(WindowsFilesTest, NothingGoesThroughALink) {
   // A directory reached through a link is a directory like any other.
   write_all(*fs, tree.at("dirlink\\through.txt"), "in dir");
   EXPECT_EQ(tree.contents("dir\\through.txt"), "in dir");
+}
+
+// A long name has an 8.3 alias where the volume keeps them (wine makes one
+// up for every long name): a record asked for by the alias, "1234~1" for
+// 1234567890, is another player's and is not opened, but by a name the
+// user gave himself.
+TEST_F(WindowsFilesTest, AShortNameOfAnotherFileIsNotItsName) {
+  tree.make_file("1234567890.DAT", "long\r\n");
+  wchar_t short_path[MAX_PATH];
+  const DWORD length =
+      ::GetShortPathNameW(tree.literal("1234567890.DAT").c_str(), short_path, MAX_PATH);
+  ASSERT_GT(length, 0u);
+  const std::wstring short_form(short_path, length);
+  const std::string alias = dos_from_wide(short_form.substr(short_form.find_last_of(L'\\') + 1));
+  if (alias == "1234567890.DAT")
+    GTEST_SKIP() << "this volume keeps no short names";
+  struct Open {
+    OpenHow how;
+    ErrorKind refusal;
+  };
+  for (const Open& open : {Open{OpenHow::read, ErrorKind::file_not_found},
+                           Open{OpenHow::write, ErrorKind::access_denied},
+                           Open{OpenHow::update, ErrorKind::access_denied},
+                           Open{OpenHow::modify, ErrorKind::access_denied}}) {
+    const std::optional<Error> error = error_raised([&] { fs->open(tree.at(alias), open.how); });
+    ASSERT_TRUE(error) << alias << " opened " << static_cast<int>(open.how);
+    EXPECT_EQ(error->kind(), open.refusal) << static_cast<int>(open.how);
+    EXPECT_EQ(error->reason(), "the short name of another file") << static_cast<int>(open.how);
+  }
+  EXPECT_EQ(tree.contents("1234567890.DAT"), "long\r\n");
+  EXPECT_EQ(read_all(*fs->open(tree.at(alias), OpenHow::read_named)), "long\r\n");
+  // The long name itself, in any case, is the file's own.
+  EXPECT_EQ(read_all(*fs->open(tree.at("1234567890.dat"), OpenHow::read)), "long\r\n");
 }
 
 // Deleting or replacing a link takes the link away, never what it leads to.

@@ -133,6 +133,20 @@ bool same_path(const std::wstring& a, const std::wstring& b) {
                                 static_cast<int>(b.size()), TRUE) == CSTR_EQUAL;
 }
 
+// Whether the last name of the path is the name of the entry it finds, as
+// a directory search tells it: a search by a file's 8.3 alias finds the
+// file by its long name. Where the search finds nothing, nothing tells
+// otherwise.
+bool is_own_name(const WindowsPath& path) {
+  WIN32_FIND_DATAW found{};
+  const HANDLE search = ::FindFirstFileExW(path.long_form().c_str(), FindExInfoBasic, &found,
+                                           FindExSearchNameMatch, nullptr, 0);
+  if (search == INVALID_HANDLE_VALUE)
+    return true;
+  ::FindClose(search);
+  return same_path(found.cFileName, path.name());
+}
+
 // The host path of `name` in the directory of the host path `path`.
 std::string beside(const std::string& path, const std::string& name) {
   const std::size_t end = path.find_last_of("\\/:");
@@ -440,10 +454,15 @@ class WindowsFileSystem : public FileSystem {
     if (created)
       return file;
     const BY_HANDLE_FILE_INFORMATION information = file->information();
-    if (how != OpenHow::read_named &&
-        (has(information.dwFileAttributes, FILE_ATTRIBUTE_REPARSE_POINT) ||
-         links_.leads_elsewhere(file->handle(), where))) {
-      fail(refusal, "open", path, "a symbolic link");
+    if (how != OpenHow::read_named) {
+      // A last name that is a long-named file's 8.3 alias ("1234~1.DAT" for
+      // 1234567890.DAT) reaches a file of another name.
+      if (!is_own_name(where))
+        fail(refusal, "open", path, "the short name of another file");
+      if (has(information.dwFileAttributes, FILE_ATTRIBUTE_REPARSE_POINT) ||
+          links_.leads_elsewhere(file->handle(), where)) {
+        fail(refusal, "open", path, "a symbolic link");
+      }
     }
     // Windows refuses to open a read-only file for writing, but for the
     // superuser under wine.
