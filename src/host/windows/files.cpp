@@ -71,6 +71,35 @@ class Handle {
   DWORD error_ = ERROR_INVALID_HANDLE;
 };
 
+// How long a call waits for another process that holds the file it needs
+// for a moment (the game reading it, a virus scanner): about a second from
+// its first try, trying again every few milliseconds.
+class WhileHeld {
+ public:
+  // Whether to try again after a failure, which is `held` or not.
+  bool again(bool held) {
+    if (!held || std::chrono::steady_clock::now() >= deadline_)
+      return false;
+    ::Sleep(20);
+    return true;
+  }
+
+ private:
+  std::chrono::steady_clock::time_point deadline_ =
+      std::chrono::steady_clock::now() + std::chrono::seconds(1);
+};
+
+// An existing file opened as Handle opens it, but waited for while another
+// process holds it open without sharing what this one asks.
+Handle open_existing(const std::wstring& path, DWORD access, DWORD flags) {
+  WhileHeld wait;
+  for (;;) {
+    Handle handle(path, access, OPEN_EXISTING, flags);
+    if (handle.valid() || !wait.again(handle.error() == ERROR_SHARING_VIOLATION))
+      return handle;
+  }
+}
+
 // Opened only to be looked at, a directory as well as a file.
 Handle look_at(const std::wstring& path, DWORD flags = 0) {
   return Handle(path, FILE_READ_ATTRIBUTES, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS | flags);
@@ -437,12 +466,12 @@ class WindowsFileSystem : public FileSystem {
         created = handle.valid();
         if (created || !may_create(how) || handle.error() != ERROR_FILE_EXISTS)
           break;
-        handle = Handle(name, access, OPEN_EXISTING, flags);
+        handle = open_existing(name, access, flags);
         if (handle.valid() || handle.error() != ERROR_FILE_NOT_FOUND)
           break;
       }
     } else {
-      handle = Handle(name, access, OPEN_EXISTING, flags);
+      handle = open_existing(name, access, flags);
     }
     if (!handle.valid())
       refuse_open(path, name, how, handle.error());
@@ -595,7 +624,7 @@ class WindowsFileSystem : public FileSystem {
   void rename(const std::string& from, const std::string& to) override {
     const std::wstring source = windows_path(from).long_form();
     const std::wstring target = windows_path(to).long_form();
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(1);
+    WhileHeld wait;
     DWORD error = ERROR_SUCCESS;
     for (;;) {
       if (::MoveFileExW(source.c_str(), target.c_str(),
@@ -603,9 +632,8 @@ class WindowsFileSystem : public FileSystem {
         return;
       }
       error = ::GetLastError();
-      if (!held_open(error, target) || std::chrono::steady_clock::now() >= deadline)
+      if (!wait.again(held_open(error, target)))
         break;
-      ::Sleep(20);
     }
     const std::string& missing = type_of(from) == EntryType::none ? from : to;
     raise_system_error(error, missing, ("rename " + from + " onto").c_str());
