@@ -2,7 +2,8 @@
 // are mapped by textio/dos_path.h.
 //
 // Every failure raises quibol::Error with the kind the DOS service would have
-// reported.
+// reported. Every call that hands a path to the system refuses one that
+// holds a NUL as bad_file_name (host/names.h), before the system sees it.
 //
 // The data directory is writable by the board's own user, and the program
 // often runs as root from the board's event. So a file is never opened
@@ -30,6 +31,10 @@ struct FileOwner {
   std::int64_t group = -1;
 };
 
+// The name of a FileOwner's user in the host's user database; the user's
+// number where the database has no name for it.
+std::string user_name(std::int64_t user);
+
 class HostFile {
  public:
   virtual ~HostFile() = default;
@@ -47,14 +52,16 @@ class HostFile {
   virtual FileOwner owner() = 0;
   // Gives the open file the permission bits, and the owner and group where
   // this process may set them (as root it always may; otherwise an owner it
-  // may not give is left as it is).
-  virtual void set_owner(const FileOwner& owner) = 0;
+  // may not give is left as it is, and the group still given where it may).
+  // False when the file's user is not the one given: a run that may not
+  // give a file away leaves it its own.
+  virtual bool set_owner(const FileOwner& owner) = 0;
 };
 
 enum class OpenHow {
   read,        // existing file, read only
   read_named,  // as read, but a file the user named himself: a link is followed
-  write,       // existing file emptied, or a new one created
+  write,       // existing file emptied, or a new one created; see FileSystem::open
   update,      // existing file or a new one, read and write, nothing cut
   create_new,  // a new file only; an existing name is access-denied
   modify,      // existing file only, for writing, nothing cut
@@ -107,7 +114,11 @@ class FileSystem {
   virtual ~FileSystem() = default;
 
   // Files a new file is created in take their directory's owner and group
-  // when the program runs as root.
+  // when the program runs as root. An existing file to write that has
+  // another name as well (a hard link) is not emptied: a new file of its
+  // own, made as new files are and given its permission bits and owner as
+  // set_owner gives them, is renamed over the name before a byte is
+  // written, and the other name keeps what it held.
   virtual std::unique_ptr<HostFile> open(const std::string& path, OpenHow how) = 0;
   virtual EntryType type_of(const std::string& path) = 0;
   // The entries of a directory, "." and ".." left out, in no particular order.
@@ -133,6 +144,8 @@ class FileSystem {
   // 64 bits no one can guess ahead, for the names of temporary files.
   virtual std::uint64_t random_number() = 0;
   // The path from the root, a relative one taken from the current directory.
+  // It only puts names together and refuses none: the report of a refused
+  // name tells it by its full path.
   virtual std::string full_path(const std::string& path) = 0;
   // Whether the file system itself finds a name whatever its case, as
   // Windows does; on POSIX the DOS paths look for the case themselves.

@@ -3,6 +3,7 @@
 // as, and its standard streams.
 #pragma once
 
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -31,7 +32,8 @@ class ProcessEnvironment {
   virtual std::string default_interpreter() = 0;
   // Starts the program with the arguments and the program's own environment,
   // input from nowhere, and waits for it. Returns its exit status; 128 plus
-  // the signal's number for one a signal ended.
+  // the signal's number for one a signal ended. A program whose name holds a
+  // NUL is refused as the file system refuses it.
   virtual int run_program(const std::string& program, const std::vector<std::string>& args) = 0;
 };
 
@@ -42,11 +44,34 @@ std::unique_ptr<ProcessEnvironment> make_process_environment();
 const char* default_interpreter_in_words();
 
 // Run as root, the program takes the identity of the owner of the directory
-// it runs from (the Wildcat home) and that directory's group, with no
-// supplementary groups, before it opens a single file, unless that owner is
-// root. Whatever the board's files then lead it to, it can do no more than
-// the board's own user could. Raises when the identity cannot be taken.
+// it runs from (the Wildcat home), as owner_identity makes it, before it
+// opens a single file, unless that owner is root. Whatever the board's files
+// then lead it to, it can do no more than the board's own user could.
+// Raises when the identity cannot be taken.
 void become_owner_of(const std::string& directory);
+
+// The owner of the home as the user database has him.
+struct Account {
+  std::int64_t group = -1;           // the primary group of his entry
+  std::vector<std::int64_t> groups;  // every group he is in, as a login gives them
+};
+
+// The identity a run takes: its user, its group and its supplementary groups.
+struct Identity {
+  std::int64_t user = -1;
+  std::int64_t group = -1;
+  std::vector<std::int64_t> groups;
+  bool operator==(const Identity&) const = default;
+};
+
+// The identity of `user`, the owner of `home`, as a login gives it: the
+// primary group of his account and his own groups; without an account, the
+// home's group alone. Never group root, which a home that `chown bbs` left
+// still has: it is dropped from the groups, and a primary group root gives
+// way to his first other group, then to the home's group. Raises
+// access_denied when there is no group but root.
+Identity owner_identity(const std::string& home, std::int64_t user,
+                        const std::optional<Account>& account, std::int64_t home_group);
 
 // Standard input, output and error pass every byte as it is: no CR LF or
 // Ctrl-Z translation.

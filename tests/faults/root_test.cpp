@@ -1,14 +1,17 @@
 // The real program run by root over a board that belongs to another user,
 // as the board's event runs it from root's crontab: it takes the identity of
-// the owner of the Wildcat home, every file it replaces keeps its owner and
-// group, what it makes anew belongs to the directory's owner, and nothing
-// planted in the data directory leads it outside. Skipped unless the tests
+// the owner of the Wildcat home as a login gives it, never group root, every
+// file it replaces keeps its owner and group, what it makes anew belongs to
+// the directory's owner, and nothing planted in the data directory leads it
+// outside, neither a symbolic link nor a hard link. Skipped unless the tests
 // run as root.
 #include <filesystem>
 #include <fstream>
+#include <sstream>
 #include <string>
 #include <vector>
 
+#include <pwd.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -56,6 +59,68 @@ void give_tree(const fs::path& path, uid_t user, gid_t group) {
     give(entry.path(), user, group);
 }
 
+// A user id the user database has no entry for.
+uid_t user_without_account() {
+  uid_t user = board_user;
+  while (::getpwuid(user) != nullptr)
+    ++user;
+  return user;
+}
+
+// The identity the interpreter the run starts has, as the kernel tells it:
+// the real, effective, saved and file system ids and the supplementary
+// groups, in numbers.
+struct Identity {
+  std::vector<unsigned> users;
+  std::vector<unsigned> groups;
+  std::vector<unsigned> supplementary;
+  bool operator==(const Identity&) const = default;
+};
+
+void PrintTo(const Identity& identity, std::ostream* out) {
+  for (const auto* ids : {&identity.users, &identity.groups, &identity.supplementary}) {
+    *out << "[";
+    for (const unsigned id : *ids)
+      *out << " " << id;
+    *out << " ]";
+  }
+}
+
+Identity identity_of(uid_t user, gid_t group, std::vector<unsigned> supplementary) {
+  return {std::vector<unsigned>(4, user), std::vector<unsigned>(4, group),
+          std::move(supplementary)};
+}
+
+// The Uid, Gid and Groups lines of /proc/<pid>/status.
+Identity parse_identity(const std::string& status) {
+  Identity identity;
+  std::istringstream lines(status);
+  std::string line;
+  while (std::getline(lines, line)) {
+    std::istringstream fields(line);
+    std::string label;
+    fields >> label;
+    std::vector<unsigned>* ids = label == "Uid:"      ? &identity.users
+                                 : label == "Gid:"    ? &identity.groups
+                                 : label == "Groups:" ? &identity.supplementary
+                                                      : nullptr;
+    for (unsigned id = 0; ids != nullptr && fields >> id;)
+      ids->push_back(id);
+  }
+  return identity;
+}
+
+// A stand-in for COMSPEC that writes down the identity it was started with
+// and hands the command on to quibol-cmd.
+fs::path identity_recorder(const InstallationTree& tree) {
+  const fs::path script = tree.root() / "record-identity";
+  write_file(script, "#!/bin/sh\n/bin/grep -E '^(Uid|Gid|Groups):' /proc/self/status > '" +
+                         (tree.root() / "identity").string() + "'\nexec '" + QUIBOL_CMD_BINARY +
+                         "' \"$@\"\n");
+  ::chmod(script.c_str(), 0755);
+  return script;
+}
+
 class AsRoot : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -91,6 +156,123 @@ TEST_F(AsRoot, TakesTheIdentityOfTheHomeDirectorysOwner) {
     EXPECT_EQ(owner_of(entry.path()).group, board_group) << entry.path();
   }
 }
+
+// A home that `chown bbs` left with group root, its owner with no account
+// to tell another group by: the run would keep group root, so it refuses
+// with one line, before it touches a file.
+TEST_F(AsRoot, RefusesAnOwnerWithNoGroupButRoot) {
+  InstallationTree tree;
+  build(Site::period_close, tree);
+  const uid_t owner = user_without_account();
+  give_tree(tree.root(), owner, 0);
+  const auto before = tree.snapshot();
+
+  const PipedRun refused = run_site(Site::period_close, tree);
+
+  EXPECT_EQ(refused.status, 1);
+  EXPECT_EQ(refused.out, "");
+  EXPECT_EQ(refused.err, "quibol: run as root in " + tree.home().string() +
+                             ": its owner has no group but root: give the home a group of its own "
+                             "(chown bbs:bbs)\n");
+  EXPECT_EQ(tree.snapshot(), before);
+}
+
+// An owner the user database does not know runs with the home's group and
+// no other: nothing of root's stays with the run or its children.
+TEST_F(AsRoot, AnOwnerWithoutAnAccountRunsWithTheHomesGroupAlone) {
+  InstallationTree tree;
+  build(Site::upgrade, tree);
+  const uid_t owner = user_without_account();
+  const fs::path recorder = identity_recorder(tree);
+  give_tree(tree.root(), owner, board_group);
+
+  const PipedRun upgrade =
+      run_quibol(tree, "/U", run_of(Site::upgrade).keys, {{"QUIBOL_COMSPEC", recorder.string()}});
+
+  EXPECT_EQ(upgrade.out, plain_screen(1, "Done!")) << upgrade.err;
+  EXPECT_EQ(parse_identity(read_file(tree.root() / "identity")),
+            identity_of(owner, board_group, {}));
+}
+
+// An account of the scratch user database: its passwd line and the groups
+// it is a member of beside its primary one.
+struct Account {
+  const char* what;
+  unsigned group;  // in its passwd line
+  std::vector<unsigned> member_of;
+  gid_t home_group;
+  Identity runs_as;  // but for the user, which is the account's
+};
+
+// Runs the program in a mount namespace of its own whose /etc/passwd and
+// /etc/group hold the account as well: the host's user database never
+// changes, and nothing is left to take away however the test ends. False
+// where the namespace cannot be made.
+bool run_with_account(const InstallationTree& tree, uid_t user, const Account& account,
+                      PipedRun& run) {
+  const std::string name = "quibol-test-account";
+  std::string passwd = read_file("/etc/passwd");
+  passwd += name + ":x:" + std::to_string(user) + ":" + std::to_string(account.group) +
+            "::/nonexistent:/usr/sbin/nologin\n";
+  std::string group;
+  std::istringstream lines(read_file("/etc/group"));
+  for (std::string line; std::getline(lines, line);) {
+    // The groups of the scratch database go after the host's own, with a
+    // member list of the account alone; the host's group root takes it in.
+    if (line.starts_with("root:x:0:"))
+      line += (line.ends_with(":") ? "" : ",") + name;
+    group += line + "\n";
+  }
+  for (const unsigned gid : account.member_of) {
+    if (gid != 0)
+      group +=
+          "quibol-test-" + std::to_string(gid) + ":x:" + std::to_string(gid) + ":" + name + "\n";
+  }
+  write_file(tree.root() / "passwd", passwd);
+  write_file(tree.root() / "group", group);
+  const PipedRun probe = run_piped({"/usr/bin/unshare", "--mount", "/bin/true"});
+  if (probe.status != 0)
+    return false;
+  const std::string bind = "/bin/mount --bind '" + (tree.root() / "passwd").string() +
+                           "' /etc/passwd && /bin/mount --bind '" +
+                           (tree.root() / "group").string() + "' /etc/group && exec \"$@\"";
+  Environment environment = tree.environment(QUIBOL_CMD_BINARY);
+  environment.push_back({"QUIBOL_COMSPEC", identity_recorder(tree).string()});
+  run = run_piped({"/usr/bin/unshare", "--mount", "/bin/sh", "-c", bind, "sh", QUIBOL_BINARY, "/U"},
+                  tree.home().string(), environment, run_of(Site::upgrade).keys);
+  return true;
+}
+
+class WithAccount : public AsRoot, public ::testing::WithParamInterface<Account> {};
+
+// An owner with an account runs as a login of his would: with the primary
+// group of his passwd line and his own groups, whatever group the home has,
+// and never with group root.
+TEST_P(WithAccount, RunsWithTheGroupsOfTheOwnersAccount) {
+  const Account& account = GetParam();
+  InstallationTree tree;
+  build(Site::upgrade, tree);
+  const uid_t owner = user_without_account();
+  give_tree(tree.root(), owner, account.home_group);
+  PipedRun upgrade;
+  if (!run_with_account(tree, owner, account, upgrade))
+    GTEST_SKIP() << "no mount namespace here for a scratch user database";
+  EXPECT_EQ(upgrade.out, plain_screen(1, "Done!")) << upgrade.err;
+  Identity expected = account.runs_as;
+  expected.users = std::vector<unsigned>(4, owner);
+  EXPECT_EQ(parse_identity(read_file(tree.root() / "identity")), expected);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Accounts, WithAccount,
+    ::testing::Values(
+        Account{"home_left_with_group_root", 4343, {4344}, 0, identity_of(0, 4343, {4343, 4344})},
+        Account{"primary_group_root",
+                0,
+                {0, 4344, 4345},
+                board_group,
+                identity_of(0, 4344, {4344, 4345})}),
+    case_table::test_name);
 
 // Root's own home, the board user's data directory: root stays root, and
 // gives every file it writes there to the user it belongs to.
@@ -132,13 +314,10 @@ struct PlantedLink {
   std::string text;
 };
 
-class PlantedLinks : public AsRoot, public ::testing::WithParamInterface<PlantedLink> {};
-
-// A link the board's user planted at a name the program reads or writes
-// leads nowhere: the file it names, only root's, is neither read nor
-// written, and no file appears beside it.
-TEST_P(PlantedLinks, ReachNothingOutsideTheBoard) {
-  const PlantedLink& c = GetParam();
+// A file only root may read or write, outside the board, at a name in the
+// data directory: the run neither reads nor writes it, nor gives it away,
+// and no file appears beside it.
+void expect_outside_file_untouched(const PlantedLink& c, bool hard_link) {
   InstallationTree tree;
   build(c.site, tree);
   fs::create_directories(tree.data());
@@ -155,8 +334,12 @@ TEST_P(PlantedLinks, ReachNothingOutsideTheBoard) {
   const Owner secret_owner = owner_of(outside / "secret");
   const fs::path planted = tree.data() / c.name;
   fs::remove(planted);
-  fs::create_symlink(outside / "secret", planted);
-  give(planted, board_user, board_group);
+  if (hard_link) {
+    fs::create_hard_link(outside / "secret", planted);
+  } else {
+    fs::create_symlink(outside / "secret", planted);
+    give(planted, board_user, board_group);
+  }
 
   const PipedRun ended = run_site(c.site, tree);
 
@@ -172,6 +355,14 @@ TEST_P(PlantedLinks, ReachNothingOutsideTheBoard) {
       EXPECT_EQ(bytes.find("SECRET"), std::string::npos) << key << " took in the outside file";
     }
   }
+}
+
+class PlantedLinks : public AsRoot, public ::testing::WithParamInterface<PlantedLink> {};
+
+// A symbolic link the board's user planted at a name the program reads or
+// writes leads nowhere.
+TEST_P(PlantedLinks, ReachNothingOutsideTheBoard) {
+  expect_outside_file_untouched(GetParam(), false);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -191,6 +382,23 @@ INSTANTIATE_TEST_SUITE_P(
         PlantedLink{"upgrade_listing", Site::upgrade, "QUIBOL.TMP", 11, config_missing},
         PlantedLink{"upgrade_winner_status", Site::upgrade, "WINNER.DAT", 11, config_missing},
         PlantedLink{"install_winner_status", Site::install, "WINNER.DAT", 11, status_unwritten}),
+    case_table::test_name);
+
+class HardLinkedOutputs : public AsRoot, public ::testing::WithParamInterface<PlantedLink> {};
+
+// A hard link at the name of a file the program writes anew, made where
+// the kernel lets anyone link what he cannot write: the output is a new
+// file of its own and the linked one keeps its bytes and its owner.
+TEST_P(HardLinkedOutputs, AreNotWrittenThrough) {
+  expect_outside_file_untouched(GetParam(), true);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Names, HardLinkedOutputs,
+    ::testing::Values(PlantedLink{"players_list", Site::players_list, "PLAYERS.LST", 12,
+                                  list_written},
+                      PlantedLink{"listing", Site::upgrade, "QUIBOL.TMP", 1, "Done!"},
+                      PlantedLink{"winner_status", Site::install, "WINNER.DAT", 12, "Done!"}),
     case_table::test_name);
 
 }  // namespace

@@ -1,8 +1,8 @@
 // The Windows host file system over a temporary directory: the DOS kinds of
 // its failures, bytes as they are, device names that are ordinary files,
-// paths past MAX_PATH, links that are never followed, replaces held off by
-// another handle, the read-only attribute, the lock, and names in code page
-// 437.
+// paths past MAX_PATH, links that are never followed, 8.3 aliases that are
+// not a file's name, replaces and opens held off by another handle, the
+// read-only attribute, the lock, and names in code page 437.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -285,6 +285,39 @@ TEST_F(WindowsFilesTest, NothingGoesThroughALink) {
   EXPECT_EQ(tree.contents("dir\\through.txt"), "in dir");
 }
 
+// A long name has an 8.3 alias where the volume keeps them (wine makes one
+// up for every long name): a record asked for by the alias, "1234~1" for
+// 1234567890, is another player's and is not opened, but by a name the
+// user gave himself.
+TEST_F(WindowsFilesTest, AShortNameOfAnotherFileIsNotItsName) {
+  tree.make_file("1234567890.DAT", "long\r\n");
+  wchar_t short_path[MAX_PATH];
+  const DWORD length =
+      ::GetShortPathNameW(tree.literal("1234567890.DAT").c_str(), short_path, MAX_PATH);
+  ASSERT_GT(length, 0u);
+  const std::wstring short_form(short_path, length);
+  const std::string alias = dos_from_wide(short_form.substr(short_form.find_last_of(L'\\') + 1));
+  if (alias == "1234567890.DAT")
+    GTEST_SKIP() << "this volume keeps no short names";
+  struct Open {
+    OpenHow how;
+    ErrorKind refusal;
+  };
+  for (const Open& open : {Open{OpenHow::read, ErrorKind::file_not_found},
+                           Open{OpenHow::write, ErrorKind::access_denied},
+                           Open{OpenHow::update, ErrorKind::access_denied},
+                           Open{OpenHow::modify, ErrorKind::access_denied}}) {
+    const std::optional<Error> error = error_raised([&] { fs->open(tree.at(alias), open.how); });
+    ASSERT_TRUE(error) << alias << " opened " << static_cast<int>(open.how);
+    EXPECT_EQ(error->kind(), open.refusal) << static_cast<int>(open.how);
+    EXPECT_EQ(error->reason(), "the short name of another file") << static_cast<int>(open.how);
+  }
+  EXPECT_EQ(tree.contents("1234567890.DAT"), "long\r\n");
+  EXPECT_EQ(read_all(*fs->open(tree.at(alias), OpenHow::read_named)), "long\r\n");
+  // The long name itself, in any case, is the file's own.
+  EXPECT_EQ(read_all(*fs->open(tree.at("1234567890.dat"), OpenHow::read)), "long\r\n");
+}
+
 // Deleting or replacing a link takes the link away, never what it leads to.
 TEST_F(WindowsFilesTest, DeletingOrReplacingALinkLeavesItsTarget) {
   tree.make_file("target.txt", "target\r\n");
@@ -317,46 +350,67 @@ TEST_F(WindowsFilesTest, DeletingOrReplacingALinkLeavesItsTarget) {
   })) << "a spare file was left behind";
 }
 
-// Windows refuses to replace a file another process holds open, as a virus
-// scanner or the game may for a moment: the replace is tried again for
-// about a second before the program's recovery is left to take over.
-TEST_F(WindowsFilesTest, AReplaceWaitsForAHolderToLetGo) {
+// Windows refuses to replace or open a file another process holds open
+// without sharing what is asked, as a virus scanner or the game may for a
+// moment: the call is tried again for about a second before it fails, and
+// a record is then passed over or the program's recovery left to take over.
+TEST_F(WindowsFilesTest, AReplaceOrAnOpenWaitsForAHolderToLetGo) {
+  struct Call {
+    std::string what;
+    DWORD holder_shares;  // what the holder lets other handles do
+    std::function<void(FileSystem&, const Tree&)> call;
+    std::string done;  // what target.dat then holds
+  };
+  const std::vector<Call> calls = {
+      // Held as a scanner holds it, with no deletion shared.
+      {"replace", FILE_SHARE_READ | FILE_SHARE_WRITE,
+       [](F fs, T t) { fs.rename(t.at("new.dat"), t.at("target.dat")); }, "new"},
+      {"read", 0,
+       [](F fs, T t) { EXPECT_EQ(read_all(*fs.open(t.at("target.dat"), OpenHow::read)), "old"); },
+       "old"},
+      {"write", FILE_SHARE_READ, [](F fs, T t) { write_all(fs, t.at("target.dat"), "new"); },
+       "new"},
+      {"modify", FILE_SHARE_READ, [](F fs, T t) { fs.open(t.at("target.dat"), OpenHow::modify); },
+       "old"},
+  };
   struct Holder {
     std::string what;
     std::optional<std::chrono::milliseconds> lets_go_after;
   };
-  for (const Holder& holder : std::vector<Holder>{{"lets go", std::chrono::milliseconds(300)},
-                                                  {"holds on", std::nullopt}}) {
-    tree.make_file("target.dat", "old");
-    tree.make_file("new.dat", "new");
-    // Opened as a scanner opens it, with no deletion shared.
-    const HANDLE held = ::CreateFileW(tree.literal("target.dat").c_str(), GENERIC_READ,
-                                      FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING,
-                                      FILE_ATTRIBUTE_NORMAL, nullptr);
-    ASSERT_NE(held, INVALID_HANDLE_VALUE);
-    std::thread letting_go;
-    if (holder.lets_go_after) {
-      letting_go = std::thread([&] {
-        std::this_thread::sleep_for(*holder.lets_go_after);
+  for (const Call& call : calls) {
+    for (const Holder& holder : std::vector<Holder>{{"lets go", std::chrono::milliseconds(300)},
+                                                    {"holds on", std::nullopt}}) {
+      const std::string what = call.what + ", " + holder.what;
+      tree.make_file("target.dat", "old");
+      tree.make_file("new.dat", "new");
+      const HANDLE held =
+          ::CreateFileW(tree.literal("target.dat").c_str(), GENERIC_READ, call.holder_shares,
+                        nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+      ASSERT_NE(held, INVALID_HANDLE_VALUE) << what;
+      const auto start = std::chrono::steady_clock::now();
+      std::thread letting_go;
+      if (holder.lets_go_after) {
+        letting_go = std::thread([&] {
+          std::this_thread::sleep_for(*holder.lets_go_after);
+          ::CloseHandle(held);
+        });
+      }
+      const std::optional<ErrorKind> raised = kind_raised([&] { call.call(*fs, tree); });
+      const auto waited = std::chrono::steady_clock::now() - start;
+      if (letting_go.joinable()) {
+        letting_go.join();
+        EXPECT_EQ(raised, std::nullopt) << what;
+        EXPECT_GE(waited, *holder.lets_go_after) << what;
+        EXPECT_EQ(tree.contents("target.dat"), call.done) << what;
+      } else {
         ::CloseHandle(held);
-      });
-    }
-    const auto start = std::chrono::steady_clock::now();
-    const std::optional<ErrorKind> raised =
-        kind_raised([&] { fs->rename(tree.at("new.dat"), tree.at("target.dat")); });
-    const auto waited = std::chrono::steady_clock::now() - start;
-    if (letting_go.joinable()) {
-      letting_go.join();
-      EXPECT_EQ(raised, std::nullopt) << holder.what;
-      EXPECT_GE(waited, *holder.lets_go_after) << holder.what;
-      EXPECT_EQ(tree.contents("target.dat"), "new") << holder.what;
-    } else {
-      ::CloseHandle(held);
-      EXPECT_EQ(raised, ErrorKind::access_denied) << holder.what;
-      EXPECT_GE(waited, std::chrono::milliseconds(900)) << holder.what;
-      EXPECT_LT(waited, std::chrono::seconds(3)) << holder.what;
-      EXPECT_EQ(tree.contents("target.dat"), "old") << holder.what;
-      EXPECT_EQ(tree.contents("new.dat"), "new") << holder.what;
+        EXPECT_EQ(raised, ErrorKind::access_denied) << what;
+        EXPECT_GE(waited, std::chrono::milliseconds(900)) << what;
+        // It gives up: a generous bound, for a loaded machine.
+        EXPECT_LT(waited, std::chrono::seconds(30)) << what;
+        EXPECT_EQ(tree.contents("target.dat"), "old") << what;
+        EXPECT_EQ(tree.contents("new.dat"), "new") << what;
+      }
     }
   }
   // What no holder causes is raised at once.
@@ -390,12 +444,13 @@ TEST_F(WindowsFilesTest, TheReadOnlyAttributeRefusesWritingAndDeleting) {
   ASSERT_TRUE(listed);
   EXPECT_TRUE(listed->read_only);
 
-  // Given the bits of a writable file, it is writable again.
+  // Given the bits of a writable file, it is writable again. Windows files
+  // have no owner to lose.
   {
     const auto replacement = fs->open(tree.at("copy.txt"), OpenHow::create_new);
-    replacement->set_owner(read->owner());
+    EXPECT_TRUE(replacement->set_owner(read->owner()));
     EXPECT_EQ(replacement->owner().permissions, 0444u);
-    replacement->set_owner({0644});
+    EXPECT_TRUE(replacement->set_owner({0644}));
     EXPECT_EQ(replacement->owner().permissions, 0644u);
   }
   EXPECT_EQ(::GetFileAttributesW(tree.wide_at("copy.txt").c_str()) & FILE_ATTRIBUTE_READONLY, 0u);

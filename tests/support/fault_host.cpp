@@ -90,9 +90,9 @@ class FaultFile : public HostFile {
     return base_->owner();
   }
 
-  void set_owner(const FileOwner& owner) override {
+  bool set_owner(const FileOwner& owner) override {
     fs_.check(FaultOp::set_owner, path_);
-    base_->set_owner(owner);
+    return base_->set_owner(owner);
   }
 
  private:

@@ -87,7 +87,10 @@ class MemoryFile : public HostFile {
   void truncate(std::uint64_t length) override { node_->data.resize(length); }
   void sync() override { node_->durable_data = node_->data; }
   FileOwner owner() override { return node_->owner; }
-  void set_owner(const FileOwner& owner) override { node_->owner = owner; }
+  bool set_owner(const FileOwner& owner) override {
+    node_->owner = owner;
+    return true;
+  }
 
  private:
   MemoryFileSystem& fs_;

@@ -1,7 +1,8 @@
 // The POSIX host beyond what every host shares: links, pipes and devices
 // never opened as files, the handle limit, the umask and permission bits of
-// new and replaced files, the process environment, and what a child is
-// handed.
+// new and replaced files and of those that take the place of a hard-linked
+// output, owners given and kept, the names of users, the process
+// environment, and what a child is handed.
 #include <gtest/gtest.h>
 
 #include <memory>
@@ -9,6 +10,7 @@
 #include <vector>
 
 #include <fcntl.h>
+#include <pwd.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -25,6 +27,58 @@ unsigned mode_of(const std::string& path) {
   EXPECT_EQ(::stat(path.c_str(), &status), 0) << path;
   return status.st_mode & 07777;
 }
+
+struct Owner {
+  uid_t user;
+  gid_t group;
+  unsigned mode;
+  bool operator==(const Owner&) const = default;
+};
+
+void PrintTo(const Owner& owner, std::ostream* out) {
+  *out << owner.user << ":" << owner.group << " " << std::oct << owner.mode << std::dec;
+}
+
+Owner owner_of(const std::string& path) {
+  struct stat status {};
+  EXPECT_EQ(::stat(path.c_str(), &status), 0) << path;
+  return {status.st_uid, status.st_gid, static_cast<unsigned>(status.st_mode & 07777)};
+}
+
+ino_t inode_of(const std::string& path) {
+  struct stat status {};
+  EXPECT_EQ(::stat(path.c_str(), &status), 0) << path;
+  return status.st_ino;
+}
+
+// A user and a group with no other file of theirs.
+constexpr uid_t board_user = 4242;
+constexpr gid_t board_group = 4343;
+constexpr uid_t third_user = 4444;
+
+// As root, the test acts with the effective ids of the board's user for as
+// long as the object lives, as a run that gave up root's identity does;
+// any other user acts as himself.
+class ActingAsBoardUser {
+ public:
+  ActingAsBoardUser() : root_(::geteuid() == 0) {
+    if (root_) {
+      EXPECT_EQ(::setegid(board_group), 0);
+      EXPECT_EQ(::seteuid(board_user), 0);
+    }
+  }
+  ~ActingAsBoardUser() {
+    if (root_) {
+      EXPECT_EQ(::seteuid(0), 0);
+      EXPECT_EQ(::setegid(0), 0);
+    }
+  }
+  ActingAsBoardUser(const ActingAsBoardUser&) = delete;
+  ActingAsBoardUser& operator=(const ActingAsBoardUser&) = delete;
+
+ private:
+  bool root_;
+};
 
 // A file is never opened through a link or when it is not a regular file.
 TEST_F(HostTest, LinksPipesAndDevicesAreNotFiles) {
@@ -86,6 +140,76 @@ TEST_F(HostTest, NewFilesAreMadeWithTheUmask) {
   EXPECT_EQ(file->owner().user, ::geteuid());
   file->set_owner({0600, ::geteuid(), ::getegid()});
   EXPECT_EQ(mode_of(tree.host("new.txt")), 0600u);
+}
+
+// A file given to a user this process may not give it to keeps its user,
+// and says so; its group and bits are given all the same. Root may give it
+// to anyone.
+TEST_F(HostTest, SetOwnerTellsWhetherTheOwnerWasKept) {
+  const std::string path = tree.host("17.DAT");
+  tree.write("17.DAT", "");
+  const bool as_root = ::geteuid() == 0;
+  if (as_root) {
+    ASSERT_EQ(::chown(path.c_str(), board_user, board_group), 0);
+  }
+  const auto file = fs->open(path, OpenHow::modify);
+  if (as_root) {
+    EXPECT_TRUE(file->set_owner({0604, third_user, board_group}));
+    EXPECT_EQ(owner_of(path), (Owner{third_user, board_group, 0604}));
+    ASSERT_TRUE(file->set_owner({0644, board_user, board_group}));
+  }
+  const ActingAsBoardUser board;
+  const Owner mine = owner_of(path);
+  const uid_t other = mine.user == 0 ? third_user : 0;
+  struct Row {
+    const char* what;
+    FileOwner given;
+    bool kept;
+    Owner after;
+  };
+  const std::vector<Row> rows = {
+      {"no owner to give", {0640, -1, -1}, true, {mine.user, mine.group, 0640}},
+      {"its own user", {0600, mine.user, mine.group}, true, {mine.user, mine.group, 0600}},
+      {"another user", {0604, other, mine.group}, false, {mine.user, mine.group, 0604}},
+  };
+  for (const Row& row : rows) {
+    EXPECT_EQ(file->set_owner(row.given), row.kept) << row.what;
+    EXPECT_EQ(owner_of(path), row.after) << row.what;
+  }
+}
+
+// A user is told by his name, one the database does not know by his number.
+TEST_F(HostTest, AUserIsNamedByTheUserDatabase) {
+  EXPECT_EQ(user_name(0), "root");
+  uid_t unknown = board_user;
+  while (::getpwuid(unknown) != nullptr)
+    ++unknown;
+  EXPECT_EQ(user_name(unknown), std::to_string(unknown));
+}
+
+// The new file that takes the place of an output with a second link has
+// the old one's bits and owner, not the umask's nor the running user's.
+TEST_F(HostTest, AnOutputWithASecondLinkKeepsItsModeAndOwner) {
+  const std::string path = tree.host("PLAYERS.LST");
+  tree.write("PLAYERS.LST", "old\r\n");
+  ASSERT_EQ(::chmod(path.c_str(), 0604), 0);
+  if (::geteuid() == 0) {
+    ASSERT_EQ(::chown(path.c_str(), board_user, board_group), 0);
+  }
+  const Owner before = owner_of(path);
+  ASSERT_EQ(::link(path.c_str(), tree.host("PLAYERS.BAK").c_str()), 0);
+  const ino_t backup = inode_of(path);
+  const mode_t saved = ::umask(077);
+  {
+    const auto output = fs->open(path, OpenHow::write);
+    EXPECT_EQ(output->write("new\r\n", 5), 5u);
+  }
+  ::umask(saved);
+  EXPECT_EQ(tree.contents("PLAYERS.LST"), "new\r\n");
+  EXPECT_EQ(owner_of(path), before);
+  EXPECT_NE(inode_of(path), backup);
+  EXPECT_EQ(tree.contents("PLAYERS.BAK"), "old\r\n");
+  EXPECT_EQ(inode_of(tree.host("PLAYERS.BAK")), backup);
 }
 
 TEST_F(HostTest, EnvironmentIsTheProcessEnvironment) {

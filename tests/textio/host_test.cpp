@@ -1,9 +1,14 @@
 // The host file system and processes over a temporary tree, through their
 // interfaces: the DOS kinds of their failures, files and listings, and
-// record replacement on a real disk.
+// record replacement on a real disk, names holding a NUL, outputs and
+// records with a second hard link, and the identity a run as root takes.
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdint>
+#include <filesystem>
+#include <functional>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -11,6 +16,14 @@
 #include "textio/host_tree.h"
 
 namespace quibol {
+
+void PrintTo(const Identity& identity, std::ostream* out) {
+  *out << identity.user << ":" << identity.group << " [";
+  for (const std::int64_t group : identity.groups)
+    *out << " " << group;
+  *out << " ]";
+}
+
 namespace {
 
 TEST_F(HostTest, FailuresHaveTheKindsDosReports) {
@@ -132,6 +145,128 @@ TEST_F(HostTest, AReadOnlyRecordIsNotReplaced) {
             ErrorKind::access_denied);
   EXPECT_EQ(tree.contents("ro.txt"), "kept\r\n");
   EXPECT_EQ(fs->list(tree.host()).size(), 3u) << "no temporary file was made";
+}
+
+// A NUL would cut the name short where the system takes it, so that
+// "QUIBOL.IDX\0" opened the index itself: every call that takes a name
+// refuses one that holds a NUL, before the system sees any of it.
+TEST_F(HostTest, ANameHoldingANulReachesNothing) {
+  const auto cut = [&](const std::string& name, const std::string& rest) {
+    return tree.host(name) + std::string(1, '\0') + rest;
+  };
+  struct Call {
+    const char* what;
+    std::function<void()> call;
+  };
+  const std::vector<Call> calls = {
+      {"read", [&] { fs->open(cut("file.txt", ".DAT"), OpenHow::read); }},
+      {"read a named file", [&] { fs->open(cut("file.txt", ".DAT"), OpenHow::read_named); }},
+      {"write", [&] { fs->open(cut("file.txt", ".DAT"), OpenHow::write); }},
+      {"update", [&] { fs->open(cut("file.txt", ".DAT"), OpenHow::update); }},
+      {"modify", [&] { fs->open(cut("file.txt", ".DAT"), OpenHow::modify); }},
+      {"create", [&] { fs->open(cut("new.txt", ".DAT"), OpenHow::create_new); }},
+      {"look at", [&] { fs->type_of(cut("dir", "x")); }},
+      {"list", [&] { fs->list(cut("dir", "x")); }},
+      {"visit", [&] { fs->visit_names(cut("dir", "x"), [](const std::string&) {}); }},
+      {"delete", [&] { fs->remove_file(cut("file.txt", ".OLD")); }},
+      {"make a directory", [&] { fs->make_directory(cut("newdir", "x")); }},
+      {"rename from", [&] { fs->rename(cut("file.txt", "x"), tree.host("moved.txt")); }},
+      {"rename onto", [&] { fs->rename(tree.host("file.txt"), cut("dir/inner.txt", "x")); }},
+      {"flush a directory", [&] { fs->sync_directory(cut("dir", "x")); }},
+      {"flush a batch", [&] { fs->sync_batch(cut("dir", "x")); }},
+      {"lock", [&] { fs->try_lock(cut("lock", "x")); }},
+      {"free space", [&] { fs->free_bytes(cut("dir", "x")); }},
+      {"run", [&] { processes->run_program(cut("dir", "x"), {}); }},
+  };
+  const auto before = tree.snapshot();
+  for (const Call& c : calls) {
+    const std::optional<Error> error = error_raised(c.call);
+    if (!error) {
+      ADD_FAILURE() << c.what << ": nothing raised";
+      continue;
+    }
+    EXPECT_EQ(error->kind(), ErrorKind::bad_file_name) << c.what;
+    EXPECT_EQ(error->reason(), "invalid name") << c.what;
+  }
+  EXPECT_EQ(tree.snapshot(), before);
+  // The failure's own path is still told in full when it is reported.
+  EXPECT_EQ(fs->full_path(cut("file.txt", ".DAT")), cut("file.txt", ".DAT"));
+}
+
+// The board may keep hard-linked backups of its files. An output written
+// anew (PLAYERS.LST, WINNER.DAT, the listing) gets a file of its own in
+// place of one with another name, so the other name keeps what it held; a
+// read-only one is still refused.
+TEST_F(HostTest, AnOutputWithASecondLinkGetsAFileOfItsOwn) {
+  std::filesystem::create_hard_link(tree.at("file.txt"), tree.at("backup.txt"));
+  std::filesystem::create_hard_link(tree.at("ro.txt"), tree.at("ro-backup.txt"));
+  {
+    const auto output = fs->open(tree.host("file.txt"), OpenHow::write);
+    EXPECT_EQ(output->size(), 0u);
+    EXPECT_EQ(output->write("new\r\n", 5), 5u);
+  }
+  EXPECT_EQ(tree.contents("file.txt"), "new\r\n");
+  EXPECT_EQ(tree.contents("backup.txt"), "file\r\n");
+  EXPECT_EQ(kind_raised([&] { fs->open(tree.host("ro.txt"), OpenHow::write); }),
+            ErrorKind::access_denied);
+  EXPECT_EQ(tree.contents("ro.txt"), "kept\r\n");
+  EXPECT_EQ(tree.names(),
+            (std::vector<std::string>{"backup.txt", "dir", "file.txt", "ro-backup.txt", "ro.txt"}))
+      << "no temporary file is left";
+}
+
+// A record is replaced by a rename, never written through: the backup a
+// hard link keeps of it stays as it was.
+TEST_F(HostTest, ARecordWithASecondLinkIsReplacedAndItsBackupKept) {
+  tree.write("17.DAT", "old\r\n");
+  std::filesystem::create_hard_link(tree.at("17.DAT"), tree.at("17.BAK"));
+  Files files(*fs, DosPaths(*fs, *processes));
+  files.open_file(2, tree.host("17.DAT"), FileMode::replace);
+  files.write_text(2, "new");
+  files.write_line_end(2);
+  files.close_file(2);
+  EXPECT_EQ(tree.contents("17.DAT"), "new\r\n");
+  EXPECT_EQ(tree.contents("17.BAK"), "old\r\n");
+  EXPECT_EQ(tree.names().size(), 5u) << "no temporary file is left";
+}
+
+// The identity of the home's owner, as a login of his gives it, but never
+// with group root; with no group but root there is none to take.
+TEST(OwnerIdentity, IsALoginsWithoutGroupRoot) {
+  constexpr std::int64_t owner = 4242;
+  struct Row {
+    const char* what;
+    std::optional<Account> account;
+    std::int64_t home_group;
+    std::optional<Identity> identity;  // nothing: refused
+  };
+  const std::vector<Row> rows = {
+      {"an account", Account{4343, {4343, 27}}, 4343, Identity{owner, 4343, {4343, 27}}},
+      {"an account, the home left with group root", Account{4343, {4343}}, 0,
+       Identity{owner, 4343, {4343}}},
+      {"an account in group root too", Account{4343, {4343, 0, 27}}, 4343,
+       Identity{owner, 4343, {4343, 27}}},
+      {"an account whose group is root", Account{0, {0, 4344, 4345}}, 4343,
+       Identity{owner, 4344, {4344, 4345}}},
+      {"an account in no group but root", Account{0, {0}}, 4343, Identity{owner, 4343, {}}},
+      {"an account in no group but root, the home's root", Account{0, {0}}, 0, std::nullopt},
+      {"no account", std::nullopt, 4343, Identity{owner, 4343, {}}},
+      {"no account, the home's group root", std::nullopt, 0, std::nullopt},
+  };
+  for (const Row& row : rows) {
+    std::optional<Identity> identity;
+    const std::optional<Error> error = error_raised(
+        [&] { identity = owner_identity("/srv/bbs", owner, row.account, row.home_group); });
+    EXPECT_EQ(identity, row.identity) << row.what;
+    if (!row.identity) {
+      ASSERT_TRUE(error) << row.what;
+      EXPECT_EQ(error->kind(), ErrorKind::access_denied) << row.what;
+      EXPECT_EQ(error->detail(),
+                "run as root in /srv/bbs: its owner has no group but root: give the home a "
+                "group of its own (chown bbs:bbs)")
+          << row.what;
+    }
+  }
 }
 
 }  // namespace

@@ -18,7 +18,9 @@
 #include <unistd.h>
 
 #include "base/error.h"
+#include "base/file_names.h"
 #include "host/posix/errors.h"
+#include "host/sides.h"
 
 namespace quibol {
 
@@ -61,6 +63,8 @@ class PosixFile : public HostFile {
   PosixFile& operator=(const PosixFile&) = delete;
 
   int fd() const { return fd_; }
+  // The name the file is told by from now on, once it has been renamed.
+  void now_named(std::string path) { path_ = std::move(path); }
 
   std::size_t read(char* buffer, std::size_t n) override {
     for (;;) {
@@ -107,18 +111,22 @@ class PosixFile : public HostFile {
     return {static_cast<unsigned>(found.st_mode & 07777), found.st_uid, found.st_gid};
   }
 
-  void set_owner(const FileOwner& owner) override {
+  bool set_owner(const FileOwner& owner) override {
+    bool kept = true;
     if (owner.user >= 0 &&
         ::fchown(fd_, static_cast<uid_t>(owner.user), static_cast<gid_t>(owner.group)) != 0) {
       if (errno != EPERM)
         raise_errno(errno, path_, "give an owner to");
       // Another user's file: its group still goes along where this user
-      // belongs to it.
+      // belongs to it. The user is kept only where the file has him
+      // already, as it has the user who writes his own file.
       [[maybe_unused]] const int ignored =
           ::fchown(fd_, static_cast<uid_t>(-1), static_cast<gid_t>(owner.group));
+      kept = status().st_uid == static_cast<uid_t>(owner.user);
     }
     if (::fchmod(fd_, static_cast<mode_t>(owner.permissions & 07777)) != 0)
       raise_errno(errno, path_, "set the permissions of");
+    return kept;
   }
 
   struct stat status() {
@@ -296,8 +304,28 @@ class PosixFileSystem : public FileSystem {
       fail(ErrorKind::access_denied, "open", path, "read-only");
     if (created)
       give_to_directory_owner(fd, path);
+    if (how == OpenHow::write && status.st_nlink > 1)
+      return file_of_its_own(*file, path);
     if (how == OpenHow::write && status.st_size > 0)
       file->truncate(0);
+    return file;
+  }
+
+  // A new file made beside `linked` and renamed over its name, so that what
+  // is written goes to no other name of the old file.
+  std::unique_ptr<PosixFile> file_of_its_own(PosixFile& linked, const std::string& path) {
+    const std::string directory = parent_of(path);
+    const std::string made =
+        (directory == "/" ? directory : directory + "/") + temporary_file_name(random_number());
+    auto file = open_file(made, OpenHow::create_new);
+    try {
+      file->set_owner(linked.owner());
+      rename(made, path);
+    } catch (const Error&) {
+      ::unlink(made.c_str());
+      throw;
+    }
+    file->now_named(path);
     return file;
   }
 
@@ -451,7 +479,7 @@ class PosixFileSystem : public FileSystem {
 
 }  // namespace
 
-std::unique_ptr<FileSystem> make_host_file_system() {
+std::unique_ptr<FileSystem> make_system_file_system() {
   return std::make_unique<PosixFileSystem>();
 }
 

@@ -12,6 +12,8 @@
 #include <unistd.h>
 
 #include "host/posix/errors.h"
+#include "host/posix/users.h"
+#include "host/sides.h"
 
 extern char** environ;
 
@@ -65,7 +67,7 @@ class PosixEnvironment : public ProcessEnvironment {
 
 }  // namespace
 
-std::unique_ptr<ProcessEnvironment> make_process_environment() {
+std::unique_ptr<ProcessEnvironment> make_system_process_environment() {
   return std::make_unique<PosixEnvironment>();
 }
 
@@ -81,9 +83,17 @@ void become_owner_of(const std::string& directory) {
     raise_errno(errno, directory, "find the owner of");
   if (status.st_uid == 0)
     return;
-  if (::setgroups(0, nullptr) != 0 || ::setgid(status.st_gid) != 0 ||
-      ::setuid(status.st_uid) != 0) {
-    raise_errno(errno, directory, "take the identity of the owner of");
+  // The sysop is told the home by its full name, not as ".".
+  char* full = ::realpath(directory.c_str(), nullptr);
+  const std::string home = full != nullptr ? full : directory;
+  std::free(full);
+  const Identity identity =
+      owner_identity(home, status.st_uid, account_of(status.st_uid, home), status.st_gid);
+  const std::vector<gid_t> groups(identity.groups.begin(), identity.groups.end());
+  if (::setgroups(groups.size(), groups.data()) != 0 ||
+      ::setgid(static_cast<gid_t>(identity.group)) != 0 ||
+      ::setuid(static_cast<uid_t>(identity.user)) != 0) {
+    raise_errno(errno, home, "take the identity of the owner of");
   }
 }
 

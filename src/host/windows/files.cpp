@@ -18,6 +18,7 @@
 
 #include "base/error.h"
 #include "base/file_names.h"
+#include "host/sides.h"
 #include "host/windows/errors.h"
 #include "host/windows/file_times.h"
 #include "host/windows/paths.h"
@@ -69,6 +70,35 @@ class Handle {
   HANDLE handle_ = INVALID_HANDLE_VALUE;
   DWORD error_ = ERROR_INVALID_HANDLE;
 };
+
+// How long a call waits for another process that holds the file it needs
+// for a moment (the game reading it, a virus scanner): about a second from
+// its first try, trying again every few milliseconds.
+class WhileHeld {
+ public:
+  // Whether to try again after a failure, which is `held` or not.
+  bool again(bool held) {
+    if (!held || std::chrono::steady_clock::now() >= deadline_)
+      return false;
+    ::Sleep(20);
+    return true;
+  }
+
+ private:
+  std::chrono::steady_clock::time_point deadline_ =
+      std::chrono::steady_clock::now() + std::chrono::seconds(1);
+};
+
+// An existing file opened as Handle opens it, but waited for while another
+// process holds it open without sharing what this one asks.
+Handle open_existing(const std::wstring& path, DWORD access, DWORD flags) {
+  WhileHeld wait;
+  for (;;) {
+    Handle handle(path, access, OPEN_EXISTING, flags);
+    if (handle.valid() || !wait.again(handle.error() == ERROR_SHARING_VIOLATION))
+      return handle;
+  }
+}
 
 // Opened only to be looked at, a directory as well as a file.
 Handle look_at(const std::wstring& path, DWORD flags = 0) {
@@ -130,6 +160,26 @@ std::wstring final_path(HANDLE handle) {
 bool same_path(const std::wstring& a, const std::wstring& b) {
   return ::CompareStringOrdinal(a.data(), static_cast<int>(a.size()), b.data(),
                                 static_cast<int>(b.size()), TRUE) == CSTR_EQUAL;
+}
+
+// Whether the last name of the path is the name of the entry it finds, as
+// a directory search tells it: a search by a file's 8.3 alias finds the
+// file by its long name. Where the search finds nothing, nothing tells
+// otherwise.
+bool is_own_name(const WindowsPath& path) {
+  WIN32_FIND_DATAW found{};
+  const HANDLE search = ::FindFirstFileExW(path.long_form().c_str(), FindExInfoBasic, &found,
+                                           FindExSearchNameMatch, nullptr, 0);
+  if (search == INVALID_HANDLE_VALUE)
+    return true;
+  ::FindClose(search);
+  return same_path(found.cFileName, path.name());
+}
+
+// The host path of `name` in the directory of the host path `path`.
+std::string beside(const std::string& path, const std::string& name) {
+  const std::size_t end = path.find_last_of("\\/:");
+  return end == std::string::npos ? name : path.substr(0, end + 1) + name;
 }
 
 // Tells a file reached through a link. Windows opens a link itself when
@@ -196,6 +246,8 @@ class WindowsFile : public HostFile {
 
   HANDLE handle() const { return handle_.get(); }
   BY_HANDLE_FILE_INFORMATION information() const { return information_of(handle(), path_); }
+  // The name the file is told by from now on, once it has been renamed.
+  void now_named(std::string path) { path_ = std::move(path); }
 
   std::size_t read(char* buffer, std::size_t n) override {
     DWORD got = 0;
@@ -249,8 +301,9 @@ class WindowsFile : public HostFile {
     return {read_only ? 0444u : 0644u, -1, -1};
   }
 
-  // The owner's write bit is the read-only attribute, as DOS has it.
-  void set_owner(const FileOwner& owner) override {
+  // The owner's write bit is the read-only attribute, as DOS has it. There
+  // is no owner to give, so none is ever lost.
+  bool set_owner(const FileOwner& owner) override {
     constexpr DWORD settable = FILE_ATTRIBUTE_READONLY | FILE_ATTRIBUTE_HIDDEN |
                                FILE_ATTRIBUTE_SYSTEM | FILE_ATTRIBUTE_ARCHIVE |
                                FILE_ATTRIBUTE_TEMPORARY | FILE_ATTRIBUTE_OFFLINE |
@@ -259,12 +312,13 @@ class WindowsFile : public HostFile {
     const DWORD wanted = (owner.permissions & 0200) == 0 ? attributes | FILE_ATTRIBUTE_READONLY
                                                          : attributes & ~FILE_ATTRIBUTE_READONLY;
     if (wanted == attributes)
-      return;
+      return true;
     // Times of zero are left as they are; attributes of zero would be too.
     FILE_BASIC_INFO basic{};
     basic.FileAttributes = wanted == 0 ? FILE_ATTRIBUTE_NORMAL : wanted;
     if (!::SetFileInformationByHandle(handle(), FileBasicInfo, &basic, sizeof basic))
       raise_system_error(::GetLastError(), path_, "set the attributes of");
+    return true;
   }
 
  private:
@@ -412,12 +466,12 @@ class WindowsFileSystem : public FileSystem {
         created = handle.valid();
         if (created || !may_create(how) || handle.error() != ERROR_FILE_EXISTS)
           break;
-        handle = Handle(name, access, OPEN_EXISTING, flags);
+        handle = open_existing(name, access, flags);
         if (handle.valid() || handle.error() != ERROR_FILE_NOT_FOUND)
           break;
       }
     } else {
-      handle = Handle(name, access, OPEN_EXISTING, flags);
+      handle = open_existing(name, access, flags);
     }
     if (!handle.valid())
       refuse_open(path, name, how, handle.error());
@@ -429,17 +483,44 @@ class WindowsFileSystem : public FileSystem {
     if (created)
       return file;
     const BY_HANDLE_FILE_INFORMATION information = file->information();
-    if (how != OpenHow::read_named &&
-        (has(information.dwFileAttributes, FILE_ATTRIBUTE_REPARSE_POINT) ||
-         links_.leads_elsewhere(file->handle(), where))) {
-      fail(refusal, "open", path, "a symbolic link");
+    if (how != OpenHow::read_named) {
+      // A last name that is a long-named file's 8.3 alias ("1234~1.DAT" for
+      // 1234567890.DAT) reaches a file of another name.
+      if (!is_own_name(where))
+        fail(refusal, "open", path, "the short name of another file");
+      if (has(information.dwFileAttributes, FILE_ATTRIBUTE_REPARSE_POINT) ||
+          links_.leads_elsewhere(file->handle(), where)) {
+        fail(refusal, "open", path, "a symbolic link");
+      }
     }
     // Windows refuses to open a read-only file for writing, but for the
     // superuser under wine.
     if (!reads(how) && has(information.dwFileAttributes, FILE_ATTRIBUTE_READONLY))
       fail(ErrorKind::access_denied, "open", path, "read-only");
+    if (how == OpenHow::write && information.nNumberOfLinks > 1)
+      return file_of_its_own(std::move(file), path);
     if (how == OpenHow::write && joined(information.nFileSizeHigh, information.nFileSizeLow) > 0)
       file->truncate(0);
+    return file;
+  }
+
+  // A new file made beside `linked` and renamed over its name, so that what
+  // is written goes to no other name of the old file.
+  std::unique_ptr<WindowsFile> file_of_its_own(std::unique_ptr<WindowsFile> linked,
+                                               const std::string& path) {
+    const std::string made = beside(path, temporary_file_name(random_number()));
+    auto file = open_file(made, OpenHow::create_new);
+    try {
+      file->set_owner(linked->owner());
+      // Windows replaces no file that is open, even by this process.
+      linked.reset();
+      rename(made, path);
+    } catch (const Error&) {
+      file.reset();
+      ::DeleteFileW(windows_path(made).long_form().c_str());
+      throw;
+    }
+    file->now_named(path);
     return file;
   }
 
@@ -543,7 +624,7 @@ class WindowsFileSystem : public FileSystem {
   void rename(const std::string& from, const std::string& to) override {
     const std::wstring source = windows_path(from).long_form();
     const std::wstring target = windows_path(to).long_form();
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(1);
+    WhileHeld wait;
     DWORD error = ERROR_SUCCESS;
     for (;;) {
       if (::MoveFileExW(source.c_str(), target.c_str(),
@@ -551,9 +632,8 @@ class WindowsFileSystem : public FileSystem {
         return;
       }
       error = ::GetLastError();
-      if (!held_open(error, target) || std::chrono::steady_clock::now() >= deadline)
+      if (!wait.again(held_open(error, target)))
         break;
-      ::Sleep(20);
     }
     const std::string& missing = type_of(from) == EntryType::none ? from : to;
     raise_system_error(error, missing, ("rename " + from + " onto").c_str());
@@ -710,8 +790,13 @@ class WindowsFileSystem : public FileSystem {
 
 }  // namespace
 
-std::unique_ptr<FileSystem> make_host_file_system() {
+std::unique_ptr<FileSystem> make_system_file_system() {
   return std::make_unique<WindowsFileSystem>();
+}
+
+// Windows files have no owner the program tells (FileOwner::user is -1).
+std::string user_name(std::int64_t user) {
+  return std::to_string(user);
 }
 
 std::string drive_root(char letter) {

@@ -6,6 +6,7 @@
 #include <io.h>
 #include <windows.h>
 
+#include "host/sides.h"
 #include "host/windows/command_line.h"
 #include "host/windows/errors.h"
 #include "host/windows/text.h"
@@ -118,7 +119,7 @@ class WindowsEnvironment : public ProcessEnvironment {
 
 }  // namespace
 
-std::unique_ptr<ProcessEnvironment> make_process_environment() {
+std::unique_ptr<ProcessEnvironment> make_system_process_environment() {
   return std::make_unique<WindowsEnvironment>();
 }
 
