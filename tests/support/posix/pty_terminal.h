@@ -179,6 +179,8 @@ bool replay_until(const std::string& output, VirtualTerminal& terminal,
 
 // Runs the program with the bytes on a standard input pipe that is closed
 // after them, and collects standard output and error (neither a terminal).
+// The program leads a process group of its own: at the timeout the group is
+// killed, with whatever the program started and whatever it traces.
 PipedRun run_piped(const std::vector<std::string>& argv, const std::string& cwd = {},
                    const Environment& environment = {}, const std::string& stdin_bytes = {},
                    std::chrono::milliseconds timeout = default_timeout);
