@@ -33,6 +33,7 @@
 #include <gtest/gtest.h>
 
 #include "faults/sites.h"
+#include "support/posix/memory_directory.h"
 
 extern char** environ;
 
@@ -62,14 +63,9 @@ std::uint32_t random_seed() {
   return static_cast<std::uint32_t>(setting("QUIBOL_CRASH_SEED", 20261222));
 }
 
-// Fast and roomy: the page cache is all a killed process leaves behind.
 fs::path scratch_directory() {
   const char* chosen = std::getenv("QUIBOL_CRASH_DIR");
-  if (chosen)
-    return chosen;
-  if (::access("/dev/shm", W_OK) == 0)
-    return "/dev/shm";
-  return ::testing::TempDir();
+  return chosen ? fs::path(chosen) : memory_directory();
 }
 
 std::string id_of(int player) {
@@ -201,8 +197,6 @@ class Worker {
 
 // --- /R ---------------------------------------------------------------
 
-using Snapshot = std::map<std::string, std::string>;
-
 // The tree as the before-or-after check sees it: everything but the players
 // list and the test's own screen file, the bulletin's date taken out so that
 // a run past midnight still compares.
@@ -211,11 +205,8 @@ Snapshot close_state(const InstallationTree& tree) {
   snapshot.erase(key_of("PLAYERS.LST"));
   snapshot.erase("screen.txt");
   const auto bulletin = snapshot.find(key_of("QUIBOL.BUL"));
-  if (bulletin != snapshot.end()) {
-    const std::size_t date = bulletin->second.find("Ending ");
-    if (date != std::string::npos)
-      bulletin->second.replace(date + 7, 10, "MM-DD-YYYY");
-  }
+  if (bulletin != snapshot.end())
+    bulletin->second = with_bulletin_date(bulletin->second, "MM-DD-YYYY");
   return snapshot;
 }
 
@@ -232,22 +223,6 @@ void restore(const InstallationTree& tree, const Snapshot& state, const Snapshot
       out << bytes;
     }
   }
-}
-
-// The first file in which two states differ, for the notes.
-std::string first_difference(const Snapshot& a, const Snapshot& b) {
-  for (const auto& [key, bytes] : a) {
-    const auto found = b.find(key);
-    if (found == b.end())
-      return key + " is there";
-    if (found->second != bytes)
-      return key + " differs: [" + found->second.substr(0, 200) + "]";
-  }
-  for (const auto& [key, bytes] : b) {
-    if (!a.count(key))
-      return key + " is missing";
-  }
-  return "no difference";
 }
 
 void install_for_close(const InstallationTree& tree) {

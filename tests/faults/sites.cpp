@@ -1,6 +1,7 @@
 #include "faults/sites.h"
 
 #include <array>
+#include <cstdio>
 #include <filesystem>
 
 namespace quibol {
@@ -72,6 +73,15 @@ bool is_leftover_name(const std::string& name) {
   return name.starts_with("~") || name.ends_with(".$$$");
 }
 
+int winner_seed(const std::vector<int>& seeds) {
+  int winner = 0;
+  for (int seed : seeds) {
+    if (score_of_seed(seed) > (winner ? score_of_seed(winner) : 0))
+      winner = seed;
+  }
+  return winner;
+}
+
 SiteRun run_of(Site site) {
   switch (site) {
     case Site::period_close:
@@ -89,15 +99,15 @@ SiteRun run_of(Site site) {
   return {"/?", ""};
 }
 
-void build(Site site, const InstallationTree& tree) {
+void build(Site site, const InstallationTree& tree, const std::vector<int>& seeds) {
   std::string index;
-  for (int seed : player_seeds)
+  for (int seed : seeds)
     index += std::to_string(seed) + "\r\n";
   switch (site) {
     case Site::period_close:
     case Site::players_list:
       tree.write_home("QUIBOL.CFG", crlf_lines(current_config()));
-      for (int seed : player_seeds)
+      for (int seed : seeds)
         tree.write_data(record_name(seed), crlf_lines(player_lines(seed)));
       tree.write_data("QUIBOL.IDX", index);
       break;
@@ -107,7 +117,7 @@ void build(Site site, const InstallationTree& tree) {
       break;
     case Site::upgrade:
       tree.write_home("QUIBOL.CFG", crlf_lines(legacy_config()));
-      for (int seed : player_seeds)
+      for (int seed : seeds)
         tree.write_data(record_name(seed), crlf_lines(legacy_player_lines(seed)));
       tree.write_data("QUIBOL.IDX", "99\r\n17\r\n");
       tree.write_data("WINNER.DAT", crlf_lines({"Player 5", "3", "W"}));
@@ -117,13 +127,14 @@ void build(Site site, const InstallationTree& tree) {
       break;
     case Site::committed_close:
     case Site::staged_close: {
-      build(Site::period_close, tree);
+      build(Site::period_close, tree, seeds);
       // What the close stages: every record reset, the winner's award, the
       // bulletin; and the lock that the killed run still held.
       const std::string staged = "~QUIBOL-0123456789ABCDEF-";
-      for (int seed : player_seeds) {
-        tree.write_data(staged + record_name(seed),
-                        crlf_lines(reset_player_lines(seed, seed == 23 ? bulk_time : 0)));
+      for (int seed : seeds) {
+        tree.write_data(
+            staged + record_name(seed),
+            crlf_lines(reset_player_lines(seed, seed == winner_seed(seeds) ? bulk_time : 0)));
       }
       tree.write_data(staged + "QUIBOL.BUL", staged_bulletin);
       tree.write_data("~QUIBOL.LCK", "");
@@ -143,6 +154,50 @@ std::string record_name(int seed) {
 
 std::string key_of(const std::string& name) {
   return name == "QUIBOL.CFG" ? "home/QUIBOL.CFG" : "drive/WILDCAT/QUIBOL/" + name;
+}
+
+std::string first_difference(const Snapshot& expected, const Snapshot& actual) {
+  for (const auto& [key, bytes] : expected) {
+    const auto found = actual.find(key);
+    if (found == actual.end())
+      return key + " is missing";
+    if (found->second != bytes)
+      return key + " holds [" + printable(found->second) + "], not [" + printable(bytes) + "]";
+  }
+  for (const auto& [key, bytes] : actual) {
+    if (!expected.count(key))
+      return key + " should not be there: [" + printable(bytes) + "]";
+  }
+  return {};
+}
+
+std::string printable(const std::string& bytes, std::size_t limit) {
+  std::string text;
+  for (std::size_t n = 0; n < bytes.size() && n < limit; ++n) {
+    const auto byte = static_cast<unsigned char>(bytes[n]);
+    if (byte == '\r') {
+      text += "\\r";
+    } else if (byte == '\n') {
+      text += "\\n";
+    } else if (byte < 0x20 || byte >= 0x7F) {
+      char escape[8];
+      std::snprintf(escape, sizeof escape, "\\x%02X", byte);
+      text += escape;
+    } else {
+      text += static_cast<char>(byte);
+    }
+  }
+  if (bytes.size() > limit)
+    text += "...";
+  return text;
+}
+
+std::string with_bulletin_date(std::string bulletin, const std::string& date) {
+  const std::string before_date = "Ending ";
+  const std::size_t at = bulletin.find(before_date);
+  if (at != std::string::npos)
+    bulletin.replace(at + before_date.size(), date.size(), date);
+  return bulletin;
 }
 
 }  // namespace quibol

@@ -2,6 +2,7 @@
 // over, and the players they hold, whose values follow from a seed.
 #pragma once
 
+#include <map>
 #include <string>
 #include <vector>
 
@@ -48,6 +49,8 @@ enum class Site {
 
 inline const std::vector<int> player_seeds = {17, 23, 42};
 inline constexpr int bulk_time = 30;
+// The first of the players with the highest score: the period's winner.
+int winner_seed(const std::vector<int>& seeds);
 
 // The switch and the keys that run the site's operation to its end.
 struct SiteRun {
@@ -56,7 +59,9 @@ struct SiteRun {
 };
 SiteRun run_of(Site site);
 
-void build(Site site, const InstallationTree& tree);
+// The site with the given players in the index's order; the sites without
+// players take no notice of them.
+void build(Site site, const InstallationTree& tree, const std::vector<int>& seeds = player_seeds);
 
 std::string record_name(int seed);
 // The bulletin a committed close left staged.
@@ -64,5 +69,17 @@ inline const std::string staged_bulletin = "@CLS@ the bulletin of the interrupte
 // Where a file of the installation lies in a snapshot of its tree:
 // QUIBOL.CFG in the home directory, every other name in the data directory.
 std::string key_of(const std::string& name);
+
+// The files of a tree by their keys, as TempTree::files gives them.
+using Snapshot = std::map<std::string, std::string>;
+// The first file in which the actual tree is not the expected one, told with
+// the bytes it holds (CR and LF shown as \r and \n); empty when they agree.
+std::string first_difference(const Snapshot& expected, const Snapshot& actual);
+// The bytes with CR, LF and other control bytes shown as escapes, cut after
+// `limit` bytes.
+std::string printable(const std::string& bytes, std::size_t limit = 200);
+// A winner bulletin with the date after "Ending " made `date`: the one part
+// of a close's result that depends on the day it ran.
+std::string with_bulletin_date(std::string bulletin, const std::string& date);
 
 }  // namespace quibol

@@ -36,11 +36,14 @@ PipedRun run_piped(const std::vector<std::string>& argv, const std::string& cwd,
   if (pid < 0)
     throw std::runtime_error(std::string("fork: ") + std::strerror(errno));
   if (pid == 0) {
+    setpgid(0, 0);
     dup2(in[0], STDIN_FILENO);
     dup2(out[1], STDOUT_FILENO);
     dup2(err[1], STDERR_FILENO);
     launch.exec_in_child();
   }
+  // Set on both sides, so that the group is there whichever runs first.
+  setpgid(pid, pid);
   close(in[0]);
   close(out[1]);
   close(err[1]);
@@ -95,8 +98,10 @@ PipedRun run_piped(const std::vector<std::string>& argv, const std::string& cwd,
     if (fd >= 0)
       close(fd);
   }
+  // At the timeout the whole group goes: whatever the program started, and
+  // whatever it traces.
   if (timed_out)
-    kill(pid, SIGKILL);
+    kill(-pid, SIGKILL);
   int wait_status = 0;
   while (waitpid(pid, &wait_status, 0) < 0 && errno == EINTR) {
   }
