@@ -280,7 +280,7 @@ class Checks {
       }
     }
     whole(now, "QUIBOL.CFG", "its old content nor its new one");
-    const bool rebuilt = whole(now, "QUIBOL.IDX", "as before nor as the rebuild makes it");
+    const bool rebuilt = index_whole(now);
     if (outcome_.run.status == 0) {
       if (!old_records.empty()) {
         problem("ended 0, but " + std::to_string(old_records.size()) +
@@ -297,6 +297,25 @@ class Checks {
   bool closed_on_one_of(const Snapshot& now, const std::vector<std::string>& days) const {
     return std::any_of(days.begin(), days.end(),
                        [&](const std::string& day) { return now == closed_on(clean_, day); });
+  }
+
+  // The index as before the rebuild (the old one, or none once the delete
+  // command has run), or rebuilt whole: the rebuild's lines, after the old
+  // index's when the delete command failed, whose outcome is not looked at.
+  // True when it is rebuilt.
+  bool index_whole(const Snapshot& now) {
+    const std::string key = key_of("QUIBOL.IDX");
+    const auto found = now.find(key);
+    if (found == now.end())
+      return false;
+    const std::string& old_index = clean_.before.at(key);
+    const std::string& rebuilt = clean_.after.at(key);
+    if (found->second == rebuilt || found->second == old_index + rebuilt)
+      return true;
+    if (found->second != old_index)
+      problem("QUIBOL.IDX is neither as before nor rebuilt whole: [" + printable(found->second) +
+              "]");
+    return false;
   }
 
   // The file is its old content or its new one; true for the new one.
