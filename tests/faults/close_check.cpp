@@ -1,0 +1,80 @@
+#include "faults/close_check.h"
+
+#include <algorithm>
+
+#include "faults/sites.h"
+
+namespace quibol {
+
+void build_close_board(const InstallationTree& tree, int players) {
+  tree.write_home("QUIBOL.CFG", crlf_lines(current_config()));
+  std::string index;
+  for (int player = 1; player <= players; ++player) {
+    tree.write_data(record_name(player), crlf_lines(player_lines(player)));
+    index += std::to_string(player) + "\r\n";
+  }
+  tree.write_data("QUIBOL.IDX", index);
+  tree.write_data("QUIBOL.BUL", "last week's bulletin\r\n");
+}
+
+TreeFiles close_state(const InstallationTree& tree) {
+  TreeFiles state;
+  for (auto& [key, bytes] : tree.files()) {
+    if (key.starts_with("home/") || key.starts_with("drive/"))
+      state.emplace(key, std::move(bytes));
+  }
+  state.erase(key_of("PLAYERS.LST"));
+  const auto bulletin = state.find(key_of("QUIBOL.BUL"));
+  if (bulletin != state.end()) {
+    const std::size_t date = bulletin->second.find("Ending ");
+    if (date != std::string::npos)
+      bulletin->second.replace(date + 7, 10, "MM-DD-YYYY");
+  }
+  return state;
+}
+
+std::string first_difference(const TreeFiles& expected, const TreeFiles& found) {
+  for (const auto& [key, bytes] : expected) {
+    const auto there = found.find(key);
+    if (there == found.end())
+      return key + " is missing";
+    if (there->second != bytes)
+      return key + " differs: [" + there->second.substr(0, 200) + "]";
+  }
+  for (const auto& [key, bytes] : found) {
+    if (!expected.count(key))
+      return key + " is there";
+  }
+  return "no difference";
+}
+
+Settled CloseStates::judge(const TreeFiles& now) const {
+  if (now == before)
+    return Settled::before;
+  if (now == after)
+    return Settled::after;
+  return Settled::third;
+}
+
+RunMoments::RunMoments(std::chrono::microseconds whole_run, std::uint32_t seed)
+    : run_(whole_run), random_(seed) {}
+
+std::chrono::microseconds RunMoments::between(std::chrono::microseconds from,
+                                              std::chrono::microseconds to) {
+  std::uniform_int_distribution<std::int64_t> moment(from.count(), to.count());
+  return std::chrono::microseconds(moment(random_));
+}
+
+std::chrono::microseconds RunMoments::anywhere() {
+  return between({}, run_);
+}
+
+std::chrono::microseconds RunMoments::near_end() {
+  return between(run_ * 4 / 5, run_);
+}
+
+void RunMoments::ended_after(std::chrono::microseconds length) {
+  run_ = std::min(run_, length);
+}
+
+}  // namespace quibol
