@@ -48,6 +48,20 @@ std::string first_difference(const TreeFiles& expected, const TreeFiles& found) 
   return "no difference";
 }
 
+void PrintTo(Settled settled, std::ostream* out) {
+  switch (settled) {
+    case Settled::before:
+      *out << "the state before the close";
+      return;
+    case Settled::after:
+      *out << "the state after the close";
+      return;
+    case Settled::third:
+      *out << "a third state";
+      return;
+  }
+}
+
 Settled CloseStates::judge(const TreeFiles& now) const {
   if (now == before)
     return Settled::before;

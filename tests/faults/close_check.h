@@ -8,6 +8,7 @@
 #include <chrono>
 #include <cstdint>
 #include <map>
+#include <ostream>
 #include <random>
 #include <string>
 
@@ -32,6 +33,7 @@ TreeFiles close_state(const InstallationTree& tree);
 std::string first_difference(const TreeFiles& expected, const TreeFiles& found);
 
 enum class Settled { before, after, third };
+void PrintTo(Settled settled, std::ostream* out);
 
 // The two states a close may leave.
 struct CloseStates {
