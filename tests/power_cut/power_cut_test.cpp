@@ -183,11 +183,8 @@ class PowerCutTest : public ::testing::Test {
       GTEST_SKIP() << "cutting the power of a file system needs root: loop devices, mounts and "
                       "the shutdown ioctl";
     }
-    static const bool private_mounts = [] {
-      keep_mounts_private();
-      return true;
-    }();
-    ASSERT_TRUE(private_mounts);
+    // Once for the process, before anything is mounted.
+    [[maybe_unused]] static const bool private_mounts = (keep_mounts_private(), true);
   }
 };
 
@@ -306,7 +303,10 @@ INSTANTIATE_TEST_SUITE_P(Filesystems, CutAtRandomMoments, ::testing::Values(ext4
 // they have been dirty for vm.dirty_expire_centisecs (30 s) or past the
 // dirty limits, far above a close of a few megabytes that the cut follows
 // at once. So every record the close put in place comes back empty, and no
-// recovery can make that the state before or after.
+// recovery can make that the state before or after. (Cut with its log lost
+// instead, such a close comes back as it was before: none of it had reached
+// the disk, not even the lock. That breaks the promise of "Done!", but it is
+// no third state.)
 struct SyncCase {
   const char* name;
   Environment preload;
