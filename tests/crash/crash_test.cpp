@@ -10,32 +10,25 @@
 // QUIBOL_CRASH_KILLS sets how many times /R is ended and QUIBOL_CRASH_SECONDS
 // how long it may take at most (the seeded defaults run in every test run;
 // the soak raises both), QUIBOL_CRASH_SEED the seed.
-#include <algorithm>
-#include <atomic>
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <iostream>
-#include <iterator>
-#include <map>
-#include <random>
 #include <set>
 #include <string>
 #include <thread>
 #include <vector>
 
-#include <fcntl.h>
 #include <signal.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <gtest/gtest.h>
 
+#include "faults/close_check.h"
 #include "faults/sites.h"
+#include "support/posix/background_run.h"
 #include "support/posix/memory_directory.h"
-
-extern char** environ;
 
 namespace quibol {
 namespace {
@@ -63,6 +56,7 @@ std::uint32_t random_seed() {
   return static_cast<std::uint32_t>(setting("QUIBOL_CRASH_SEED", 20261222));
 }
 
+// Fast and roomy: the page cache is all a killed process leaves behind.
 fs::path scratch_directory() {
   const char* chosen = std::getenv("QUIBOL_CRASH_DIR");
   return chosen ? fs::path(chosen) : memory_directory();
@@ -109,73 +103,23 @@ struct Ended {
 // One installation and the quibol runs over it.
 class Worker {
  public:
-  explicit Worker(int number)
-      : tree_(scratch_directory()), random_(random_seed() + static_cast<std::uint32_t>(number)) {
-    output_ = tree_.root() / "screen.txt";
-  }
+  Worker() : tree_(scratch_directory()) { output_ = tree_.root() / "screen.txt"; }
 
   InstallationTree& tree() { return tree_; }
-  std::mt19937& random() { return random_; }
 
   // Starts quibol with the switch, the keys on a pipe and the final screen
   // going to screen.txt; sends it the signal after `delay` unless it has
   // ended by then (signal 0: runs it to its end).
   Ended run(const char* switch_text, const std::string& keys, std::chrono::microseconds delay,
             int signal_number) {
-    std::vector<std::string> env_strings;
-    for (char** variable = environ; *variable; ++variable) {
-      const std::string text = *variable;
-      if (!text.starts_with("QUIBOL_DRIVE_C=") && !text.starts_with("COMSPEC="))
-        env_strings.push_back(text);
-    }
-    env_strings.push_back("QUIBOL_DRIVE_C=" + tree_.drive().string());
-    env_strings.push_back(std::string("COMSPEC=") + QUIBOL_CMD_BINARY);
-    std::vector<char*> envp;
-    for (std::string& text : env_strings)
-      envp.push_back(text.data());
-    envp.push_back(nullptr);
-    std::string program = QUIBOL_BINARY;
-    std::string argument = switch_text;
-    char* argv[] = {program.data(), argument.data(), nullptr};
-    const std::string home = tree_.home().string();
-
-    int keys_pipe[2];
-    if (::pipe2(keys_pipe, O_CLOEXEC) != 0)
-      return {};
-    if (!keys.empty() &&
-        ::write(keys_pipe[1], keys.data(), keys.size()) != static_cast<ssize_t>(keys.size()))
-      return {};
-    ::close(keys_pipe[1]);
-    const int screen = ::open(output_.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
-
-    const pid_t pid = ::fork();
-    if (pid == 0) {
-      // Only async-signal-safe calls between fork and exec.
-      if (::chdir(home.c_str()) != 0)
-        ::_exit(126);
-      ::dup2(keys_pipe[0], STDIN_FILENO);
-      ::dup2(screen, STDOUT_FILENO);
-      ::dup2(screen, STDERR_FILENO);
-      ::execve(argv[0], argv, envp.data());
-      ::_exit(127);
-    }
-    ::close(keys_pipe[0]);
-    ::close(screen);
-    if (pid < 0)
-      return {};
-
-    if (signal_number != 0) {
-      std::this_thread::sleep_for(delay);
-      ::kill(pid, signal_number);
-    }
-    int status = 0;
-    while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {
-    }
+    BackgroundRun run({QUIBOL_BINARY, switch_text}, tree_.home().string(),
+                      tree_.environment(QUIBOL_CMD_BINARY), keys, output_);
+    if (signal_number != 0 && !run.ends_within(delay))
+      run.signal(signal_number);
     Ended ended;
-    ended.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    ended.status = run.wait();
     // SIGINT and SIGTERM end it with 128 plus the signal, after its handler.
-    ended.killed = (WIFSIGNALED(status) && WTERMSIG(status) == signal_number) ||
-                   (signal_number != 0 && ended.status == 128 + signal_number);
+    ended.killed = signal_number != 0 && ended.status == 128 + signal_number;
     return ended;
   }
 
@@ -191,24 +135,10 @@ class Worker {
 
  private:
   InstallationTree tree_;
-  std::mt19937 random_;
   fs::path output_;
 };
 
 // --- /R ---------------------------------------------------------------
-
-// The tree as the before-or-after check sees it: everything but the players
-// list and the test's own screen file, the bulletin's date taken out so that
-// a run past midnight still compares.
-Snapshot close_state(const InstallationTree& tree) {
-  Snapshot snapshot = tree.files();
-  snapshot.erase(key_of("PLAYERS.LST"));
-  snapshot.erase("screen.txt");
-  const auto bulletin = snapshot.find(key_of("QUIBOL.BUL"));
-  if (bulletin != snapshot.end())
-    bulletin->second = with_bulletin_date(bulletin->second, "MM-DD-YYYY");
-  return snapshot;
-}
 
 // Puts the tree back to `state`: every file as it was, nothing more.
 void restore(const InstallationTree& tree, const Snapshot& state, const Snapshot& now) {
@@ -225,17 +155,6 @@ void restore(const InstallationTree& tree, const Snapshot& state, const Snapshot
   }
 }
 
-void install_for_close(const InstallationTree& tree) {
-  tree.write_home("QUIBOL.CFG", crlf_lines(current_config()));
-  std::string index;
-  for (int player = 1; player <= player_count; ++player) {
-    tree.write_data(record_name(player), crlf_lines(player_lines(player)));
-    index += id_of(player) + "\r\n";
-  }
-  tree.write_data("QUIBOL.IDX", index);
-  tree.write_data("QUIBOL.BUL", "last week's bulletin\r\n");
-}
-
 // Which signal ends the n-th run: mostly SIGKILL, now and then the signals
 // a sysop or the system sends, which the program handles.
 int signal_for(int run) {
@@ -248,8 +167,8 @@ int signal_for(int run) {
 
 Tally close_worker(int number, int kills_wanted, Clock::time_point deadline) {
   Tally tally;
-  Worker worker(number);
-  install_for_close(worker.tree());
+  Worker worker;
+  build_close_board(worker.tree(), player_count);
   const Snapshot before = close_state(worker.tree());
 
   // A whole run first: the state after, and how long a run takes.
@@ -262,29 +181,23 @@ Tally close_worker(int number, int kills_wanted, Clock::time_point deadline) {
     ++tally.unfinished;
     tally.notes.push_back("/R did not end on Done!: " + worker.screen());
   }
-  const Snapshot after = close_state(worker.tree());
-  restore(worker.tree(), before, after);
+  const CloseStates states{before, close_state(worker.tree())};
+  restore(worker.tree(), before, states.after);
 
-  // Half the moments anywhere in the run, half in its last fifth, where it
-  // commits and puts the staged files in place. A run that ends before its
-  // moment shows the runs have become quicker (the first one paid for a cold
-  // cache): the moments are taken from its length from then on, so that the
-  // bounded time goes to kills rather than to whole runs.
-  std::int64_t run_time = full_time.count();
+  // Half the moments anywhere in the run, half in its last fifth; a run
+  // that ends before its moment lets the bounded time go to kills rather
+  // than to whole runs from then on.
+  RunMoments moments(full_time, random_seed() + static_cast<std::uint32_t>(number));
   for (int run = 0; tally.kills < kills_wanted && Clock::now() < deadline; ++run) {
-    std::uniform_int_distribution<std::int64_t> anywhere(0, run_time);
-    std::uniform_int_distribution<std::int64_t> near_end(run_time * 4 / 5, run_time);
-    const std::int64_t moment =
-        run % 2 == 0 ? anywhere(worker.random()) : near_end(worker.random());
+    const std::chrono::microseconds moment = moments.of_run(run);
     const auto started = Clock::now();
-    const Ended ended = worker.run("/R", "", std::chrono::microseconds(moment), signal_for(run));
+    const Ended ended = worker.run("/R", "", moment, signal_for(run));
     if (ended.killed) {
       ++tally.kills;
     } else {
       ++tally.full_runs;
-      run_time = std::min<std::int64_t>(
-          run_time,
-          std::chrono::duration_cast<std::chrono::microseconds>(Clock::now() - started).count());
+      moments.ended_after(
+          std::chrono::duration_cast<std::chrono::microseconds>(Clock::now() - started));
     }
     const Ended recovery = worker.run("/B", "", {}, 0);
     if (recovery.status != 0) {
@@ -292,14 +205,18 @@ Tally close_worker(int number, int kills_wanted, Clock::time_point deadline) {
       tally.notes.push_back("the recovery run failed: " + worker.screen());
     }
     const Snapshot now = close_state(worker.tree());
-    if (now == before) {
-      ++tally.before_states;
-    } else if (now == after) {
-      ++tally.after_states;
-    } else {
-      ++tally.third_states;
-      tally.notes.push_back("a third state after " + std::to_string(moment) +
-                            " us: " + first_difference(after, now));
+    switch (states.judge(now)) {
+      case Settled::before:
+        ++tally.before_states;
+        break;
+      case Settled::after:
+        ++tally.after_states;
+        break;
+      case Settled::third:
+        ++tally.third_states;
+        tally.notes.push_back("a third state after " + std::to_string(moment.count()) +
+                              " us: " + first_difference(states.after, now));
+        break;
     }
     restore(worker.tree(), before, now);
   }
@@ -389,7 +306,7 @@ void restore_upgrade(Worker& worker) {
 
 Tally upgrade_worker(int number) {
   Tally tally;
-  Worker worker(100 + number);
+  Worker worker;
   install_for_upgrade(worker.tree());
 
   const auto start = Clock::now();
@@ -401,11 +318,10 @@ Tally upgrade_worker(int number) {
   const std::string new_config = read_file(worker.tree().home() / "QUIBOL.CFG");
   restore_upgrade(worker);
 
-  std::uniform_int_distribution<std::int64_t> moment(0, full_time.count());
+  RunMoments moments(full_time, random_seed() + 100 + static_cast<std::uint32_t>(number));
   int kills = 0;
   while (kills < upgrade_kills_per_worker) {
-    const Ended ended =
-        worker.run("/U", "N", std::chrono::microseconds(moment(worker.random())), SIGKILL);
+    const Ended ended = worker.run("/U", "N", moments.anywhere(), SIGKILL);
     if (ended.killed) {
       ++kills;
       check_upgrade_kill(worker, new_config, tally);
