@@ -189,6 +189,7 @@ void CloseTransaction::abandon() {
     return;
   abandoned_ = true;
   files_.stage_writes(nullptr);
+  files_.forget_owners_not_kept();
   bool left = false;
   const auto remove = [&](const std::string& path) {
     try {

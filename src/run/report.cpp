@@ -1,5 +1,7 @@
 #include "run/report.h"
 
+#include "base/file_names.h"
+
 namespace quibol {
 
 namespace {
@@ -102,6 +104,15 @@ void Report::dropped_id(long number, const Text& id) {
     players_.push_back("left out line " + std::to_string(number) + " of the listing, \"" +
                        shown_text(id) + "\": a DOS file name cannot hold it");
   }
+}
+
+void Report::owner_not_kept(const Text& dos_name, const std::string& owner) {
+  if (!room_for_player_line())
+    return;
+  const std::string file = DosPaths::split_last(dos_name).name;
+  const FileName name = parse_file_name(file);
+  players_.push_back((name.kind == FileKind::record ? "player " + shown_text(name.id) : file) +
+                     ": owner " + owner + " not kept");
 }
 
 void Report::refused_line(long number, const Text& line, const std::string& refusal) {

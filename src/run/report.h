@@ -39,6 +39,8 @@ class Report {
   // The index rebuild left out the id of a line of the directory listing: it
   // could name no record.
   void dropped_id(long number, const Text& id);
+  // A file was replaced without its owner, who is named.
+  void owner_not_kept(const Text& dos_name, const std::string& owner);
   // The run ends on this failure.
   void failed(const Error& error, const DosPaths& paths);
   // The command line held no switch.

@@ -87,6 +87,8 @@ int run_quibol(Program& program, const std::vector<std::string>& arguments,
     }
   } catch (const ProgramEnded&) {
   }
+  for (const OwnerNotKept& lost : program.files.owners_not_kept())
+    program.report.owner_not_kept(lost.dos_name, user_name(lost.user));
   program.console.finish();
   if (!program.report.empty())
     program.console.leave_room_below();

@@ -221,9 +221,10 @@ std::unique_ptr<Files::Open> Files::open_replacement(const Text& dos, const std:
 }
 
 void Files::commit(Open& file) {
+  bool owner_kept = true;
   try {
     if (file.target_owner)
-      file.file->set_owner(*file.target_owner);
+      owner_kept = file.file->set_owner(*file.target_owner);
     file.file->sync();
     file.file.reset();
     fs_.rename(file.host_path, file.target_path);
@@ -231,7 +232,17 @@ void Files::commit(Open& file) {
     drop_replacement(file);
     throw;
   }
+  if (!owner_kept)
+    note_owner_not_kept(file);
   fs_.sync_directory(directory_of(file.target_path));
+}
+
+void Files::note_owner_not_kept(const Open& file) {
+  const bool noted =
+      std::any_of(owners_not_kept_.begin(), owners_not_kept_.end(),
+                  [&](const OwnerNotKept& lost) { return lost.dos_name == file.dos_name; });
+  if (!noted)
+    owners_not_kept_.push_back({file.dos_name, file.target_owner->user});
 }
 
 void Files::commit_staged(Open& file) {
@@ -245,8 +256,8 @@ void Files::commit_staged(Open& file) {
     file.file = fs_.open(staged, OpenHow::create_new);
     const std::string bytes = std::move(file.pending);
     write_bytes(file, bytes.data(), bytes.size());
-    if (file.target_owner)
-      file.file->set_owner(*file.target_owner);
+    if (file.target_owner && !file.file->set_owner(*file.target_owner))
+      note_owner_not_kept(file);
     file.staging->add(*file.file);
     file.file.reset();
   } catch (const Error&) {

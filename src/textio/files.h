@@ -11,6 +11,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "base/error.h"
 #include "host/files.h"
@@ -73,6 +74,13 @@ struct WholeLine {
   bool over_limit = false;
 };
 
+// A file replaced by one that the run could not give the old one's owner:
+// run as the home's owner, a run may not give a file away to a third user.
+struct OwnerNotKept {
+  Text dos_name;
+  std::int64_t user = -1;  // the owner the file had
+};
+
 inline constexpr int max_file_number = 255;
 inline constexpr std::size_t input_block_size = 128;
 inline constexpr std::size_t max_name_length = 255;
@@ -115,6 +123,11 @@ class Files {
   // it. Files opened before are not affected.
   void stage_writes(Staging* staging) { staging_ = staging; }
 
+  // Each file replaced (or staged) that lost its owner, once each.
+  const std::vector<OwnerNotKept>& owners_not_kept() const { return owners_not_kept_; }
+  // Staged files that never took their targets' places lost nothing.
+  void forget_owners_not_kept() { owners_not_kept_.clear(); }
+
   // A failure of the open file, named as the file is.
   Error failure_on(int number, ErrorKind kind, const std::string& action,
                    const std::string& reason);
@@ -137,6 +150,7 @@ class Files {
   void commit(Open& file);
   void commit_staged(Open& file);
   void drop_replacement(Open& file);
+  void note_owner_not_kept(const Open& file);
   int next_byte(Open& file);  // -1 at the end of the data
   int peek_byte(Open& file);
   void write_bytes(Open& file, const char* data, std::size_t n);
@@ -144,6 +158,7 @@ class Files {
   FileSystem& fs_;
   DosPaths paths_;
   Staging* staging_ = nullptr;
+  std::vector<OwnerNotKept> owners_not_kept_;
   std::array<std::unique_ptr<Open>, max_file_number + 1> open_;
 };
 

@@ -306,6 +306,44 @@ TEST_F(AsRoot, KeepsTheOwnersOfTheFilesItReplacesAndGivesNewOnesTheDirectorysOwn
   }
 }
 
+// Run as the home's owner, the program may not give a record to the game's
+// own user: the record keeps its group and mode, becomes the owner's, and
+// the run says so once for each such record.
+TEST_F(AsRoot, NamesEveryRecordWhoseOwnerItCouldNotKeep) {
+  for (const Site site : {Site::period_close, Site::upgrade}) {
+    SCOPED_TRACE(run_of(site).switch_text);
+    InstallationTree tree;
+    build(site, tree);
+    give_tree(tree.root(), board_user, board_group);
+    uid_t game_user = board_user + 1;
+    while (::getpwuid(game_user) != nullptr)
+      ++game_user;
+    const fs::path record = tree.data() / record_name(17);
+    give(record, game_user, board_group);
+    ::chmod(record.c_str(), 0664);
+
+    const PipedRun ended = run_site(site, tree);
+
+    EXPECT_EQ(ended.status, 0) << ended.err;
+    EXPECT_EQ(owner_of(record), (Owner{board_user, board_group, 0664}));
+    const std::string line = std::string("quibol ") + run_of(site).switch_text +
+                             ": player 17: owner " + std::to_string(game_user) + " not kept\n";
+    EXPECT_EQ(ended.err, line);
+
+    // A close abandoned changes no record, and loses no owner.
+    if (site == Site::period_close) {
+      give(record, game_user, board_group);
+      tree.write_data("QUIBOL.BUL", "last week's\r\n");
+      give(tree.data() / "QUIBOL.BUL", board_user, board_group);
+      tree.make_data_read_only("QUIBOL.BUL");
+      const PipedRun abandoned = run_site(site, tree);
+      EXPECT_EQ(abandoned.status, 1);
+      EXPECT_EQ(abandoned.err.find("not kept"), std::string::npos) << abandoned.err;
+      EXPECT_EQ(owner_of(record).user, game_user);
+    }
+  }
+}
+
 struct PlantedLink {
   const char* what;
   Site site;
