@@ -162,6 +162,25 @@ std::string dos_name_to_utf8(const std::string& dos_name) {
   return out;
 }
 
+std::string escaped_unless_utf8(const std::string& bytes) {
+  static constexpr char digits[] = "0123456789ABCDEF";
+  std::string out;
+  std::size_t at = 0;
+  while (at < bytes.size()) {
+    char32_t code = 0;
+    if (const std::size_t length = decode_utf8(bytes, at, code)) {
+      out.append(bytes, at, length);
+      at += length;
+    } else {
+      const auto byte = static_cast<unsigned char>(bytes[at++]);
+      out += "\\x";
+      out += digits[byte >> 4];
+      out += digits[byte & 15];
+    }
+  }
+  return out;
+}
+
 std::string dos_spelling_of(const std::string& host_name) {
   std::string out;
   out.reserve(host_name.size());

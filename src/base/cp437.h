@@ -26,6 +26,10 @@ std::string utf8_to_cp437(const std::string& utf8);
 // their characters.
 std::string dos_name_to_utf8(const std::string& dos_name);
 
+// Host bytes for a report in UTF-8: UTF-8 as it is, every other byte as
+// \xHH.
+std::string escaped_unless_utf8(const std::string& bytes);
+
 // The DOS spelling of a host name: a name in UTF-8 by its characters, "?"
 // (which no DOS name holds) for one that code page 437 does not have; a name
 // that is no UTF-8 by its bytes, as code page 437 already.

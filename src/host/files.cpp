@@ -30,6 +30,10 @@ class CheckedFileSystem : public FileSystem {
     check_name("look at", path);
     return system_->type_of(path);
   }
+  std::optional<FileOwner> owner_of(const std::string& path) override {
+    check_name("look at", path);
+    return system_->owner_of(path);
+  }
   std::vector<DirEntry> list(const std::string& directory) override {
     check_name("list", directory);
     return system_->list(directory);

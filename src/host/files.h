@@ -121,6 +121,9 @@ class FileSystem {
   // written, and the other name keeps what it held.
   virtual std::unique_ptr<HostFile> open(const std::string& path, OpenHow how) = 0;
   virtual EntryType type_of(const std::string& path) = 0;
+  // The owner and permission bits of the name itself (a link is not
+  // followed); none when there is nothing of that name.
+  virtual std::optional<FileOwner> owner_of(const std::string& path) = 0;
   // The entries of a directory, "." and ".." left out, in no particular order.
   virtual std::vector<DirEntry> list(const std::string& directory) = 0;
   // Hands `visit` every name in the directory, "." and ".." left out, one at

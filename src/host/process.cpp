@@ -36,6 +36,17 @@ std::unique_ptr<ProcessEnvironment> make_process_environment() {
   return std::make_unique<CheckedEnvironment>(make_system_process_environment());
 }
 
+bool may_write(const FileOwner& file, const Identity& who) {
+  constexpr unsigned owner_write = 0200, group_write = 0020, other_write = 0002;
+  if ((file.permissions & owner_write) == 0)
+    return false;
+  if (file.user < 0 || who.user == 0 || who.user == file.user)
+    return true;
+  const bool in_group = who.group == file.group || std::find(who.groups.begin(), who.groups.end(),
+                                                             file.group) != who.groups.end();
+  return (file.permissions & (in_group ? group_write : other_write)) != 0;
+}
+
 Identity owner_identity(const std::string& home, std::int64_t user,
                         const std::optional<Account>& account, std::int64_t home_group) {
   constexpr std::int64_t root_group = 0;

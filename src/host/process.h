@@ -10,6 +10,8 @@
 #include <string>
 #include <vector>
 
+#include "host/files.h"
+
 namespace quibol {
 
 // What the screen does around a child process, as the operation that runs
@@ -72,6 +74,23 @@ struct Identity {
 // access_denied when there is no group but root.
 Identity owner_identity(const std::string& home, std::int64_t user,
                         const std::optional<Account>& account, std::int64_t home_group);
+
+// Who this run is, as permission bits judge it: its effective user and
+// groups. On a host whose files have no owners the user is -1.
+Identity running_identity();
+
+// The identity a login of the owner of the directory would have
+// (owner_identity); where he has no group but root, his user and the
+// directory's group, so that what he may do can still be judged.
+Identity identity_of_owner_of(const std::string& directory);
+
+// Whether `who` may open a file of this owner and permission bits for
+// writing, as the host's files judge it: a file without its owner's write
+// bit is read-only to everyone, as DOS has it; then the bits of the user, the
+// group or the others (the superuser may write any other file). Access
+// control lists are not looked at. A file of a host without owners is judged
+// by its read-only attribute alone.
+bool may_write(const FileOwner& file, const Identity& who);
 
 // Standard input, output and error pass every byte as it is: no CR LF or
 // Ctrl-Z translation.

@@ -19,23 +19,37 @@ Text without_leading_blanks(const Text& line) {
   return first == Text::npos ? Text() : line.substr(first);
 }
 
+// How a reading ends at a record with fewer values than it reads: with the
+// input-past-end of the file layer, or, for a look that only counts them,
+// with the values there are.
+enum class Short { raises, counted };
+
+bool stops_short(const Error& error, Short too_few) {
+  return too_few == Short::counted && error.kind() == ErrorKind::input_past_end;
+}
+
 // The line-by-line reading of a record whose fields would have shifted.
 // `midway` is the call the field reading did not reach yet, if any.
 std::vector<Text> read_lines(Files& files, int file_number, const Text& path, int count,
-                             const Midway& midway) {
+                             const Midway& midway, Short too_few) {
   files.close_file(file_number);
   files.open_file(file_number, path, FileMode::input);
   std::vector<Text> values;
-  for (int n = 0; n < count; ++n) {
-    values.push_back(without_leading_blanks(files.read_line(file_number)));
-    if (n == field::times_lost && midway)
-      midway();
+  try {
+    for (int n = 0; n < count; ++n) {
+      values.push_back(without_leading_blanks(files.read_line(file_number)));
+      if (n == field::times_lost && midway)
+        midway();
+    }
+  } catch (const Error& error) {
+    if (!stops_short(error, too_few))
+      throw;
   }
   return values;
 }
 
 RecordRead read_values(Files& files, int file_number, const Text& path, int count,
-                       const Midway& midway) {
+                       const Midway& midway, Short too_few = Short::raises) {
   RecordRead record;
   files.open_file(file_number, path, FileMode::input);
   bool shifted = false;
@@ -52,13 +66,16 @@ RecordRead read_values(Files& files, int file_number, const Text& path, int coun
     }
   } catch (const Error& error) {
     // A quote that ran over lines may have eaten the rest of the record.
-    if (!shifted || error.kind() != ErrorKind::input_past_end)
+    if (!(shifted && error.kind() == ErrorKind::input_past_end) && !stops_short(error, too_few))
       throw;
   }
   if (shifted) {
-    record.values = read_lines(files, file_number, path, count, midway_reached ? Midway() : midway);
+    record.values =
+        read_lines(files, file_number, path, count, midway_reached ? Midway() : midway, too_few);
   }
   record.more_follows = !files.at_end(file_number);
+  if (too_few == Short::counted)
+    record.owner = files.owner_of(file_number);
   files.close_file(file_number);
   return record;
 }
@@ -95,6 +112,10 @@ std::vector<Text> read_record(Files& files, int file_number, const Text& path,
 RecordRead read_legacy_record(Files& files, int file_number, const Text& path,
                               const Midway& midway) {
   return read_values(files, file_number, path, legacy_record_values, midway);
+}
+
+RecordRead look_at_record(Files& files, int file_number, const Text& path) {
+  return read_values(files, file_number, path, record_values, {}, Short::counted);
 }
 
 void write_record(Files& files, int file_number, const Text& path, const std::vector<Text>& values,

@@ -52,6 +52,8 @@ struct RecordRead {
   // More data follows the last value read: a legacy read of a record that
   // already has the current layout.
   bool more_follows = false;
+  // The record's owner and permission bits, for a look at it.
+  FileOwner owner;
 };
 
 // Open the record as `file_number`, read its 15 (legacy: 13) values and
@@ -65,6 +67,11 @@ std::vector<Text> read_record(Files& files, int file_number, const Text& path,
                               const Midway& midway = {});
 RecordRead read_legacy_record(Files& files, int file_number, const Text& path,
                               const Midway& midway = {});
+
+// The same reading for a look that changes nothing: the record's values, up
+// to 15, however many it holds, and its owner. Raises as read_record does,
+// but for a record of fewer values, which it counts instead.
+RecordRead look_at_record(Files& files, int file_number, const Text& path);
 
 // Replaces the record whole with the 15 values, one per line: written to a
 // temporary file that is flushed and renamed over the record, so the record

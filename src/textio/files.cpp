@@ -495,6 +495,16 @@ void Files::close_all() {
   }
 }
 
+FileOwner Files::owner_of(int number) {
+  Open& file = opened(number);
+  try {
+    return file.file->owner();
+  } catch (Error& error) {
+    error.named(file.dos_name);
+    throw;
+  }
+}
+
 bool Files::is_open(int number) const {
   return number >= 1 && number <= max_file_number && open_[number] != nullptr;
 }

@@ -114,6 +114,8 @@ class Files {
   // fails is let go as it stands.
   void close_all();
   bool is_open(int number) const;
+  // The owner and permission bits of the open file.
+  FileOwner owner_of(int number);
 
   // Deletes every ordinary file that matches the DOS pattern.
   void delete_files(const Text& pattern);

@@ -52,5 +52,11 @@ TEST(DosNames, GoBetweenCodePage437AndUtf8) {
   EXPECT_EQ(dos_spelling_of("cut \xC3"), "cut \xC3");
 }
 
+TEST(HostBytes, AreShownAsUtf8WithTheOtherBytesEscaped) {
+  EXPECT_EQ(escaped_unless_utf8("/srv/bbs/G\xC3\x84STE"), "/srv/bbs/G\xC3\x84STE");
+  EXPECT_EQ(escaped_unless_utf8("/srv/bbs/G\x8ESTE"), "/srv/bbs/G\\x8ESTE");
+  EXPECT_EQ(escaped_unless_utf8("cut \xE2\x96"), "cut \\xE2\\x96");
+}
+
 }  // namespace
 }  // namespace quibol

@@ -261,6 +261,11 @@ EntryType FaultHost::type_of(const std::string& path) {
   return base_.type_of(path);
 }
 
+std::optional<FileOwner> FaultHost::owner_of(const std::string& path) {
+  check(FaultOp::owner, path);
+  return base_.owner_of(path);
+}
+
 std::vector<DirEntry> FaultHost::list(const std::string& directory) {
   check(FaultOp::list, directory);
   return base_.list(directory);

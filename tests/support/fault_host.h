@@ -126,6 +126,7 @@ class FaultHost : public FileSystem, public ProcessEnvironment {
 
   std::unique_ptr<HostFile> open(const std::string& path, OpenHow how) override;
   EntryType type_of(const std::string& path) override;
+  std::optional<FileOwner> owner_of(const std::string& path) override;
   std::vector<DirEntry> list(const std::string& directory) override;
   void visit_names(const std::string& directory,
                    const std::function<void(const std::string&)>& visit) override;

@@ -366,6 +366,13 @@ EntryType MemoryFileSystem::type_of(const std::string& path) {
   return node ? node->type : EntryType::none;
 }
 
+std::optional<FileOwner> MemoryFileSystem::owner_of(const std::string& path) {
+  const NodePtr node = find(resolved(path));
+  if (!node)
+    return std::nullopt;
+  return node->owner;
+}
+
 std::vector<DirEntry> MemoryFileSystem::list(const std::string& directory) {
   const std::string at = resolved(directory);
   const NodePtr node = find(at);

@@ -340,6 +340,16 @@ class PosixFileSystem : public FileSystem {
     return type_from(status);
   }
 
+  std::optional<FileOwner> owner_of(const std::string& path) override {
+    struct stat status {};
+    if (!lstat_of(path, status)) {
+      if (errno == ENOENT || errno == ENOTDIR || errno == ENAMETOOLONG || errno == ELOOP)
+        return std::nullopt;
+      raise_errno(errno, path, "look at");
+    }
+    return FileOwner{static_cast<unsigned>(status.st_mode & 07777), status.st_uid, status.st_gid};
+  }
+
   std::vector<DirEntry> list(const std::string& directory) override {
     std::vector<DirEntry> entries;
     each_entry(directory, [&](const dirent& entry, int directory_fd) {

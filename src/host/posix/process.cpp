@@ -97,6 +97,29 @@ void become_owner_of(const std::string& directory) {
   }
 }
 
+Identity running_identity() {
+  Identity identity{::geteuid(), ::getegid(), {}};
+  const int count = ::getgroups(0, nullptr);
+  std::vector<gid_t> groups(count > 0 ? static_cast<std::size_t>(count) : 0);
+  if (count > 0 && ::getgroups(count, groups.data()) == count)
+    identity.groups.assign(groups.begin(), groups.end());
+  return identity;
+}
+
+Identity identity_of_owner_of(const std::string& directory) {
+  struct stat status {};
+  if (::stat(directory.c_str(), &status) != 0)
+    raise_errno(errno, directory, "find the owner of");
+  try {
+    return owner_identity(directory, status.st_uid, account_of(status.st_uid, directory),
+                          status.st_gid);
+  } catch (const Error& error) {
+    if (error.kind() != ErrorKind::access_denied)
+      throw;
+    return Identity{status.st_uid, status.st_gid, {}};
+  }
+}
+
 void use_binary_standard_streams() {
   // The streams of a POSIX host never translate a byte.
 }

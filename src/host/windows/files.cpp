@@ -544,6 +544,21 @@ class WindowsFileSystem : public FileSystem {
     return entry_of(handle.get(), path).type;
   }
 
+  // A name's owner is no one's: what it keeps is its read-only attribute,
+  // which Windows does not hold against a directory.
+  std::optional<FileOwner> owner_of(const std::string& path) override {
+    const DWORD attributes = ::GetFileAttributesW(windows_path(path).long_form().c_str());
+    if (attributes == INVALID_FILE_ATTRIBUTES) {
+      const DWORD error = ::GetLastError();
+      if (is_missing(error))
+        return std::nullopt;
+      raise_system_error(error, path, "look at");
+    }
+    const bool read_only =
+        has(attributes, FILE_ATTRIBUTE_READONLY) && !has(attributes, FILE_ATTRIBUTE_DIRECTORY);
+    return FileOwner{read_only ? 0444u : 0644u, -1, -1};
+  }
+
   std::vector<DirEntry> list(const std::string& directory) override {
     const WindowsPath where = windows_path(directory);
     std::vector<DirEntry> entries;

@@ -131,6 +131,15 @@ void become_owner_of(const std::string&) {
   // Windows has no superuser whose identity the program would give up.
 }
 
+// Windows files keep no owner the program judges by.
+Identity running_identity() {
+  return {};
+}
+
+Identity identity_of_owner_of(const std::string&) {
+  return {};
+}
+
 void use_binary_standard_streams() {
   for (FILE* stream : {stdin, stdout, stderr})
     ::_setmode(::_fileno(stream), _O_BINARY);

@@ -1,0 +1,439 @@
+#include "check/board_check.h"
+
+#include <algorithm>
+#include <set>
+#include <unordered_set>
+
+#include "base/cp437.h"
+#include "base/error.h"
+#include "base/file_names.h"
+#include "base/upper_case.h"
+#include "ops/scoring.h"
+#include "players/listing.h"
+#include "players/player_index.h"
+#include "players/record.h"
+#include "run/report.h"
+#include "textio/dos_path.h"
+#include "textio/files.h"
+
+namespace quibol {
+
+namespace {
+
+// The files a look opens, as the operations number them.
+constexpr int record_file = 2;
+constexpr int bulletin_file = 3;
+
+// What the operations read of QUIBOL.CFG: /R and /B six lines, /U three.
+constexpr int close_config_lines = 6;
+
+constexpr std::size_t date_length = 10;
+
+class Look {
+ public:
+  Look(FileSystem& fs, ProcessEnvironment& processes, const CheckScope& scope)
+      : fs_(fs), files_(fs, DosPaths(fs, processes)), scope_(scope) {}
+
+  BoardCheck run() {
+    read_configuration();
+    const std::string home = directory_of(files_.host_path(config_file_name));
+    board_.data_host = directory_of(files_.host_path(join(data(), index_file_name)));
+    if (fs_.type_of(board_.data_host) != EntryType::directory) {
+      raise(Error(ErrorKind::path_not_found)
+                .doing("look at", board_.data_host)
+                .named(data())
+                .because("no such directory"));
+    }
+    runs_as_ = running_identity();
+    owner_ = identity_of_owner_of(home);
+    scan_data_directory();
+    scan_home(home);
+    walk_index();
+    award();
+    look_at_bulletin();
+    look_at_winner_status();
+    return std::move(board_);
+  }
+
+ private:
+  const Text& data() const { return board_.config.data_directory; }
+
+  void find(FindingKind kind, Subject subject, std::string reason, std::string advice) {
+    board_.findings.push_back({kind, std::move(subject), std::move(reason), std::move(advice)});
+  }
+
+  static Subject about_file(Text name) { return {{}, 0, std::move(name)}; }
+  static Subject player(const IndexLine& line) { return {line.id, line.number, {}}; }
+
+  std::string reason_of(const Error& error) const { return describe(error, files_.paths()); }
+
+  // As many of the six value lines as there are; none is no board at all.
+  void read_configuration() {
+    for (int lines = close_config_lines;; --lines) {
+      try {
+        board_.config = read_config(files_, lines);
+        board_.config_lines = lines;
+        break;
+      } catch (const Error& error) {
+        files_.abandon_file(1);
+        if (error.kind() != ErrorKind::input_past_end || lines == 1)
+          throw;
+      }
+    }
+    if (board_.config_lines < close_config_lines) {
+      find(FindingKind::config_short, about_file(config_file_name),
+           "it has " + std::to_string(board_.config_lines) +
+               " of the 6 value lines that /R and /B read: both end on its message",
+           "run quibol /U to write it anew");
+    }
+    if (!listing_commands_fit(data())) {
+      find(FindingKind::path_too_long, about_file(data()),
+           "the data directory makes the commands of /U longer than the 124 characters the "
+           "command interpreter takes: /U refuses it",
+           "move the data directory to a shorter path");
+    }
+  }
+
+  // Whether a file the game writes is one that the home's owner, whom the
+  // game runs as, can write; and a file of another user that he can.
+  void judge_owner(const Subject& subject, const FileOwner& owner) {
+    if (!may_write(owner, owner_)) {
+      find(FindingKind::owner_cannot_write, subject,
+           "the owner of the Wildcat home cannot write it, so neither can the game",
+           "give it to the board's user (chown) or let him write it (chmod)");
+    } else if (owner.user >= 0 && owner.user != owner_.user) {
+      board_.other_owners.push_back(
+          {subject.file.empty() ? record_file_name(subject.id) : subject.file,
+           user_name(owner.user)});
+    }
+  }
+
+  void scan_data_directory() {
+    bool journal = false;
+    long staged = 0;
+    fs_.visit_names(board_.data_host, [&](const std::string& name) {
+      const FileName file = parse_file_name(name);
+      const Text shown = dos_spelling_of(name);
+      switch (file.kind) {
+        case FileKind::record:
+          ++board_.records_found;
+          records_.insert(fold_case(file.id));
+          break;
+        case FileKind::lock:
+          find(FindingKind::lock_present, about_file(shown),
+               "a run of QUIBOL is under way, or one was stopped",
+               "if none is under way, the next run removes it");
+          break;
+        case FileKind::journal:
+          journal = true;
+          break;
+        case FileKind::staged:
+          ++staged;
+          break;
+        case FileKind::temporary:
+        case FileKind::spare:
+          find(FindingKind::leftover, about_file(shown), "a run that was stopped left it behind",
+               "the next run that clears up after a stopped one removes it");
+          break;
+        case FileKind::bulletin:
+          board_.bulletin_present = true;
+          break;
+        case FileKind::winner_status:
+          board_.winner_status_present = true;
+          break;
+        case FileKind::config:
+        case FileKind::index:
+        case FileKind::listing:
+        case FileKind::players_list:
+        case FileKind::other:
+          break;
+      }
+    });
+    if (journal) {
+      find(FindingKind::interrupted_close, about_file(journal_file_name),
+           "a period close was committed by a run that was stopped: the next run (/R, /U or /B) "
+           "finishes it, and that /R closes nothing more",
+           "run quibol /B before the nodes come back up");
+    } else if (staged > 0) {
+      find(FindingKind::staged_leftovers, about_file(data()),
+           std::to_string(staged) + " staged file" + (staged == 1 ? "" : "s") +
+               " of a period close that never committed",
+           "the next run (/R, /U or /B) removes them");
+    }
+    if (const std::optional<FileOwner> owner = fs_.owner_of(board_.data_host)) {
+      if (!may_write(*owner, runs_as_)) {
+        find(FindingKind::close_abandoned, about_file(data()),
+             "this user cannot make the staged files of a close in the data directory: /R "
+             "abandons the close",
+             "let the board's user write the data directory");
+      }
+      judge_owner(about_file(data()), *owner);
+    }
+  }
+
+  void scan_home(const std::string& home) {
+    fs_.visit_names(home, [&](const std::string& name) {
+      if (is_leftover(parse_file_name(name).kind)) {
+        find(FindingKind::leftover, about_file(dos_spelling_of(name)),
+             "a run that was stopped left it behind in the Wildcat home",
+             "the next run that clears up after a stopped one removes it");
+      }
+    });
+  }
+
+  // A player /R would pass over, or whose failure would abandon the close.
+  void record_failed(const IndexLine& line, const Text& path, const Error& error) {
+    files_.abandon_file(record_file);
+    if (!passes_over(error)) {
+      find(FindingKind::close_abandoned, player(line),
+           reason_of(error) + ": a failure of the system is no player's, and /R abandons the close",
+           "mend the disk or the directory, then check again");
+      return;
+    }
+    ++board_.passed_over;
+    if (!fs_.owner_of(files_.host_path(path))) {
+      find(FindingKind::no_record, player(line), "the index names it, but it has no record",
+           "run quibol /U to rebuild the index, or leave it: /R passes it over");
+    } else {
+      find(FindingKind::passed_over, player(line), reason_of(error) + ": /R passes it over",
+           "mend or remove the record");
+    }
+  }
+
+  // Where the player stands among those kept: by score, ties to the one
+  // listed first.
+  void rank(Standing standing) {
+    ++board_.ranked;
+    auto& kept = board_.standings;
+    const auto at = std::upper_bound(
+        kept.begin(), kept.end(), standing.score,
+        [](std::int16_t score, const Standing& other) { return score > other.score; });
+    if (!scope_.all && static_cast<std::size_t>(at - kept.begin()) >= scope_.top)
+      return;
+    kept.insert(at, std::move(standing));
+    if (!scope_.all && kept.size() > scope_.top)
+      kept.pop_back();
+  }
+
+  void score(const IndexLine& line, const RecordRead& record) {
+    const std::vector<Text>& values = record.values;
+    std::int16_t points = 0;
+    try {
+      points = score_of(values);
+    } catch (const Error& error) {
+      ++board_.passed_over;
+      find(FindingKind::passed_over, player(line), reason_of(error) + ": /R passes it over",
+           "mend its match counters");
+      return;
+    }
+    ++board_.scored;
+    if (race_.enter(line.id, points, values)) {
+      leader_ = Winner{line.id, values[field::name], points, values[field::banked_time], {}};
+      leader_writable_ = may_write(record.owner, runs_as_);
+    }
+    Standing standing{0,      line.id, values[field::name],       values[field::alias],
+                      points, {},      values[field::banked_time]};
+    std::copy(values.begin() + field::one_match, values.begin() + field::six_matches + 1,
+              standing.matches.begin());
+    rank(std::move(standing));
+    if (!may_write(record.owner, runs_as_)) {
+      find(FindingKind::not_reset, player(line),
+           "this user may not write its record: /R scores it but does not reset it",
+           "let the board's user write the record");
+    }
+    judge_owner(player(line), record.owner);
+  }
+
+  void look_at(const IndexLine& line) {
+    const Text path = record_path(data(), line.id);
+    RecordRead record;
+    try {
+      record = look_at_record(files_, record_file, path);
+    } catch (const Error& error) {
+      record_failed(line, path, error);
+      return;
+    }
+    if (record.values.size() == legacy_record_values) {
+      ++board_.passed_over;
+      find(FindingKind::needs_upgrade, player(line),
+           "its record has the 13 lines of version 1.4: /R passes it over and /B stops there",
+           "run quibol /U to convert it");
+    } else if (record.values.size() < record_values) {
+      ++board_.passed_over;
+      find(FindingKind::passed_over, player(line),
+           "its record has " + std::to_string(record.values.size()) +
+               " lines, too few: /R passes it over",
+           "mend or remove the record");
+    } else {
+      score(line, record);
+    }
+  }
+
+  void walk_index() {
+    try {
+      open_index(files_, fs_, data());
+    } catch (const Error& error) {
+      find(error.kind() == ErrorKind::file_not_found ? FindingKind::index_missing
+                                                     : FindingKind::index_unreadable,
+           about_file(join(data(), index_file_name)), reason_of(error) + ": /R closes nobody",
+           "run quibol /U to rebuild it");
+      return;
+    }
+    judge_owner(about_file(index_file_name), files_.owner_of(index_file));
+    IndexReader index(files_);
+    std::unordered_set<Text> seen;
+    for (;;) {
+      std::optional<IndexLine> line;
+      try {
+        line = index.next();
+      } catch (const Error& error) {
+        find(FindingKind::index_unreadable, about_file(join(data(), index_file_name)),
+             reason_of(error) + ": /R abandons the close", "mend the index, or run quibol /U");
+        break;
+      }
+      if (!line)
+        break;
+      if (!line->refusal.empty()) {
+        ++board_.passed_over;
+        find(FindingKind::refused_line, player(*line), line->refusal + ": /R passes it over",
+             "mend the index, or run quibol /U");
+        continue;
+      }
+      if (!seen.insert(fold_case(line->id)).second) {
+        find(FindingKind::duplicate_id, player(*line), "listed again: /R closes the player twice",
+             "run quibol /U to rebuild the index");
+        continue;
+      }
+      ++board_.indexed_ids;
+      look_at(*line);
+    }
+    files_.close_all();
+    for (std::size_t n = 0; n < board_.standings.size(); ++n)
+      board_.standings[n].rank = static_cast<long>(n + 1);
+    for (const Text& id : records_) {
+      if (!seen.count(id)) {
+        find(FindingKind::unindexed_record, about_file(record_file_name(id)),
+             "the index does not name it: /R never closes it",
+             "run quibol /U to rebuild the index");
+      }
+    }
+  }
+
+  void award() {
+    if (!race_.has_winner())
+      return;
+    Winner winner = leader_;
+    try {
+      winner.awarded_time = new_banked_time(winner.banked_time, board_.config.bulk_time);
+    } catch (const Error& error) {
+      find(FindingKind::close_abandoned, {winner.id, 0, {}},
+           reason_of(error) + ": the award would overflow, and /R abandons the close",
+           "lower the winner's Banked Time or the bulk time (line 5 of QUIBOL.CFG)");
+    }
+    if (!leader_writable_) {
+      find(FindingKind::close_abandoned, {winner.id, 0, {}},
+           "the winner's record cannot take the award: /R abandons the close",
+           "let the board's user write the record");
+    }
+    board_.winner = std::move(winner);
+  }
+
+  // The bulletin /R replaces: the date of its title, and whether it can be
+  // replaced at all.
+  void look_at_bulletin() {
+    if (!board_.bulletin_present)
+      return;
+    const Text path = join(data(), bulletin_file_name);
+    try {
+      files_.open_file(bulletin_file, path, FileMode::input);
+      if (!may_write(files_.owner_of(bulletin_file), runs_as_)) {
+        find(FindingKind::close_abandoned, about_file(path),
+             "this user may not replace the bulletin: /R abandons the close",
+             "let the board's user write it");
+      }
+      if (!files_.at_end(bulletin_file)) {
+        const Text title = files_.read_whole_line(bulletin_file).text;
+        const std::size_t ending = title.find("Ending ");
+        if (ending != Text::npos)
+          board_.bulletin_date = title.substr(ending + 7, date_length);
+      }
+    } catch (const Error& error) {
+      find(FindingKind::close_abandoned, about_file(path),
+           reason_of(error) + ": /R cannot replace it and abandons the close",
+           "make QUIBOL.BUL a file of its own");
+    }
+    files_.close_all();
+  }
+
+  void look_at_winner_status() {
+    const Text path = join(data(), winner_status_file_name);
+    if (!board_.winner_status_present) {
+      find(FindingKind::winner_status_missing, about_file(path),
+           "the game reads it, and it is not there", "run quibol /U (or /N) to write it");
+      return;
+    }
+    if (const std::optional<FileOwner> owner = fs_.owner_of(files_.host_path(path)))
+      judge_owner(about_file(winner_status_file_name), *owner);
+  }
+
+  FileSystem& fs_;
+  Files files_;
+  const CheckScope& scope_;
+  BoardCheck board_;
+  Identity runs_as_;
+  Identity owner_;
+  std::set<Text> records_;
+  LeaderRace race_;
+  Winner leader_;
+  bool leader_writable_ = true;
+};
+
+}  // namespace
+
+const char* finding_kind_name(FindingKind kind) {
+  switch (kind) {
+    case FindingKind::config_short:
+      return "config_short";
+    case FindingKind::path_too_long:
+      return "path_too_long";
+    case FindingKind::index_missing:
+      return "index_missing";
+    case FindingKind::index_unreadable:
+      return "index_unreadable";
+    case FindingKind::refused_line:
+      return "refused_line";
+    case FindingKind::no_record:
+      return "no_record";
+    case FindingKind::duplicate_id:
+      return "duplicate_id";
+    case FindingKind::unindexed_record:
+      return "unindexed_record";
+    case FindingKind::passed_over:
+      return "passed_over";
+    case FindingKind::needs_upgrade:
+      return "needs_upgrade";
+    case FindingKind::not_reset:
+      return "not_reset";
+    case FindingKind::close_abandoned:
+      return "close_abandoned";
+    case FindingKind::owner_cannot_write:
+      return "owner_cannot_write";
+    case FindingKind::interrupted_close:
+      return "interrupted_close";
+    case FindingKind::staged_leftovers:
+      return "staged_leftovers";
+    case FindingKind::lock_present:
+      return "lock_present";
+    case FindingKind::leftover:
+      return "leftover";
+    case FindingKind::winner_status_missing:
+      return "winner_status_missing";
+  }
+  return "unknown";
+}
+
+BoardCheck check_board(FileSystem& fs, ProcessEnvironment& processes, const CheckScope& scope) {
+  return Look(fs, processes, scope).run();
+}
+
+}  // namespace quibol

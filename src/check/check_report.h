@@ -1,0 +1,17 @@
+// What quibol-check tells of a board: a report for the sysop, or one JSON
+// document for scripts and a board's web page, both in UTF-8. Text from the
+// board's files is in code page 437 and shown by its glyphs, as the
+// previewer shows it; a host path that is not UTF-8 has its other bytes
+// written as \xHH.
+#pragma once
+
+#include <string>
+
+#include "check/board_check.h"
+
+namespace quibol {
+
+std::string text_report(const BoardCheck& board, const CheckScope& scope);
+std::string json_report(const BoardCheck& board);
+
+}  // namespace quibol
