@@ -178,32 +178,34 @@ TEST(ConsoleTerminal, KeysArriveAsCharacterCodesOrByteZeroAndScanCode) {
   EXPECT_EQ(raw.find("\x1b[?1049"), std::string::npos) << "no alternate screen";
 }
 
+// Each edit's frame is waited for whole: the row as it becomes and the
+// cursor shown right after the entry, which a frame moves last.
 TEST(ConsoleTerminal, LinePromptEditsOnScreenWithTheCursorShown) {
   PtyTerminal term(probe("prompt"));
   ASSERT_TRUE(term.wait_for_raw_mode());
-  ASSERT_TRUE(term.wait_for_text(1, 1, "Your answer? ")) << term.screen_text();
-  EXPECT_TRUE(term.cursor_visible());
-  EXPECT_EQ(term.cursor_column(), 14);
-
-  const auto row_becomes = [&](const std::string& text) {
-    return term.wait_until([&] { return term.row_text(1) == text; });
+  const auto prompt_becomes = [&](const std::string& text, int cursor_column) {
+    return term.wait_until([&] {
+      return term.row_text(1) == text && term.cursor_visible() && term.cursor_row() == 1 &&
+             term.cursor_column() == cursor_column;
+    });
   };
+  ASSERT_TRUE(prompt_becomes("Your answer?", 14)) << term.screen_text();
   term.send("abc");
-  ASSERT_TRUE(row_becomes("Your answer? abc")) << term.screen_text();
+  ASSERT_TRUE(prompt_becomes("Your answer? abc", 17)) << term.screen_text();
   term.send("\x7f");
-  ASSERT_TRUE(row_becomes("Your answer? ab")) << term.screen_text();
+  ASSERT_TRUE(prompt_becomes("Your answer? ab", 16)) << term.screen_text();
   term.send("\b");
-  ASSERT_TRUE(row_becomes("Your answer? a")) << term.screen_text();
+  ASSERT_TRUE(prompt_becomes("Your answer? a", 15)) << term.screen_text();
   term.send("xyz");
-  ASSERT_TRUE(row_becomes("Your answer? axyz")) << term.screen_text();
+  ASSERT_TRUE(prompt_becomes("Your answer? axyz", 18)) << term.screen_text();
   term.send("\x1b");
-  ASSERT_TRUE(row_becomes("Your answer?")) << term.screen_text();
-  EXPECT_EQ(term.cursor_column(), 14);
+  ASSERT_TRUE(prompt_becomes("Your answer?", 14)) << term.screen_text();
 
   term.send("  31\x1bOD0, 40\r");
-  ASSERT_TRUE(term.wait_for_text(2, 1, "[30]")) << term.screen_text();
-  ASSERT_TRUE(term.wait_for_text(3, 1, "Press Q")) << term.screen_text();
-  EXPECT_FALSE(term.cursor_visible());
+  // The answer, and the hot-key question with the cursor hidden again.
+  ASSERT_TRUE(term.wait_until([&] {
+    return term.text_at(2, 1, "[30]") && term.text_at(3, 1, "Press Q") && !term.cursor_visible();
+  })) << term.screen_text();
   term.send("q");
   EXPECT_EQ(term.wait_exit(), 0);
 }

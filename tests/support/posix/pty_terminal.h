@@ -112,7 +112,10 @@ class PtyTerminal {
 
   // Types the bytes (raw: "\r" is Enter, "\x1bOP" is F1).
   void send(std::string_view bytes);
-  // Sends the program the signal, as a closing terminal or `kill` would.
+  // Sends the program the signal, as a closing terminal or `kill` would,
+  // once the program waits (its main thread asleep: for a key, a pause, a
+  // file), as a sysop's Ctrl+C comes while it waits. What it did before the
+  // wait, after its last write that the test has seen, is done by then.
   void signal(int signal_number);
   // The window changes size: the emulator's first, then the pseudo-terminal's,
   // which sends the program SIGWINCH.
@@ -123,6 +126,11 @@ class PtyTerminal {
                   std::chrono::milliseconds timeout = default_timeout);
   bool wait_for_text(int row, int column, std::string_view utf8,
                      std::chrono::milliseconds timeout = default_timeout);
+  // Waits until the cursor stands at the row and column, shown or hidden.
+  // A frame moves the cursor last, so this is also the wait for the whole
+  // of the frame that brings it there.
+  bool wait_for_cursor(int row, int column, bool visible,
+                       std::chrono::milliseconds timeout = default_timeout);
   // Waits until the program has switched echo and line mode off, so that
   // what is typed from now on reaches it as keys.
   bool wait_for_raw_mode(std::chrono::milliseconds timeout = default_timeout);
@@ -141,6 +149,9 @@ class PtyTerminal {
   std::string row_text(int row) const { return terminal_.row_text(row); }
   std::string screen_text() const { return terminal_.screen_text(); }
   bool screen_contains(std::string_view utf8) const { return terminal_.screen_contains(utf8); }
+  bool text_at(int row, int column, std::string_view utf8) const {
+    return terminal_.text_at(row, column, utf8);
+  }
   TerminalCell cell(int row, int column) const { return terminal_.cell(row, column); }
   int cursor_row() const { return terminal_.cursor_row(); }
   int cursor_column() const { return terminal_.cursor_column(); }
