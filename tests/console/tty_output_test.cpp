@@ -119,26 +119,31 @@ TEST_F(TtyOutputTest, ASkippedProgressIsMadeUpByTheDrawingThread) {
 }
 
 // However fast the marks turn, the terminal gets at most one progress
-// refresh per 40 ms.
+// refresh per 40 ms. The marks turn until several refreshes have come, for
+// as long as a loaded machine takes.
 TEST_F(TtyOutputTest, ProgressRefreshesTheTerminalAtMostOncePerInterval) {
   using std::chrono::steady_clock;
   Screen screen;
   output->present(screen);
   terminal->take();
+  std::string bytes;
+  // Each refresh writes the one mark that changed; the final screen may add one.
+  const auto refreshes = [&] {
+    return std::count_if(bytes.begin(), bytes.end(), [](char c) { return c == '|' || c == '/'; });
+  };
   const steady_clock::time_point start = steady_clock::now();
-  for (int turn = 0; steady_clock::now() - start < std::chrono::milliseconds(300); ++turn) {
+  const steady_clock::time_point deadline = start + std::chrono::seconds(10);
+  for (int turn = 0; refreshes() < 5 && steady_clock::now() < deadline; ++turn) {
     screen.move_cursor(11, 10);
     screen.print(turn % 2 == 0 ? "|" : "/");
     output->progress(screen);
+    bytes += terminal->take();
   }
   output->finish(screen);
   const auto elapsed = steady_clock::now() - start;
-  const std::string bytes = terminal->take();
-  // Each refresh writes the one mark that changed; the final screen may add one.
-  const auto refreshes =
-      std::count_if(bytes.begin(), bytes.end(), [](char c) { return c == '|' || c == '/'; });
-  EXPECT_GE(refreshes, 2);
-  EXPECT_LE(refreshes, elapsed / std::chrono::milliseconds(40) + 2);
+  bytes += terminal->take();
+  EXPECT_GE(refreshes(), 5);
+  EXPECT_LE(refreshes(), elapsed / std::chrono::milliseconds(40) + 2);
 }
 
 // The window the device tells at the start: all of the screen that fits in
