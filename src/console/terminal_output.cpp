@@ -7,6 +7,7 @@
 #include <string>
 #include <thread>
 
+#include "console/cp437.h"
 #include "console/render.h"
 
 namespace quibol {
@@ -179,21 +180,55 @@ class TtyOutput : public TerminalOutput {
 
 class PlainOutput : public TerminalOutput {
  public:
-  PlainOutput(std::unique_ptr<TerminalDevice> device, bool shows_questions)
-      : device_(std::move(device)), shows_questions_(shows_questions) {}
+  explicit PlainOutput(std::unique_ptr<TerminalDevice> device) : device_(std::move(device)) {}
   void present(const Screen&) override {}
   void progress(const Screen&) override {}
-  void question(const Screen& screen) override {
-    if (shows_questions_)
-      device_->write(plain_screen_text(screen));
-  }
   void bell() override {}
   void invalidate() override {}
   void finish(const Screen& screen) override { device_->write(plain_screen_text(screen)); }
 
+ protected:
+  TerminalDevice& device() { return *device_; }
+
  private:
   std::unique_ptr<TerminalDevice> device_;
-  bool shows_questions_;
+};
+
+// The terminal in raw mode echoes no key, so the output echoes what the
+// line prompt's editor does with them; hot keys stay unseen.
+class DumbTerminalOutput : public PlainOutput {
+ public:
+  using PlainOutput::PlainOutput;
+
+  void question(const Screen& screen) override { write_text(plain_screen_text(screen)); }
+  void finish(const Screen& screen) override { write_text(plain_screen_text(screen)); }
+
+  void entry_edited(const Screen&, const EntryEdit& edit) override {
+    if (edit.complete) {
+      write_text("");
+      return;
+    }
+    std::string echo;
+    if (edit.appended) {
+      echo += cp437_utf8(*edit.appended);
+      ++echoed_;
+    }
+    for (std::size_t count = 0; count < edit.rubbed_out; ++count)
+      echo += "\b \b";
+    echoed_ -= edit.rubbed_out;
+    device().write(echo);
+  }
+
+ private:
+  // Plain text, which ends at the start of a line, after a line end when
+  // the cursor stands after an echo.
+  void write_text(const std::string& text) {
+    device().write((echoed_ > 0 ? "\n" : "") + text);
+    echoed_ = 0;
+  }
+
+  // The glyphs echoed since the cursor last stood at the start of a line.
+  std::size_t echoed_ = 0;
 };
 
 }  // namespace
@@ -204,11 +239,11 @@ std::unique_ptr<TerminalOutput> make_output(std::unique_ptr<TerminalDevice> devi
     case OutputKind::screen:
       return make_tty_output(std::move(device));
     case OutputKind::dumb_terminal:
-      return std::make_unique<PlainOutput>(std::move(device), true);
+      return std::make_unique<DumbTerminalOutput>(std::move(device));
     case OutputKind::plain:
       break;
   }
-  return std::make_unique<PlainOutput>(std::move(device), false);
+  return std::make_unique<PlainOutput>(std::move(device));
 }
 
 std::unique_ptr<TerminalOutput> make_tty_output(std::unique_ptr<TerminalDevice> device) {

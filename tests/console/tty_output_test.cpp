@@ -11,6 +11,7 @@
 
 #include <gtest/gtest.h>
 
+#include "console/line_editor.h"
 #include "console/render.h"
 #include "console/screen.h"
 #include "support/case_table.h"
@@ -32,6 +33,23 @@ Screen menu_screen() {
   screen.move_cursor(25, 75);
   screen.print("end");
   return screen;
+}
+
+// The edits a line prompt's editor reports.
+EntryEdit typed(unsigned char code) {
+  EntryEdit edit;
+  edit.appended = code;
+  return edit;
+}
+EntryEdit rubbed_out(std::size_t count) {
+  EntryEdit edit;
+  edit.rubbed_out = count;
+  return edit;
+}
+EntryEdit entry_complete() {
+  EntryEdit edit;
+  edit.complete = true;
+  return edit;
 }
 
 class TtyOutputTest : public ::testing::Test {
@@ -82,6 +100,21 @@ TEST_F(TtyOutputTest, TheBellIsOneByte) {
   terminal->take();
   output->bell();
   EXPECT_EQ(terminal->take(), "\a");
+}
+
+// The editor's screen goes out with each key; the Enter that completes the
+// entry waits for whatever the program shows next.
+TEST_F(TtyOutputTest, AnEntryEditIsShownAtOnceAndItsEndWithTheNextRefresh) {
+  Screen screen = menu_screen();
+  output->present(screen);
+  terminal->take();
+  const Screen before = screen;
+  screen.print("a");
+  output->entry_edited(screen, typed('a'));
+  EXPECT_EQ(terminal->take(), render_update(&before, screen));
+  output->entry_edited(screen, {});
+  output->entry_edited(screen, entry_complete());
+  EXPECT_EQ(terminal->take(), "");
 }
 
 TEST_F(TtyOutputTest, FinishShowsTheCursorTurnsTheWrapBackOnAndResetsTheAttributesLast) {
@@ -272,6 +305,61 @@ INSTANTIATE_TEST_SUITE_P(Kinds, PlainOutput,
                                            PlainCase{"dumb_terminal", OutputKind::dumb_terminal,
                                                      "Working! |\n\nSure? [Y/N]\n"}),
                          case_table::test_name);
+
+// A dumb terminal echoes the editor's keys as the terminal in raw mode does
+// not: each character taken as its glyph, a rubbed-out one as backspace,
+// blank, backspace, and Enter as a line end unless the cursor is back at the
+// start of the line. Plain output echoes nothing.
+struct EchoStep {
+  const char* what;
+  EntryEdit edit;
+  std::string echo;
+};
+
+TEST(DumbTerminalOutput, EchoesWhatTheLinePromptsEditorDoes) {
+  const std::vector<EchoStep> steps = {
+      {"a letter", typed('a'), "a"},
+      {"a glyph of code page 437", typed(0x84), "\u00E4"},
+      {"a key without a character code", typed(0), " "},
+      {"two rubbed out", rubbed_out(2), "\b \b\b \b"},
+      {"the last rubbed out", rubbed_out(1), "\b \b"},
+      {"Enter at the start of the line", entry_complete(), ""},
+      {"an ignored key", {}, ""},
+      {"another letter", typed('b'), "b"},
+      {"an ignored key after it", {}, ""},
+      {"Enter after it", entry_complete(), "\n"},
+  };
+  for (const OutputKind kind : {OutputKind::dumb_terminal, OutputKind::plain}) {
+    const bool dumb = kind == OutputKind::dumb_terminal;
+    SCOPED_TRACE(dumb ? "dumb terminal" : "plain");
+    auto device = std::make_unique<FakeTerminalDevice>();
+    FakeTerminalDevice& terminal = *device;
+    const auto output = make_output(std::move(device), kind);
+    Screen screen;
+    screen.print("Name? ");
+    output->question(screen);
+    EXPECT_EQ(terminal.take(), dumb ? "Name?\n" : "");
+    for (const EchoStep& step : steps) {
+      SCOPED_TRACE(step.what);
+      output->entry_edited(screen, step.edit);
+      EXPECT_EQ(terminal.take(), dumb ? step.echo : "");
+    }
+  }
+}
+
+// A screen that comes out after an echo starts on a line of its own.
+TEST(DumbTerminalOutput, TheFinalScreenAfterAnEchoStartsOnALineOfItsOwn) {
+  auto device = std::make_unique<FakeTerminalDevice>();
+  FakeTerminalDevice& terminal = *device;
+  const auto output = make_output(std::move(device), OutputKind::dumb_terminal);
+  Screen screen;
+  screen.print("Name? ");
+  output->question(screen);
+  screen.print("x");
+  output->entry_edited(screen, typed('x'));
+  output->finish(screen);
+  EXPECT_EQ(terminal.take(), "Name?\nx\nName? x\n");
+}
 
 }  // namespace
 }  // namespace quibol

@@ -146,9 +146,12 @@ TEST(HelpOnADumbTerminal, IsTheEighteenLinesAsPlainText) {
 
 // The wizard on a dumb terminal: every question's screen comes out as plain
 // text before the wizard waits for its answer, so the sysop sees what is
-// asked; the keyboard is in raw mode all the same. The home directory and
-// drive C are a fresh tree.
-TEST(WizardOnADumbTerminal, ShowsEachQuestionsScreenBeforeItWaits) {
+// asked; the keyboard is in raw mode all the same, and what the line
+// prompts' editor does is echoed: the typed path with its correction and a
+// line end after it, the minutes rubbed out by Escape, back at the start of
+// the line, where Enter needs no line end. The home directory and drive C
+// are a fresh tree.
+TEST(WizardOnADumbTerminal, ShowsEachQuestionsScreenBeforeItWaitsAndEchoesTheAnswers) {
   const TempTree drive;
   drive.make_directory("WILDCAT");
   const std::string home = drive.host("WILDCAT");
@@ -160,6 +163,10 @@ TEST(WizardOnADumbTerminal, ShowsEachQuestionsScreenBeforeItWaits) {
     expected += as_the_terminal_gets_it(screen);
     return term.wait_until([&] { return term.raw_output().size() >= expected.size(); }) &&
            term.raw_output() == expected;
+  };
+  const auto echoes = [&](const std::string& keys, const std::string& echo) {
+    term.send(keys);
+    return asks(echo);
   };
 
   ASSERT_TRUE(
@@ -173,11 +180,13 @@ TEST(WizardOnADumbTerminal, ShowsEachQuestionsScreenBeforeItWaits) {
                    "\n"
                    "Press ENTER for C:\\WILDCAT\\ ?\n"))
       << term.raw_output();
+  ASSERT_TRUE(echoes("C:\\WILDCAX\x7fT\\", "C:\\WILDCAX\b \bT\\")) << term.raw_output();
   term.send("\r");
-  ASSERT_TRUE(asks(std::string(7, '\n') +
+  ASSERT_TRUE(asks("\n" + std::string(7, '\n') +
                    "Enter the amount of time you want your users to be able to Bank.\n"
                    "Press ENTER for 30 minutes or 0 not to use the TimeBank.?\n"))
       << term.raw_output();
+  ASSERT_TRUE(echoes("45\x1b", "45\b \b\b \b")) << term.raw_output();
   term.send("\r");
   ASSERT_TRUE(term.wait_until([&] {
     return term.raw_output().ends_with("Do you want to use feature number (1)? [Y/N]\r\n");
