@@ -31,6 +31,13 @@ Window window_of(TerminalDevice& device) {
   return window;
 }
 
+// The start of the line below `last_row` of the window: the next row, or,
+// when the screen fills the window, its last row and a line end that
+// scrolls it up.
+FreshLine line_below(int last_row, const Window& window) {
+  return last_row < window.rows ? FreshLine{last_row + 1, false} : FreshLine{window.rows, true};
+}
+
 class TtyOutput : public TerminalOutput {
  public:
   explicit TtyOutput(std::unique_ptr<TerminalDevice> device)
@@ -82,16 +89,15 @@ class TtyOutput : public TerminalOutput {
     const std::lock_guard lock(mutex_);
     Screen final_screen = screen;
     final_screen.set_cursor_visible(true);
-    device_->write(update_to(final_screen) + wrap_on + reset_attributes);
-    shown_ = final_screen;
+    write_frame(final_screen, update_to(final_screen) + wrap_on + reset_attributes);
   }
 
   void leave_room_below() override {
     const std::lock_guard lock(mutex_);
-    const int last = shown_ ? last_row_in_use(*shown_, window_.rows) : 0;
-    // When the screen fills the window, what follows scrolls it up.
-    device_->write(last < window_.rows ? ecma48::cursor_to(last + 1, 1)
-                                       : ecma48::cursor_to(window_.rows, 1) + "\r\n");
+    const FreshLine below = line_below(last_row_shown(), window_);
+    device_->write(ecma48::cursor_to(below.row, 1) + (below.line_end ? "\r\n" : ""));
+    // What follows starts at the start of a line.
+    set_fresh_line_at_ending({});
   }
 
  private:
@@ -109,10 +115,22 @@ class TtyOutput : public TerminalOutput {
   }
 
   void draw(const Screen& screen, const std::string& lead = {}) {
-    device_->write(lead + update_to(screen));
-    shown_ = screen;
+    write_frame(screen, lead + update_to(screen));
     wanted_ = screen;
     behind_ = false;
+  }
+
+  int last_row_shown() const { return shown_ ? last_row_in_use(*shown_, window_.rows) : 0; }
+
+  // Writes the bytes that bring the terminal to the screen. An ending by a
+  // signal, which may come while they go out, puts the cursor below all
+  // that the terminal may show meanwhile, of the old screen and the new.
+  void write_frame(const Screen& screen, const std::string& bytes) {
+    const int after = last_row_in_use(screen, window_.rows);
+    set_fresh_line_at_ending(line_below(std::max(last_row_shown(), after), window_));
+    device_->write(bytes);
+    shown_ = screen;
+    set_fresh_line_at_ending(line_below(after, window_));
   }
 
   void stop_drawer() {
@@ -217,6 +235,7 @@ class DumbTerminalOutput : public PlainOutput {
       echo += "\b \b";
     echoed_ -= edit.rubbed_out;
     device().write(echo);
+    set_fresh_line_at_ending({0, echoed_ > 0});
   }
 
  private:
@@ -225,6 +244,7 @@ class DumbTerminalOutput : public PlainOutput {
   void write_text(const std::string& text) {
     device().write((echoed_ > 0 ? "\n" : "") + text);
     echoed_ = 0;
+    set_fresh_line_at_ending({});
   }
 
   // The glyphs echoed since the cursor last stood at the start of a line.

@@ -35,7 +35,7 @@ int main(int argc, char** argv) {
   const auto keys = make_stdin_source();
   Keyboard keyboard(*keys);
   const auto output = make_output(make_terminal_device(standard_output), stdout_kind);
-  end_on_signals(stdout_kind == OutputKind::screen ? standard_output : -1);
+  end_on_signals(standard_output, stdout_kind);
 
   Console console(*output, keyboard, *clock);
   Files files(*fs, DosPaths(*fs, *processes));

@@ -14,6 +14,7 @@
 #include "console/line_editor.h"
 #include "console/render.h"
 #include "console/screen.h"
+#include "host/ending.h"
 #include "support/case_table.h"
 #include "support/fake_terminal_device.h"
 
@@ -115,6 +116,32 @@ TEST_F(TtyOutputTest, AnEntryEditIsShownAtOnceAndItsEndWithTheNextRefresh) {
   output->entry_edited(screen, {});
   output->entry_edited(screen, entry_complete());
   EXPECT_EQ(terminal->take(), "");
+}
+
+// What an ending by a signal writes last, as it stands now.
+std::string fresh_line_now() {
+  const FreshLineBytes fresh = fresh_line_bytes();
+  return std::string(fresh.bytes, fresh.size);
+}
+
+// A signal that comes while a frame goes out finds the cursor sent below
+// the old screen and the new, since the terminal may show some of each;
+// once the frame is out, below the new one alone.
+TEST_F(TtyOutputTest, ASignalDuringAFrameEndsBelowBothScreens) {
+  Screen banner;
+  banner.move_cursor(11, 1);
+  banner.print("QUIBOL");
+  output->present(banner);
+  EXPECT_EQ(fresh_line_now(), cursor_to(12, 1));
+
+  Screen question;
+  question.move_cursor(8, 1);
+  question.print("Sure? [Y/N] ");
+  std::string during;
+  terminal->during_writes([&] { during = fresh_line_now(); });
+  output->present(question);
+  EXPECT_EQ(during, cursor_to(12, 1));
+  EXPECT_EQ(fresh_line_now(), cursor_to(9, 1));
 }
 
 TEST_F(TtyOutputTest, FinishShowsTheCursorTurnsTheWrapBackOnAndResetsTheAttributesLast) {
@@ -235,11 +262,14 @@ INSTANTIATE_TEST_SUITE_P(Sizes, TtyOutputResized, ::testing::ValuesIn(window_cas
 
 // After the end, what is written next starts on the row below what the
 // screen leaves in view, or below the window when the screen fills it.
+// An ending by a signal after the final screen puts the cursor there too;
+// once the cursor is there, it stays.
 struct RoomCase {
   const char* what;
   WindowSize size;
   int row;  // of the only text on the screen
   std::string bytes;
+  std::string at_a_signal;
 };
 
 class LeaveRoomBelow : public ::testing::TestWithParam<RoomCase> {};
@@ -253,17 +283,23 @@ TEST_P(LeaveRoomBelow, PutsTheCursorUnderWhatIsInView) {
   screen.print("Done!");
   output->finish(screen);
   terminal.take();
+  EXPECT_EQ(fresh_line_now(), GetParam().at_a_signal);
   output->leave_room_below();
   EXPECT_EQ(terminal.take(), GetParam().bytes);
+  EXPECT_EQ(fresh_line_now(), "");
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Rows, LeaveRoomBelow,
-    ::testing::Values(RoomCase{"top_row", {25, 80}, 1, cursor_to(2, 1)},
-                      RoomCase{"last_row", {25, 80}, 25, cursor_to(25, 1) + "\r\n"},
-                      RoomCase{"below_a_small_window", {20, 60}, 22, cursor_to(1, 1)},
-                      RoomCase{
-                          "last_row_of_a_small_window", {20, 60}, 20, cursor_to(20, 1) + "\r\n"}),
+    ::testing::Values(
+        RoomCase{"top_row", {25, 80}, 1, cursor_to(2, 1), cursor_to(2, 1)},
+        RoomCase{"last_row", {25, 80}, 25, cursor_to(25, 1) + "\r\n", cursor_to(25, 1) + "\n"},
+        RoomCase{"below_a_small_window", {20, 60}, 22, cursor_to(1, 1), cursor_to(1, 1)},
+        RoomCase{"last_row_of_a_small_window",
+                 {20, 60},
+                 20,
+                 cursor_to(20, 1) + "\r\n",
+                 cursor_to(20, 1) + "\n"}),
     case_table::test_name);
 
 // Without escape sequences nothing shows until the end, except, on a dumb
@@ -309,25 +345,27 @@ INSTANTIATE_TEST_SUITE_P(Kinds, PlainOutput,
 // A dumb terminal echoes the editor's keys as the terminal in raw mode does
 // not: each character taken as its glyph, a rubbed-out one as backspace,
 // blank, backspace, and Enter as a line end unless the cursor is back at the
-// start of the line. Plain output echoes nothing.
+// start of the line. A signal finds the cursor on a fresh line after a line
+// end where it stands after an echo. Plain output echoes nothing.
 struct EchoStep {
   const char* what;
   EntryEdit edit;
   std::string echo;
+  std::string at_a_signal;
 };
 
 TEST(DumbTerminalOutput, EchoesWhatTheLinePromptsEditorDoes) {
   const std::vector<EchoStep> steps = {
-      {"a letter", typed('a'), "a"},
-      {"a glyph of code page 437", typed(0x84), "\u00E4"},
-      {"a key without a character code", typed(0), " "},
-      {"two rubbed out", rubbed_out(2), "\b \b\b \b"},
-      {"the last rubbed out", rubbed_out(1), "\b \b"},
-      {"Enter at the start of the line", entry_complete(), ""},
-      {"an ignored key", {}, ""},
-      {"another letter", typed('b'), "b"},
-      {"an ignored key after it", {}, ""},
-      {"Enter after it", entry_complete(), "\n"},
+      {"a letter", typed('a'), "a", "\n"},
+      {"a glyph of code page 437", typed(0x84), "\u00E4", "\n"},
+      {"a key without a character code", typed(0), " ", "\n"},
+      {"two rubbed out", rubbed_out(2), "\b \b\b \b", "\n"},
+      {"the last rubbed out", rubbed_out(1), "\b \b", ""},
+      {"Enter at the start of the line", entry_complete(), "", ""},
+      {"an ignored key", {}, "", ""},
+      {"another letter", typed('b'), "b", "\n"},
+      {"an ignored key after it", {}, "", "\n"},
+      {"Enter after it", entry_complete(), "\n", ""},
   };
   for (const OutputKind kind : {OutputKind::dumb_terminal, OutputKind::plain}) {
     const bool dumb = kind == OutputKind::dumb_terminal;
@@ -343,6 +381,9 @@ TEST(DumbTerminalOutput, EchoesWhatTheLinePromptsEditorDoes) {
       SCOPED_TRACE(step.what);
       output->entry_edited(screen, step.edit);
       EXPECT_EQ(terminal.take(), dumb ? step.echo : "");
+      if (dumb) {
+        EXPECT_EQ(fresh_line_now(), step.at_a_signal);
+      }
     }
   }
 }
@@ -359,6 +400,7 @@ TEST(DumbTerminalOutput, TheFinalScreenAfterAnEchoStartsOnALineOfItsOwn) {
   output->entry_edited(screen, typed('x'));
   output->finish(screen);
   EXPECT_EQ(terminal.take(), "Name?\nx\nName? x\n");
+  EXPECT_EQ(fresh_line_now(), "");
 }
 
 }  // namespace

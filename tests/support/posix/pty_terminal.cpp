@@ -453,6 +453,12 @@ bool PtyTerminal::wait_for_cursor(int row, int column, bool visible, millisecond
       timeout);
 }
 
+void PtyTerminal::write_after_exit(std::string_view bytes) {
+  if (!status_ || !hung_up_)
+    ADD_FAILURE() << "the program still runs; wait_exit first";
+  terminal_.feed(bytes);
+}
+
 bool PtyTerminal::in_raw_mode() const {
   termios modes{};
   // The master reports the modes the program set on its side.

@@ -141,6 +141,11 @@ class PtyTerminal {
   // status, 128 plus the signal number for a signal, -1 if it still runs.
   int wait_exit(std::chrono::milliseconds timeout = default_timeout);
 
+  // Once the program has ended: the bytes reach the terminal as what runs
+  // on it next (the shell's prompt) writes them, from where the program
+  // left the cursor.
+  void write_after_exit(std::string_view bytes);
+
   // What the program wrote to standard error when it is kept apart; whole
   // once wait_exit has returned.
   const std::string& error_output() const { return error_output_; }
