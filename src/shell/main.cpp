@@ -21,6 +21,9 @@ int main(int argc, char** argv) {
   using namespace quibol;
   const std::vector<std::string> arguments(argv + 1, argv + argc);
   use_binary_standard_streams();
+  // The screen and the report are written after the operation is done: a
+  // reader that has gone changes nothing of its outcome or status.
+  outlive_closed_outputs();
   try {
     become_owner_of(".");
   } catch (const Error& error) {

@@ -1,4 +1,5 @@
 // The built quibol-cmd, as QUIBOL starts it through COMSPEC.
+#include <csignal>
 #include <string>
 #include <vector>
 
@@ -30,6 +31,25 @@ TEST_F(QuibolCmdTest, ListsADirectoryOnStandardOutput) {
   EXPECT_EQ(result.out.rfind("\r\n Volume in drive C has no label\r\n", 0), 0u) << result.out;
   EXPECT_NE(result.out.find("\r\n Directory of C:\\WILDCAT\\QUIBOL\r\n"), std::string::npos);
   EXPECT_NE(result.out.find("\r\n17       DAT             4 "), std::string::npos) << result.out;
+}
+
+// The listing is what DIR is for: when its reader has gone, the command
+// fails, by SIGPIPE as a shell starts it, or with a line on standard error
+// when a parent has left SIGPIPE ignored.
+TEST_F(QuibolCmdTest, AListingWhoseReaderHasGoneFailsTheCommand) {
+  tree.write("WILDCAT/QUIBOL/17.DAT", "17\r\n");
+  const Environment drive = {{"QUIBOL_DRIVE_C", tree.host()}};
+  const std::vector<std::string> dir = {QUIBOL_CMD_BINARY, "/C", "DIR C:\\WILDCAT\\QUIBOL"};
+  const PipedRun by_default =
+      run_with_closed_outputs(ClosedOutputs::output, dir, tree.host(), drive);
+  EXPECT_EQ(by_default.status, 128 + SIGPIPE) << by_default.err;
+
+  std::vector<std::string> ignoring = {"/bin/sh", "-c", "trap '' PIPE; exec \"$0\" \"$@\""};
+  ignoring.insert(ignoring.end(), dir.begin(), dir.end());
+  const PipedRun ignored =
+      run_with_closed_outputs(ClosedOutputs::output, ignoring, tree.host(), drive);
+  EXPECT_EQ(ignored.status, 1);
+  EXPECT_EQ(ignored.err, "quibol-cmd: device: cannot write the listing to standard output\n");
 }
 
 TEST_F(QuibolCmdTest, DeletesTheOldIndexAsQuibolAsks) {

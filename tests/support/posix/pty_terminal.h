@@ -187,6 +187,18 @@ struct PipedRun {
   std::string err;
 };
 
+// Which standard outputs of a piped run are pipes closed at their reading
+// end before the program starts, so that every write to them fails (and
+// raises SIGPIPE, which the program starts with at its default, as a shell
+// starts it). What goes to a closed one stays empty in the PipedRun.
+enum class ClosedOutputs { output, output_and_error };
+
+// As run_piped, with the outputs closed.
+PipedRun run_with_closed_outputs(ClosedOutputs closed, const std::vector<std::string>& argv,
+                                 const std::string& cwd = {}, const Environment& environment = {},
+                                 const std::string& stdin_bytes = {},
+                                 std::chrono::milliseconds timeout = default_timeout);
+
 // Feeds a program's terminal output, byte by byte, to a fresh emulator until
 // it shows what `shown` looks for: the screen the terminal had at that
 // moment of the run. False when it never did.
