@@ -16,6 +16,8 @@
 int main(int argc, char** argv) {
   using namespace quibol;
   use_binary_standard_streams();
+  // A report whose reader has gone is only lost: the status stays.
+  outlive_closed_outputs();
   const SmallProgram program = check_program();
   CheckOptions options;
   try {

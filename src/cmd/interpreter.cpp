@@ -280,8 +280,10 @@ class Interpreter {
       if (target->write(listing.data(), listing.size()) != listing.size()) {
         raise(ErrorKind::disk_full, command.redirect);
       }
-    } else {
-      out_ << listing << std::flush;
+    } else if (!(out_ << listing << std::flush)) {
+      // The listing is what the command is for: one that is lost, even to
+      // a reader that has gone, fails it.
+      raise(ErrorKind::device, "cannot write the listing to standard output");
     }
     if (!found)
       raise(ErrorKind::file_not_found, command.path);

@@ -30,8 +30,11 @@ std::string Console::read_line_answer(const std::string& prompt) {
   LineEditor editor(screen_);
   try {
     output_.question(screen_);
-    while (!editor.feed(keyboard_.wait()))
-      output_.present(screen_);
+    EntryEdit edit;
+    do {
+      edit = editor.feed(keyboard_.wait());
+      output_.entry_edited(screen_, edit);
+    } while (!edit.complete);
   } catch (...) {
     // The keyboard ran out: whatever screen comes next keeps the cursor hidden.
     screen_.set_cursor_visible(false);

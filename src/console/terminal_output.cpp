@@ -7,6 +7,7 @@
 #include <string>
 #include <thread>
 
+#include "base/cp437.h"
 #include "console/render.h"
 
 namespace quibol {
@@ -28,6 +29,13 @@ Window window_of(TerminalDevice& device) {
     window.columns = std::min(size.columns, screen_columns);
   }
   return window;
+}
+
+// The start of the line below `last_row` of the window: the next row, or,
+// when the screen fills the window, its last row and a line end that
+// scrolls it up.
+FreshLine line_below(int last_row, const Window& window) {
+  return last_row < window.rows ? FreshLine{last_row + 1, false} : FreshLine{window.rows, true};
 }
 
 class TtyOutput : public TerminalOutput {
@@ -81,16 +89,15 @@ class TtyOutput : public TerminalOutput {
     const std::lock_guard lock(mutex_);
     Screen final_screen = screen;
     final_screen.set_cursor_visible(true);
-    device_->write(update_to(final_screen) + wrap_on + reset_attributes);
-    shown_ = final_screen;
+    write_frame(final_screen, update_to(final_screen) + wrap_on + reset_attributes);
   }
 
   void leave_room_below() override {
     const std::lock_guard lock(mutex_);
-    const int last = shown_ ? last_row_in_use(*shown_, window_.rows) : 0;
-    // When the screen fills the window, what follows scrolls it up.
-    device_->write(last < window_.rows ? ecma48::cursor_to(last + 1, 1)
-                                       : ecma48::cursor_to(window_.rows, 1) + "\r\n");
+    const FreshLine below = line_below(last_row_shown(), window_);
+    device_->write(ecma48::cursor_to(below.row, 1) + (below.line_end ? "\r\n" : ""));
+    // What follows starts at the start of a line.
+    set_fresh_line_at_ending({});
   }
 
  private:
@@ -108,10 +115,22 @@ class TtyOutput : public TerminalOutput {
   }
 
   void draw(const Screen& screen, const std::string& lead = {}) {
-    device_->write(lead + update_to(screen));
-    shown_ = screen;
+    write_frame(screen, lead + update_to(screen));
     wanted_ = screen;
     behind_ = false;
+  }
+
+  int last_row_shown() const { return shown_ ? last_row_in_use(*shown_, window_.rows) : 0; }
+
+  // Writes the bytes that bring the terminal to the screen. An ending by a
+  // signal, which may come while they go out, puts the cursor below all
+  // that the terminal may show meanwhile, of the old screen and the new.
+  void write_frame(const Screen& screen, const std::string& bytes) {
+    const int after = last_row_in_use(screen, window_.rows);
+    set_fresh_line_at_ending(line_below(std::max(last_row_shown(), after), window_));
+    device_->write(bytes);
+    shown_ = screen;
+    set_fresh_line_at_ending(line_below(after, window_));
   }
 
   void stop_drawer() {
@@ -179,21 +198,57 @@ class TtyOutput : public TerminalOutput {
 
 class PlainOutput : public TerminalOutput {
  public:
-  PlainOutput(std::unique_ptr<TerminalDevice> device, bool shows_questions)
-      : device_(std::move(device)), shows_questions_(shows_questions) {}
+  explicit PlainOutput(std::unique_ptr<TerminalDevice> device) : device_(std::move(device)) {}
   void present(const Screen&) override {}
   void progress(const Screen&) override {}
-  void question(const Screen& screen) override {
-    if (shows_questions_)
-      device_->write(plain_screen_text(screen));
-  }
   void bell() override {}
   void invalidate() override {}
   void finish(const Screen& screen) override { device_->write(plain_screen_text(screen)); }
 
+ protected:
+  TerminalDevice& device() { return *device_; }
+
  private:
   std::unique_ptr<TerminalDevice> device_;
-  bool shows_questions_;
+};
+
+// The terminal in raw mode echoes no key, so the output echoes what the
+// line prompt's editor does with them; hot keys stay unseen.
+class DumbTerminalOutput : public PlainOutput {
+ public:
+  using PlainOutput::PlainOutput;
+
+  void question(const Screen& screen) override { write_text(plain_screen_text(screen)); }
+  void finish(const Screen& screen) override { write_text(plain_screen_text(screen)); }
+
+  void entry_edited(const Screen&, const EntryEdit& edit) override {
+    if (edit.complete) {
+      write_text("");
+      return;
+    }
+    std::string echo;
+    if (edit.appended) {
+      echo += cp437_utf8(*edit.appended);
+      ++echoed_;
+    }
+    for (std::size_t count = 0; count < edit.rubbed_out; ++count)
+      echo += "\b \b";
+    echoed_ -= edit.rubbed_out;
+    device().write(echo);
+    set_fresh_line_at_ending({0, echoed_ > 0});
+  }
+
+ private:
+  // Plain text, which ends at the start of a line, after a line end when
+  // the cursor stands after an echo.
+  void write_text(const std::string& text) {
+    device().write((echoed_ > 0 ? "\n" : "") + text);
+    echoed_ = 0;
+    set_fresh_line_at_ending({});
+  }
+
+  // The glyphs echoed since the cursor last stood at the start of a line.
+  std::size_t echoed_ = 0;
 };
 
 }  // namespace
@@ -204,11 +259,11 @@ std::unique_ptr<TerminalOutput> make_output(std::unique_ptr<TerminalDevice> devi
     case OutputKind::screen:
       return make_tty_output(std::move(device));
     case OutputKind::dumb_terminal:
-      return std::make_unique<PlainOutput>(std::move(device), true);
+      return std::make_unique<DumbTerminalOutput>(std::move(device));
     case OutputKind::plain:
       break;
   }
-  return std::make_unique<PlainOutput>(std::move(device), false);
+  return std::make_unique<PlainOutput>(std::move(device));
 }
 
 std::unique_ptr<TerminalOutput> make_tty_output(std::unique_ptr<TerminalDevice> device) {

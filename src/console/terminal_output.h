@@ -4,6 +4,7 @@
 
 #include <memory>
 
+#include "console/line_editor.h"
 #include "console/screen.h"
 #include "host/terminal.h"
 
@@ -23,6 +24,14 @@ class TerminalOutput {
   // output that shows nothing else while the program runs may still show
   // the question to someone who has to answer it.
   virtual void question(const Screen& screen) { present(screen); }
+  // A line prompt's editor took a key and made the edit on the screen:
+  // shows the screen as present does, except for the Enter that completes
+  // the entry, which the next refresh shows. An output that shows the
+  // screen only at questions may echo the edit instead.
+  virtual void entry_edited(const Screen& screen, const EntryEdit& edit) {
+    if (!edit.complete)
+      present(screen);
+  }
   // The speaker beep.
   virtual void bell() = 0;
   // Something else (a child process) may have written to the terminal: the
@@ -40,7 +49,10 @@ class TerminalOutput {
 // The output for the kind: make_tty_output for a screen; for a log file or
 // a pipe nothing until the end, then the final screen as plain UTF-8 text;
 // and for a dumb terminal that plain output, which also shows each
-// question's screen as plain text before the program waits for the answer.
+// question's screen as plain text before the program waits for the answer
+// and echoes what a line prompt's editor does: each character taken as its
+// glyph, each one rubbed out as backspace, blank, backspace, and the
+// entry's end as a line end after what was echoed.
 std::unique_ptr<TerminalOutput> make_output(std::unique_ptr<TerminalDevice> device,
                                             OutputKind kind);
 

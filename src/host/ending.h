@@ -1,6 +1,9 @@
 // What the host's endings by a signal or a console event share, whatever
-// the host: the drawing thread's frame let out whole first.
+// the host: the drawing thread's frame let out whole first, and the bytes
+// that leave the cursor on a fresh line.
 #pragma once
+
+#include <cstddef>
 
 namespace quibol {
 
@@ -8,5 +11,16 @@ namespace quibol {
 // it has begun, for a second at most: a terminal that takes no more bytes
 // is not waited for longer. Safe to call from a signal handler.
 void end_drawing();
+
+// The bytes of the fresh line set last: the cursor to column 1 of its row
+// (an ECMA-48 cursor position), then LF, which a terminal's output
+// processing takes to the start of the next line.
+struct FreshLineBytes {
+  char bytes[24];
+  std::size_t size;
+};
+
+// Safe to call from a signal handler.
+FreshLineBytes fresh_line_bytes();
 
 }  // namespace quibol

@@ -96,4 +96,10 @@ bool may_write(const FileOwner& file, const Identity& who);
 // Ctrl-Z translation.
 void use_binary_standard_streams();
 
+// From now on a write to an output whose reader has gone (a pipe closed at
+// its other end, a terminal that went away) fails and what it carried is
+// lost; the program goes on and ends as it would have. On POSIX it ignores
+// SIGPIPE; the child processes it runs get the signal's default back.
+void outlive_closed_outputs();
+
 }  // namespace quibol

@@ -76,12 +76,29 @@ class DrawingTurn {
   bool granted_;
 };
 
+// Where an ending by a signal or a console event leaves the cursor, after
+// the terminal's modes are given back, so that what comes next on the
+// terminal (the shell's prompt) starts on a line of its own below what the
+// program left in view: first to column 1 of `row` unless it is 0, then a
+// line end when `line_end` says so.
+struct FreshLine {
+  int row = 0;
+  bool line_end = false;
+  bool operator==(const FreshLine&) const = default;
+};
+
+// The terminal output keeps the fresh line up to date with what it has
+// written; until it first does, the cursor stays where it is. Lock-free, so
+// that a signal may come at any moment.
+void set_fresh_line_at_ending(FreshLine fresh_line);
+
 // From now on an interrupt (SIGINT, Ctrl+C), a termination (SIGTERM) and a
 // hang-up (SIGHUP, the console window closed) end the program at once with
 // status 130, 143 and 129, after the terminal is given back so the sysop's
-// shell is usable: the output modes on `tty_output` (-1 when the output is
-// not a terminal) and the keyboard's.
-void end_on_signals(int tty_output);
+// shell is usable: on `output`, a standard stream of the kind, a screen's
+// output modes and, on a screen or a dumb terminal, the fresh line; and the
+// keyboard's modes.
+void end_on_signals(int output, OutputKind kind);
 
 // Puts back the terminal's output modes on `stream` as an ending does: the
 // line wrap, the attributes and the cursor. Safe to call from a signal

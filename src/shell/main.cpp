@@ -21,6 +21,9 @@ int main(int argc, char** argv) {
   using namespace quibol;
   const std::vector<std::string> arguments(argv + 1, argv + argc);
   use_binary_standard_streams();
+  // The screen and the report are written after the operation is done: a
+  // reader that has gone changes nothing of its outcome or status.
+  outlive_closed_outputs();
   try {
     become_owner_of(".");
   } catch (const Error& error) {
@@ -35,7 +38,7 @@ int main(int argc, char** argv) {
   const auto keys = make_stdin_source();
   Keyboard keyboard(*keys);
   const auto output = make_output(make_terminal_device(standard_output), stdout_kind);
-  end_on_signals(stdout_kind == OutputKind::screen ? standard_output : -1);
+  end_on_signals(standard_output, stdout_kind);
 
   Console console(*output, keyboard, *clock);
   Files files(*fs, DosPaths(*fs, *processes));

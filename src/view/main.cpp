@@ -25,7 +25,7 @@ int show_on_terminal(const quibol::Text& content, const quibol::CallerNames& nam
   auto keys = make_stdin_source();
   Keyboard keyboard(*keys);
   auto output = make_tty_output(make_terminal_device(standard_output));
-  end_on_signals(standard_output);
+  end_on_signals(standard_output, OutputKind::screen);
   Console console(*output, keyboard, *clock);
   ConsoleDisplay display(console, keys->is_terminal());
   try {

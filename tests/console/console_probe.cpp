@@ -176,7 +176,7 @@ int main(int argc, char** argv) {
   Keyboard keyboard(*source);
   const OutputKind kind = output_kind(STDOUT_FILENO);
   auto output = make_output(make_terminal_device(STDOUT_FILENO), kind);
-  end_on_signals(kind == OutputKind::screen ? STDOUT_FILENO : -1);
+  end_on_signals(STDOUT_FILENO, kind);
   Console console(*output, keyboard, *clock);
   try {
     scenario->second(console);

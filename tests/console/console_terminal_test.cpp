@@ -178,34 +178,97 @@ TEST(ConsoleTerminal, KeysArriveAsCharacterCodesOrByteZeroAndScanCode) {
   EXPECT_EQ(raw.find("\x1b[?1049"), std::string::npos) << "no alternate screen";
 }
 
+// Each edit's frame is waited for whole: the row as it becomes and the
+// cursor shown right after the entry, which a frame moves last.
 TEST(ConsoleTerminal, LinePromptEditsOnScreenWithTheCursorShown) {
   PtyTerminal term(probe("prompt"));
   ASSERT_TRUE(term.wait_for_raw_mode());
-  ASSERT_TRUE(term.wait_for_text(1, 1, "Your answer? ")) << term.screen_text();
-  EXPECT_TRUE(term.cursor_visible());
-  EXPECT_EQ(term.cursor_column(), 14);
-
-  const auto row_becomes = [&](const std::string& text) {
-    return term.wait_until([&] { return term.row_text(1) == text; });
+  const auto prompt_becomes = [&](const std::string& text, int cursor_column) {
+    return term.wait_until([&] {
+      return term.row_text(1) == text && term.cursor_visible() && term.cursor_row() == 1 &&
+             term.cursor_column() == cursor_column;
+    });
   };
+  ASSERT_TRUE(prompt_becomes("Your answer?", 14)) << term.screen_text();
   term.send("abc");
-  ASSERT_TRUE(row_becomes("Your answer? abc")) << term.screen_text();
+  ASSERT_TRUE(prompt_becomes("Your answer? abc", 17)) << term.screen_text();
   term.send("\x7f");
-  ASSERT_TRUE(row_becomes("Your answer? ab")) << term.screen_text();
+  ASSERT_TRUE(prompt_becomes("Your answer? ab", 16)) << term.screen_text();
   term.send("\b");
-  ASSERT_TRUE(row_becomes("Your answer? a")) << term.screen_text();
+  ASSERT_TRUE(prompt_becomes("Your answer? a", 15)) << term.screen_text();
   term.send("xyz");
-  ASSERT_TRUE(row_becomes("Your answer? axyz")) << term.screen_text();
+  ASSERT_TRUE(prompt_becomes("Your answer? axyz", 18)) << term.screen_text();
   term.send("\x1b");
-  ASSERT_TRUE(row_becomes("Your answer?")) << term.screen_text();
-  EXPECT_EQ(term.cursor_column(), 14);
+  ASSERT_TRUE(prompt_becomes("Your answer?", 14)) << term.screen_text();
 
   term.send("  31\x1bOD0, 40\r");
-  ASSERT_TRUE(term.wait_for_text(2, 1, "[30]")) << term.screen_text();
-  ASSERT_TRUE(term.wait_for_text(3, 1, "Press Q")) << term.screen_text();
-  EXPECT_FALSE(term.cursor_visible());
+  // The answer, and the hot-key question with the cursor hidden again.
+  ASSERT_TRUE(term.wait_until([&] {
+    return term.text_at(2, 1, "[30]") && term.text_at(3, 1, "Press Q") && !term.cursor_visible();
+  })) << term.screen_text();
   term.send("q");
   EXPECT_EQ(term.wait_exit(), 0);
+}
+
+// What the program's LF becomes on its way through the terminal.
+std::string as_the_terminal_gets_it(const std::string& text) {
+  std::string out;
+  for (char c : text) {
+    if (c == '\n')
+      out += '\r';
+    out += c;
+  }
+  return out;
+}
+
+struct EchoStep {
+  const char* what;
+  std::string keys;
+  std::string echo;  // the bytes written to the terminal for the keys
+};
+
+// A dumb terminal in raw mode echoes nothing, so the program echoes what the
+// line prompt's editor does: the glyph of each character taken, backspace,
+// blank, backspace for each one rubbed out, a line end after the entry.
+TEST(ConsoleDumbTerminal, LinePromptEchoesWhatTheEditorDoes) {
+  const std::string rub_out = "\b \b";
+  std::string rub_out_254;
+  for (int count = 0; count < 254; ++count)
+    rub_out_254 += rub_out;
+  const std::vector<EchoStep> steps = {
+      {"the question", "", as_the_terminal_gets_it("Your answer?\n")},
+      {"letters", "ab", "ab"},
+      {"Backspace", "\x7f", rub_out},
+      {"the glyphs of code page 437", "\x01\x84", "\u263A\u00E4"},
+      {"a key without a character code, byte 0", "\x1bOP", " "},
+      {"Escape, the whole entry", "\x1b", rub_out + rub_out + rub_out + rub_out},
+      // The 256th character is ignored, the Backspace after it is not.
+      {"255 characters and one more", std::string(255, 'x') + "y\b",
+       std::string(255, 'x') + rub_out},
+      {"Escape again", "\x1b", rub_out_254},
+      {"Left arrow", "  31\x1bOD", "  31" + rub_out},
+      {"Enter after the entry", "0, 40\r", as_the_terminal_gets_it("0, 40\n")},
+      {"the next question's screen", "",
+       as_the_terminal_gets_it("Your answer?   30, 40\n[30]\nPress Q\n")},
+  };
+  PtyTerminal term(probe("prompt"), {}, {{"TERM", "dumb"}});
+  ASSERT_TRUE(term.wait_for_raw_mode());
+  std::string expected;
+  for (const EchoStep& step : steps) {
+    SCOPED_TRACE(step.what);
+    term.send(step.keys);
+    expected += step.echo;
+    // Each step waits for its echo, so that a lone Escape has had its moment
+    // alone; after Enter the next question may follow at once.
+    ASSERT_TRUE(term.wait_until([&] { return term.raw_output().size() >= expected.size(); }) &&
+                term.raw_output().starts_with(expected))
+        << term.raw_output().substr(
+               std::min(term.raw_output().size(), expected.size() - step.echo.size()));
+  }
+  term.send("q");
+  EXPECT_EQ(term.wait_exit(), 0);
+  EXPECT_EQ(term.raw_output(),
+            expected + as_the_terminal_gets_it("Your answer?   30, 40\n[30]\nPress Q\n"));
 }
 
 TEST(ConsoleTerminal, KeysTypedDuringThePauseAnswerTheQuestions) {

@@ -11,8 +11,10 @@
 
 #include <gtest/gtest.h>
 
+#include "console/line_editor.h"
 #include "console/render.h"
 #include "console/screen.h"
+#include "host/ending.h"
 #include "support/case_table.h"
 #include "support/fake_terminal_device.h"
 
@@ -32,6 +34,23 @@ Screen menu_screen() {
   screen.move_cursor(25, 75);
   screen.print("end");
   return screen;
+}
+
+// The edits a line prompt's editor reports.
+EntryEdit typed(unsigned char code) {
+  EntryEdit edit;
+  edit.appended = code;
+  return edit;
+}
+EntryEdit rubbed_out(std::size_t count) {
+  EntryEdit edit;
+  edit.rubbed_out = count;
+  return edit;
+}
+EntryEdit entry_complete() {
+  EntryEdit edit;
+  edit.complete = true;
+  return edit;
 }
 
 class TtyOutputTest : public ::testing::Test {
@@ -84,6 +103,47 @@ TEST_F(TtyOutputTest, TheBellIsOneByte) {
   EXPECT_EQ(terminal->take(), "\a");
 }
 
+// The editor's screen goes out with each key; the Enter that completes the
+// entry waits for whatever the program shows next.
+TEST_F(TtyOutputTest, AnEntryEditIsShownAtOnceAndItsEndWithTheNextRefresh) {
+  Screen screen = menu_screen();
+  output->present(screen);
+  terminal->take();
+  const Screen before = screen;
+  screen.print("a");
+  output->entry_edited(screen, typed('a'));
+  EXPECT_EQ(terminal->take(), render_update(&before, screen));
+  output->entry_edited(screen, {});
+  output->entry_edited(screen, entry_complete());
+  EXPECT_EQ(terminal->take(), "");
+}
+
+// What an ending by a signal writes last, as it stands now.
+std::string fresh_line_now() {
+  const FreshLineBytes fresh = fresh_line_bytes();
+  return std::string(fresh.bytes, fresh.size);
+}
+
+// A signal that comes while a frame goes out finds the cursor sent below
+// the old screen and the new, since the terminal may show some of each;
+// once the frame is out, below the new one alone.
+TEST_F(TtyOutputTest, ASignalDuringAFrameEndsBelowBothScreens) {
+  Screen banner;
+  banner.move_cursor(11, 1);
+  banner.print("QUIBOL");
+  output->present(banner);
+  EXPECT_EQ(fresh_line_now(), cursor_to(12, 1));
+
+  Screen question;
+  question.move_cursor(8, 1);
+  question.print("Sure? [Y/N] ");
+  std::string during;
+  terminal->during_writes([&] { during = fresh_line_now(); });
+  output->present(question);
+  EXPECT_EQ(during, cursor_to(12, 1));
+  EXPECT_EQ(fresh_line_now(), cursor_to(9, 1));
+}
+
 TEST_F(TtyOutputTest, FinishShowsTheCursorTurnsTheWrapBackOnAndResetsTheAttributesLast) {
   const Screen screen = menu_screen();
   output->present(screen);
@@ -119,26 +179,31 @@ TEST_F(TtyOutputTest, ASkippedProgressIsMadeUpByTheDrawingThread) {
 }
 
 // However fast the marks turn, the terminal gets at most one progress
-// refresh per 40 ms.
+// refresh per 40 ms. The marks turn until several refreshes have come, for
+// as long as a loaded machine takes.
 TEST_F(TtyOutputTest, ProgressRefreshesTheTerminalAtMostOncePerInterval) {
   using std::chrono::steady_clock;
   Screen screen;
   output->present(screen);
   terminal->take();
+  std::string bytes;
+  // Each refresh writes the one mark that changed; the final screen may add one.
+  const auto refreshes = [&] {
+    return std::count_if(bytes.begin(), bytes.end(), [](char c) { return c == '|' || c == '/'; });
+  };
   const steady_clock::time_point start = steady_clock::now();
-  for (int turn = 0; steady_clock::now() - start < std::chrono::milliseconds(300); ++turn) {
+  const steady_clock::time_point deadline = start + std::chrono::seconds(10);
+  for (int turn = 0; refreshes() < 5 && steady_clock::now() < deadline; ++turn) {
     screen.move_cursor(11, 10);
     screen.print(turn % 2 == 0 ? "|" : "/");
     output->progress(screen);
+    bytes += terminal->take();
   }
   output->finish(screen);
   const auto elapsed = steady_clock::now() - start;
-  const std::string bytes = terminal->take();
-  // Each refresh writes the one mark that changed; the final screen may add one.
-  const auto refreshes =
-      std::count_if(bytes.begin(), bytes.end(), [](char c) { return c == '|' || c == '/'; });
-  EXPECT_GE(refreshes, 2);
-  EXPECT_LE(refreshes, elapsed / std::chrono::milliseconds(40) + 2);
+  bytes += terminal->take();
+  EXPECT_GE(refreshes(), 5);
+  EXPECT_LE(refreshes(), elapsed / std::chrono::milliseconds(40) + 2);
 }
 
 // The window the device tells at the start: all of the screen that fits in
@@ -197,11 +262,14 @@ INSTANTIATE_TEST_SUITE_P(Sizes, TtyOutputResized, ::testing::ValuesIn(window_cas
 
 // After the end, what is written next starts on the row below what the
 // screen leaves in view, or below the window when the screen fills it.
+// An ending by a signal after the final screen puts the cursor there too;
+// once the cursor is there, it stays.
 struct RoomCase {
   const char* what;
   WindowSize size;
   int row;  // of the only text on the screen
   std::string bytes;
+  std::string at_a_signal;
 };
 
 class LeaveRoomBelow : public ::testing::TestWithParam<RoomCase> {};
@@ -215,17 +283,23 @@ TEST_P(LeaveRoomBelow, PutsTheCursorUnderWhatIsInView) {
   screen.print("Done!");
   output->finish(screen);
   terminal.take();
+  EXPECT_EQ(fresh_line_now(), GetParam().at_a_signal);
   output->leave_room_below();
   EXPECT_EQ(terminal.take(), GetParam().bytes);
+  EXPECT_EQ(fresh_line_now(), "");
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Rows, LeaveRoomBelow,
-    ::testing::Values(RoomCase{"top_row", {25, 80}, 1, cursor_to(2, 1)},
-                      RoomCase{"last_row", {25, 80}, 25, cursor_to(25, 1) + "\r\n"},
-                      RoomCase{"below_a_small_window", {20, 60}, 22, cursor_to(1, 1)},
-                      RoomCase{
-                          "last_row_of_a_small_window", {20, 60}, 20, cursor_to(20, 1) + "\r\n"}),
+    ::testing::Values(
+        RoomCase{"top_row", {25, 80}, 1, cursor_to(2, 1), cursor_to(2, 1)},
+        RoomCase{"last_row", {25, 80}, 25, cursor_to(25, 1) + "\r\n", cursor_to(25, 1) + "\n"},
+        RoomCase{"below_a_small_window", {20, 60}, 22, cursor_to(1, 1), cursor_to(1, 1)},
+        RoomCase{"last_row_of_a_small_window",
+                 {20, 60},
+                 20,
+                 cursor_to(20, 1) + "\r\n",
+                 cursor_to(20, 1) + "\n"}),
     case_table::test_name);
 
 // Without escape sequences nothing shows until the end, except, on a dumb
@@ -267,6 +341,67 @@ INSTANTIATE_TEST_SUITE_P(Kinds, PlainOutput,
                                            PlainCase{"dumb_terminal", OutputKind::dumb_terminal,
                                                      "Working! |\n\nSure? [Y/N]\n"}),
                          case_table::test_name);
+
+// A dumb terminal echoes the editor's keys as the terminal in raw mode does
+// not: each character taken as its glyph, a rubbed-out one as backspace,
+// blank, backspace, and Enter as a line end unless the cursor is back at the
+// start of the line. A signal finds the cursor on a fresh line after a line
+// end where it stands after an echo. Plain output echoes nothing.
+struct EchoStep {
+  const char* what;
+  EntryEdit edit;
+  std::string echo;
+  std::string at_a_signal;
+};
+
+TEST(DumbTerminalOutput, EchoesWhatTheLinePromptsEditorDoes) {
+  const std::vector<EchoStep> steps = {
+      {"a letter", typed('a'), "a", "\n"},
+      {"a glyph of code page 437", typed(0x84), "\u00E4", "\n"},
+      {"a key without a character code", typed(0), " ", "\n"},
+      {"two rubbed out", rubbed_out(2), "\b \b\b \b", "\n"},
+      {"the last rubbed out", rubbed_out(1), "\b \b", ""},
+      {"Enter at the start of the line", entry_complete(), "", ""},
+      {"an ignored key", {}, "", ""},
+      {"another letter", typed('b'), "b", "\n"},
+      {"an ignored key after it", {}, "", "\n"},
+      {"Enter after it", entry_complete(), "\n", ""},
+  };
+  for (const OutputKind kind : {OutputKind::dumb_terminal, OutputKind::plain}) {
+    const bool dumb = kind == OutputKind::dumb_terminal;
+    SCOPED_TRACE(dumb ? "dumb terminal" : "plain");
+    auto device = std::make_unique<FakeTerminalDevice>();
+    FakeTerminalDevice& terminal = *device;
+    const auto output = make_output(std::move(device), kind);
+    Screen screen;
+    screen.print("Name? ");
+    output->question(screen);
+    EXPECT_EQ(terminal.take(), dumb ? "Name?\n" : "");
+    for (const EchoStep& step : steps) {
+      SCOPED_TRACE(step.what);
+      output->entry_edited(screen, step.edit);
+      EXPECT_EQ(terminal.take(), dumb ? step.echo : "");
+      if (dumb) {
+        EXPECT_EQ(fresh_line_now(), step.at_a_signal);
+      }
+    }
+  }
+}
+
+// A screen that comes out after an echo starts on a line of its own.
+TEST(DumbTerminalOutput, TheFinalScreenAfterAnEchoStartsOnALineOfItsOwn) {
+  auto device = std::make_unique<FakeTerminalDevice>();
+  FakeTerminalDevice& terminal = *device;
+  const auto output = make_output(std::move(device), OutputKind::dumb_terminal);
+  Screen screen;
+  screen.print("Name? ");
+  output->question(screen);
+  screen.print("x");
+  output->entry_edited(screen, typed('x'));
+  output->finish(screen);
+  EXPECT_EQ(terminal.take(), "Name?\nx\nName? x\n");
+  EXPECT_EQ(fresh_line_now(), "");
+}
 
 }  // namespace
 }  // namespace quibol

@@ -17,6 +17,7 @@
 #include "faults/site_runs.h"
 #include "faults/sites.h"
 #include "support/case_table.h"
+#include "support/posix/closed_outputs.h"
 #include "support/posix/pty_terminal.h"
 
 namespace quibol {
@@ -501,6 +502,70 @@ TEST(SettledClose, TheHomeLosesTheProgramsLeftoversAndNothingElse) {
   EXPECT_TRUE(fs::exists(tree.home() / "~SYSOP.TXT"));
   EXPECT_TRUE(fs::exists(tree.home() / "QUIBOL.CFG"));
 }
+
+// A reader that has gone before the program writes (quibol /R | true, a log
+// reader that stopped) loses the final screen and the report, nothing else:
+// the operation is done as it would have been, with the same status.
+struct GoneReaderCase {
+  const char* what;
+  Site site;
+  ClosedOutputs closed;
+  std::function<void(const InstallationTree&)> arrange;  // after the site is built
+  int status;
+  std::function<void(const InstallationTree&)> expect_done;
+};
+
+void expect_closed(const InstallationTree& tree) {
+  EXPECT_EQ(tree.read_data("23.DAT"), crlf_lines(reset_player_lines(23, bulk_time)));
+  EXPECT_EQ(tree.read_data("17.DAT"), crlf_lines(reset_player_lines(17)));
+  EXPECT_TRUE(tree.has_data("QUIBOL.BUL"));
+}
+
+std::vector<GoneReaderCase> gone_reader_cases() {
+  const auto nothing = [](const InstallationTree&) {};
+  return {
+      {"close", Site::period_close, ClosedOutputs::output, nothing, 0,
+       [](const InstallationTree& tree) {
+         expect_closed(tree);
+         EXPECT_EQ(tree.read_data("42.DAT"), crlf_lines(reset_player_lines(42)));
+       }},
+      {"close_with_a_report", Site::period_close, ClosedOutputs::output_and_error,
+       [](const InstallationTree& tree) { tree.make_data_read_only("42.DAT"); }, 0, expect_closed},
+      {"close_that_failed", Site::period_close, ClosedOutputs::output_and_error,
+       [](const InstallationTree& tree) { tree.make_data_read_only("23.DAT"); }, 1, nothing},
+      {"list", Site::players_list, ClosedOutputs::output, nothing, 0,
+       [](const InstallationTree& tree) {
+         EXPECT_NE(tree.read_data("PLAYERS.LST").find("Player 42"), std::string::npos);
+       }},
+      {"upgrade", Site::upgrade, ClosedOutputs::output_and_error, nothing, 0,
+       [](const InstallationTree& tree) {
+         for (int seed : player_seeds)
+           EXPECT_EQ(tree.read_data(record_name(seed)),
+                     crlf_lines(legacy_player_lines(seed)) + "0\r\n0\r\n");
+       }},
+  };
+}
+
+class GoneReader : public ::testing::TestWithParam<GoneReaderCase> {};
+
+TEST_P(GoneReader, ChangesNothingOfTheOperationOrItsStatus) {
+  const GoneReaderCase& c = GetParam();
+  InstallationTree tree;
+  build(c.site, tree);
+  c.arrange(tree);
+
+  const PipedRun run = run_with_closed_outputs(
+      c.closed, {QUIBOL_BINARY, run_of(c.site).switch_text}, tree.home().string(),
+      tree.environment(QUIBOL_CMD_BINARY), run_of(c.site).keys);
+
+  EXPECT_EQ(run.status, c.status) << run.err;
+  c.expect_done(tree);
+  for (const std::string& name : tree.data_names())
+    EXPECT_FALSE(is_leftover_name(name)) << name << " was left behind";
+}
+
+INSTANTIATE_TEST_SUITE_P(Runs, GoneReader, ::testing::ValuesIn(gone_reader_cases()),
+                         case_table::test_name);
 
 // On the sysop's own terminal the lines stand under the screen, which stays
 // in view as it was.

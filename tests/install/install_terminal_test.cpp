@@ -35,9 +35,17 @@ bool is_blank(char32_t ch) {
 }
 
 // The spans are the whole screen: their texts in their colours, every other
-// cell blank, every cell on black.
-void expect_screen(const PtyTerminal& term, const std::vector<Span>& spans) {
+// cell blank, every cell on black. A frame can reach the terminal in parts:
+// the rows are waited for first.
+void expect_screen(PtyTerminal& term, const std::vector<Span>& spans) {
   const std::array<std::string, 25> rows = rows_of(spans);
+  EXPECT_TRUE(term.wait_until([&] {
+    for (int row = 1; row <= 25; ++row) {
+      if (term.row_text(row) != rows[row - 1])
+        return false;
+    }
+    return true;
+  }));
   int not_on_black = 0;
   for (int row = 1; row <= 25; ++row) {
     EXPECT_EQ(term.row_text(row), rows[row - 1]) << "row " << row << "\n" << term.screen_text();
@@ -69,8 +77,9 @@ std::vector<Span> operator+(std::vector<Span> first, const std::vector<Span>& se
 }
 
 // A line prompt waits with its cursor shown right after the question mark
-// and blank.
-void expect_prompt_cursor(const PtyTerminal& term, int row, int column) {
+// and blank; the frame moves it there last.
+void expect_prompt_cursor(PtyTerminal& term, int row, int column) {
+  EXPECT_TRUE(term.wait_for_cursor(row, column, true));
   EXPECT_TRUE(term.cursor_visible());
   EXPECT_EQ(term.cursor_row(), row);
   EXPECT_EQ(term.cursor_column(), column);
@@ -228,9 +237,9 @@ TEST_F(Installation, LowerCaseAnswersCountAndOtherKeysShowNothing) {
   ASSERT_NO_FATAL_FAILURE(answer_home_path(*term, ""));
   ASSERT_NO_FATAL_FAILURE(answer_bank_time(*term, ""));
   ASSERT_NO_FATAL_FAILURE(answer_feature(*term, "q\r\x1bOP\x1b[A7y"));
-  // Nothing of the ignored keys reached the row the next question starts on.
-  ASSERT_NO_FATAL_FAILURE(answer_winner_time(*term, ""));
+  // Nothing of the ignored keys reached the screen the next question waits on.
   expect_screen(*term, features_screen() + winner_time_line());
+  ASSERT_NO_FATAL_FAILURE(answer_winner_time(*term, ""));
   ASSERT_NO_FATAL_FAILURE(answer_period(*term, "\x1b[B\rx9m"));
   ASSERT_NO_FATAL_FAILURE(expect_done(*term));
   EXPECT_EQ(read_file(home() / "QUIBOL.CFG"),
@@ -260,9 +269,6 @@ TEST_F(Installation, KeyTypedDuringThePauseAnswersTheFirstQuestion) {
   ASSERT_TRUE(term->wait_for_text(12, 1, home_prompt)) << term->screen_text();
 }
 
-// Time enough for the files to be written or refused.
-constexpr std::chrono::milliseconds quick_ending{2500};
-
 TEST_F(Installation, MissingHomeDirectoryNamesWinnerDatAndEnds) {
   auto term = start();
   ASSERT_NO_FATAL_FAILURE(answer_home_question(*term, "Y"));
@@ -271,8 +277,8 @@ TEST_F(Installation, MissingHomeDirectoryNamesWinnerDatAndEnds) {
   ASSERT_NO_FATAL_FAILURE(answer_feature(*term, "N"));
   const std::string message = "*ERROR* Could not write C:\\NOWHERE\\QUIBOL\\WINNER.DAT!";
   // The first failure ends the run: it does not go round writing again.
-  ASSERT_TRUE(term->wait_for_text(11, 1, message, quick_ending)) << term->screen_text();
-  EXPECT_EQ(term->wait_exit(quick_ending), 1);
+  ASSERT_TRUE(term->wait_for_text(11, 1, message)) << term->screen_text();
+  EXPECT_EQ(term->wait_exit(), 1);
   expect_screen(*term, {{11, 1, message, 7}});
   EXPECT_EQ(
       term->error_output().rfind("quibol /N: cannot open C:\\NOWHERE\\QUIBOL\\WINNER.DAT (", 0), 0u)
@@ -364,9 +370,8 @@ class MissingHomeThroughAPipe : public Installation,
                                 public ::testing::WithParamInterface<std::string> {};
 
 TEST_P(MissingHomeThroughAPipe, NamesWinnerDatAndEnds) {
-  // The 2-second pause, then the answers and one failed write.
   const PipedRun run = run_piped({QUIBOL_BINARY, "/N"}, home().string(), environment(),
-                                 "YC:\\NOWHERE\\\r\r" + GetParam(), std::chrono::seconds(5));
+                                 "YC:\\NOWHERE\\\r\r" + GetParam());
   ASSERT_EQ(run.status, 1) << run.err;
   EXPECT_NE(run.err.find("cannot open C:\\NOWHERE\\QUIBOL\\WINNER.DAT"), std::string::npos)
       << run.err;

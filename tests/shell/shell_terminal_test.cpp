@@ -146,9 +146,12 @@ TEST(HelpOnADumbTerminal, IsTheEighteenLinesAsPlainText) {
 
 // The wizard on a dumb terminal: every question's screen comes out as plain
 // text before the wizard waits for its answer, so the sysop sees what is
-// asked; the keyboard is in raw mode all the same. The home directory and
-// drive C are a fresh tree.
-TEST(WizardOnADumbTerminal, ShowsEachQuestionsScreenBeforeItWaits) {
+// asked; the keyboard is in raw mode all the same, and what the line
+// prompts' editor does is echoed: the typed path with its correction and a
+// line end after it, the minutes rubbed out by Escape, back at the start of
+// the line, where Enter needs no line end. The home directory and drive C
+// are a fresh tree.
+TEST(WizardOnADumbTerminal, ShowsEachQuestionsScreenBeforeItWaitsAndEchoesTheAnswers) {
   const TempTree drive;
   drive.make_directory("WILDCAT");
   const std::string home = drive.host("WILDCAT");
@@ -160,6 +163,10 @@ TEST(WizardOnADumbTerminal, ShowsEachQuestionsScreenBeforeItWaits) {
     expected += as_the_terminal_gets_it(screen);
     return term.wait_until([&] { return term.raw_output().size() >= expected.size(); }) &&
            term.raw_output() == expected;
+  };
+  const auto echoes = [&](const std::string& keys, const std::string& echo) {
+    term.send(keys);
+    return asks(echo);
   };
 
   ASSERT_TRUE(
@@ -173,11 +180,13 @@ TEST(WizardOnADumbTerminal, ShowsEachQuestionsScreenBeforeItWaits) {
                    "\n"
                    "Press ENTER for C:\\WILDCAT\\ ?\n"))
       << term.raw_output();
+  ASSERT_TRUE(echoes("C:\\WILDCAX\x7fT\\", "C:\\WILDCAX\b \bT\\")) << term.raw_output();
   term.send("\r");
-  ASSERT_TRUE(asks(std::string(7, '\n') +
+  ASSERT_TRUE(asks("\n" + std::string(7, '\n') +
                    "Enter the amount of time you want your users to be able to Bank.\n"
                    "Press ENTER for 30 minutes or 0 not to use the TimeBank.?\n"))
       << term.raw_output();
+  ASSERT_TRUE(echoes("45\x1b", "45\b \b\b \b")) << term.raw_output();
   term.send("\r");
   ASSERT_TRUE(term.wait_until([&] {
     return term.raw_output().ends_with("Do you want to use feature number (1)? [Y/N]\r\n");
@@ -212,25 +221,78 @@ TEST(ResizeInTerminal, DrawsTheScreenAgainWhileAQuestionWaits) {
       << term.screen_text();
 }
 
-// A signal while the program waits ends it at once with 128 plus the signal,
-// and the terminal is the sysop's again: cursor shown, echo and line mode on.
-// The wizard waits at its first question; it has written nothing yet.
-TEST(SignalInTerminal, EndsTheRunAndGivesTheTerminalBack) {
-  for (const int signal_number : {SIGTERM, SIGINT, SIGHUP}) {
-    SCOPED_TRACE(signal_number);
-    PtyTerminal term(quibol_with({"/N"}), ::testing::TempDir());
-    ASSERT_TRUE(term.wait_for_raw_mode());
-    ASSERT_TRUE(term.wait_until([&] { return term.screen_contains("[Y/N]"); }))
-        << term.screen_text();
-    EXPECT_FALSE(term.cursor_visible());
+// A signal while a question waits ends the run at once with 128 plus the
+// signal, and the terminal is the sysop's again: on a screen the cursor
+// shown, echo and line mode on; and what comes next (the shell's prompt)
+// starts in column 1 of the line below the question and what was typed.
+struct SignalCase {
+  const char* what;
+  bool dumb;         // TERM=dumb
+  std::string keys;  // typed before the signal
+  // Once the keys are taken: the text of the question's row, and of the
+  // row below it, where a dumb terminal echoes a line prompt's entry.
+  std::string question_row;
+  std::string echo_row;
+  int cursor_column;  // where a screen's cursor waits on the question's row
+  int signal_number;
+};
 
-    term.signal(signal_number);
-
-    EXPECT_EQ(term.wait_exit(), 128 + signal_number);
-    EXPECT_TRUE(term.cursor_visible());
-    EXPECT_FALSE(term.in_raw_mode());
-  }
+void PrintTo(const SignalCase& c, std::ostream* out) {
+  *out << c.what;
 }
+
+class SignalAtAQuestion : public ::testing::TestWithParam<SignalCase> {};
+
+TEST_P(SignalAtAQuestion, EndsTheRunWithTheNextOutputOnAFreshLineBelowIt) {
+  const SignalCase& c = GetParam();
+  Environment environment;
+  if (c.dumb)
+    environment.push_back({"TERM", "dumb"});
+  PtyTerminal term(quibol_with({"/N"}), ::testing::TempDir(), environment);
+  ASSERT_TRUE(term.wait_for_raw_mode());
+  term.send(c.keys);
+  int question = 0;
+  ASSERT_TRUE(term.wait_until([&] {
+    for (question = 1; question < 25; ++question) {
+      if (term.row_text(question) == c.question_row)
+        return term.row_text(question + 1) == c.echo_row;
+    }
+    return false;
+  })) << term.screen_text();
+  if (!c.dumb) {
+    // The question's frame ends with the cursor after it.
+    ASSERT_TRUE(term.wait_for_cursor(question, c.cursor_column, !c.keys.empty()))
+        << term.screen_text();
+  }
+
+  term.signal(c.signal_number);
+
+  EXPECT_EQ(term.wait_exit(), 128 + c.signal_number);
+  EXPECT_FALSE(term.in_raw_mode());
+  if (!c.dumb) {
+    EXPECT_TRUE(term.cursor_visible());
+  } else {
+    EXPECT_EQ(term.raw_output().find('\x1b'), std::string::npos) << term.raw_output();
+  }
+  term.write_after_exit("$ ");
+  const int fresh_line = question + (c.echo_row.empty() ? 1 : 2);
+  EXPECT_EQ(term.row_text(fresh_line), "$") << term.screen_text();
+  EXPECT_EQ(term.row_text(question), c.question_row) << term.screen_text();
+}
+
+const std::string home_question = "Are you running this from your Wildcat Home Directory? [Y/N]";
+const std::string home_prompt = "Press ENTER for C:\\WILDCAT\\ ?";
+
+INSTANTIATE_TEST_SUITE_P(
+    Questions, SignalAtAQuestion,
+    ::testing::Values(
+        SignalCase{"hot_key_SIGTERM", false, "", home_question, "", 62, SIGTERM},
+        SignalCase{"hot_key_SIGINT", false, "", home_question, "", 62, SIGINT},
+        SignalCase{"hot_key_SIGHUP", false, "", home_question, "", 62, SIGHUP},
+        SignalCase{"line_prompt_SIGINT", false, "yC:\\", home_prompt + " C:\\", "", 34, SIGINT},
+        SignalCase{"dumb_hot_key_SIGTERM", true, "", home_question, "", 0, SIGTERM},
+        SignalCase{"dumb_line_prompt_SIGHUP", true, "yC:\\", home_prompt, "C:\\", 0, SIGHUP}),
+    [](const ::testing::TestParamInfo<SignalCase>& info) { return info.param.what; });
 
 }  // namespace
 }  // namespace quibol

@@ -15,9 +15,16 @@ std::string joined(const std::vector<std::string>& writes) {
 void FakeTerminalDevice::write(std::string_view bytes) {
   {
     const std::lock_guard lock(mutex_);
+    if (during_writes_)
+      during_writes_();
     writes_.emplace_back(bytes);
   }
   changed_.notify_all();
+}
+
+void FakeTerminalDevice::during_writes(std::function<void()> action) {
+  const std::lock_guard lock(mutex_);
+  during_writes_ = std::move(action);
 }
 
 WindowSize FakeTerminalDevice::window_size() {

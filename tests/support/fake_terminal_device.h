@@ -35,6 +35,9 @@ class FakeTerminalDevice : public TerminalDevice {
   // The window takes the new size: the drawing thread's next wait returns
   // true.
   void resize(WindowSize size);
+  // From now on runs inside every write, as a signal does that comes while
+  // the bytes go out.
+  void during_writes(std::function<void()> action);
 
   // Every write so far, one entry a call.
   std::vector<std::string> writes() const;
@@ -53,6 +56,7 @@ class FakeTerminalDevice : public TerminalDevice {
   std::size_t taken_ = 0;  // the bytes of writes_ that take() has returned
   bool resized_ = false;
   bool woken_ = false;
+  std::function<void()> during_writes_;
 };
 
 }  // namespace quibol

@@ -5,6 +5,7 @@
 // environment, and what a child is handed.
 #include <gtest/gtest.h>
 
+#include <csignal>
 #include <memory>
 #include <string>
 #include <vector>
@@ -254,6 +255,19 @@ TEST_F(HostTest, AChildGetsItsArgumentsTheEnvironmentAndNoInput) {
   processes->run_program(RECORD_ARGS_PROGRAM, {"/C", "DIR C:\\ > X", ""});
   EXPECT_EQ(tree.contents("args.txt"), "input: none\n/C\nDIR C:\\ > X\n\n");
   EXPECT_EQ(keys.left(), "YN") << "the keys typed ahead stay with the program";
+}
+
+// The program outlives a reader that has gone by ignoring SIGPIPE; the
+// interpreter it runs writes its output as a program started from a shell
+// does, with the signal at its default.
+TEST_F(HostTest, AChildGetsSigpipeAtItsDefault) {
+  outlive_closed_outputs();
+  processes->run_program(
+      "/bin/sh", {"-c", "grep '^SigIgn:' /proc/self/status > '" + tree.host("ignored") + "'"});
+  const std::string line = tree.contents("ignored");
+  ASSERT_NE(line.find('\t'), std::string::npos) << line;
+  const unsigned long long ignored = std::stoull(line.substr(line.find('\t') + 1), nullptr, 16);
+  EXPECT_EQ(ignored & (1ull << (SIGPIPE - 1)), 0u) << line;
 }
 
 TEST_F(HostTest, ReplacingARecordKeepsItsPermissionBits) {

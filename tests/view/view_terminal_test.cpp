@@ -194,8 +194,11 @@ TEST_F(ViewInTerminal, AResizeAtThePauseDrawsTheScreenAgain) {
 
   term.resize({40, 120});
 
-  EXPECT_TRUE(term.wait_until([&] { return term.row_text(1) == header; })) << term.screen_text();
-  EXPECT_TRUE(term.terminal().text_at(5, 15, "The Winner is Ray Castellano with a Score of 18"));
+  // The redraw can reach the terminal in parts: row 5 comes after row 1.
+  EXPECT_TRUE(term.wait_until([&] {
+    return term.row_text(1) == header &&
+           term.text_at(5, 15, "The Winner is Ray Castellano with a Score of 18");
+  })) << term.screen_text();
   expect_colour(term, 1, 57, 64, light_red);
   term.send("\r");
   EXPECT_EQ(term.wait_exit(), 0);

@@ -171,12 +171,20 @@ class PosixTerminalDevice : public TerminalDevice {
   WakePipe wake_;
 };
 
-int signal_tty_output_fd = -1;
+// The output that an ending by a signal gives back, -1 for none, and
+// whether it is a screen.
+int signal_output_fd = -1;
+bool signal_output_is_screen = false;
 
 extern "C" void end_on_signal(int signal_number) {
   end_drawing();
-  if (signal_tty_output_fd >= 0)
-    restore_tty_output_from_signal(signal_tty_output_fd);
+  if (signal_output_fd >= 0) {
+    if (signal_output_is_screen)
+      restore_tty_output_from_signal(signal_output_fd);
+    const FreshLineBytes fresh = fresh_line_bytes();
+    // write() is async-signal-safe; what does not go out is lost with the terminal.
+    [[maybe_unused]] const ssize_t written = ::write(signal_output_fd, fresh.bytes, fresh.size);
+  }
   restore_tty_input_from_signal();
   _exit(128 + signal_number);
 }
@@ -202,8 +210,9 @@ void restore_tty_output_from_signal(int stream) {
   [[maybe_unused]] const ssize_t written = ::write(stream, restore, sizeof restore - 1);
 }
 
-void end_on_signals(int tty_output) {
-  signal_tty_output_fd = tty_output;
+void end_on_signals(int output, OutputKind kind) {
+  signal_output_fd = kind == OutputKind::plain ? -1 : output;
+  signal_output_is_screen = kind == OutputKind::screen;
   struct sigaction action {};
   action.sa_handler = end_on_signal;
   sigemptyset(&action.sa_mask);

@@ -145,4 +145,9 @@ void use_binary_standard_streams() {
     ::_setmode(::_fileno(stream), _O_BINARY);
 }
 
+void outlive_closed_outputs() {
+  // A write to a pipe whose reader has gone only fails on Windows: no
+  // signal ends the program.
+}
+
 }  // namespace quibol

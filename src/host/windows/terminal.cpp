@@ -133,7 +133,10 @@ class WindowsTerminalDevice : public TerminalDevice {
   bool woken_ = false;
 };
 
+// The output that an ending by a console event gives back, -1 for none,
+// and whether it is a screen.
 std::atomic<int> ending_output{-1};
+std::atomic<bool> ending_output_is_screen{false};
 
 BOOL WINAPI end_on_console_event(DWORD event) {
   UINT status = 0;
@@ -154,8 +157,12 @@ BOOL WINAPI end_on_console_event(DWORD event) {
   }
   end_drawing();
   const int output = ending_output.load();
-  if (output >= 0)
-    restore_tty_output_from_signal(output);
+  if (output >= 0) {
+    if (ending_output_is_screen.load())
+      restore_tty_output_from_signal(output);
+    const FreshLineBytes fresh = fresh_line_bytes();
+    write_all(handle_of(output), fresh.bytes, fresh.size);
+  }
   program_console_modes().restore_output();
   program_console_modes().restore_input();
   // At once, as a signal ends the program elsewhere: the program's own
@@ -187,8 +194,9 @@ void restore_tty_output_from_signal(int stream) {
   write_all(handle_of(stream), restore, sizeof restore - 1);
 }
 
-void end_on_signals(int tty_output) {
-  ending_output.store(tty_output);
+void end_on_signals(int output, OutputKind kind) {
+  ending_output_is_screen.store(kind == OutputKind::screen);
+  ending_output.store(kind == OutputKind::plain ? -1 : output);
   ::SetConsoleCtrlHandler(end_on_console_event, TRUE);
 }
 

@@ -5,14 +5,17 @@
 #include <cerrno>
 #include <csignal>
 #include <cstring>
+#include <optional>
 #include <stdexcept>
 #include <string_view>
 
 #include <fcntl.h>
 #include <poll.h>
+#include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include "support/posix/closed_outputs.h"
 #include "support/posix/launch.h"
 
 namespace quibol {
@@ -22,15 +25,40 @@ namespace {
 using Steady = std::chrono::steady_clock;
 using std::chrono::milliseconds;
 
-}  // namespace
+// Waits until the child has ended (without reaping it) or the deadline has
+// passed; true when it has ended.
+bool ends_before(pid_t pid, Steady::time_point deadline) {
+  // The system call itself: this glibc declares its wrapper without C linkage.
+  const int process = static_cast<int>(syscall(SYS_pidfd_open, pid, 0));
+  if (process < 0)
+    throw std::runtime_error(std::string("pidfd_open: ") + std::strerror(errno));
+  pollfd ended{process, POLLIN, 0};
+  int ready = 0;
+  do {
+    ready = poll(&ended, 1, static_cast<int>(left_until(deadline).count()));
+  } while (ready < 0 && errno == EINTR);
+  close(process);
+  return ready > 0;
+}
 
-PipedRun run_piped(const std::vector<std::string>& argv, const std::string& cwd,
-                   const Environment& environment, const std::string& stdin_bytes,
-                   milliseconds timeout) {
+// The program with its standard streams on pipes; the reading ends of the
+// outputs that `closed` names are closed before it starts.
+PipedRun run_over_pipes(const std::vector<std::string>& argv, const std::string& cwd,
+                        const Environment& environment, const std::string& stdin_bytes,
+                        milliseconds timeout, std::optional<ClosedOutputs> closed) {
   Launch launch(argv, cwd, environment);
   int in[2], out[2], err[2];
   if (pipe2(in, O_CLOEXEC) != 0 || pipe2(out, O_CLOEXEC) != 0 || pipe2(err, O_CLOEXEC) != 0) {
     throw std::runtime_error(std::string("pipe: ") + std::strerror(errno));
+  }
+  // Closed before the fork: the child holds no reading end either.
+  if (closed) {
+    close(out[0]);
+    out[0] = -1;
+  }
+  if (closed == ClosedOutputs::output_and_error) {
+    close(err[0]);
+    err[0] = -1;
   }
   const pid_t pid = fork();
   if (pid < 0)
@@ -49,8 +77,10 @@ PipedRun run_piped(const std::vector<std::string>& argv, const std::string& cwd,
   close(err[1]);
   // A program that stops reading must not end the test with SIGPIPE.
   std::signal(SIGPIPE, SIG_IGN);
-  for (int fd : {in[1], out[0], err[0]})
-    set_nonblocking(fd);
+  for (int fd : {in[1], out[0], err[0]}) {
+    if (fd >= 0)
+      set_nonblocking(fd);
+  }
 
   PipedRun run;
   std::string_view to_write = stdin_bytes;
@@ -98,6 +128,9 @@ PipedRun run_piped(const std::vector<std::string>& argv, const std::string& cwd,
     if (fd >= 0)
       close(fd);
   }
+  // Outputs closed early leave only the end of the process to wait for.
+  if (!timed_out && !ends_before(pid, deadline))
+    timed_out = true;
   // At the timeout the whole group goes: whatever the program started, and
   // whatever it traces.
   if (timed_out)
@@ -107,6 +140,20 @@ PipedRun run_piped(const std::vector<std::string>& argv, const std::string& cwd,
   }
   run.status = timed_out ? -1 : exit_status(wait_status);
   return run;
+}
+
+}  // namespace
+
+PipedRun run_piped(const std::vector<std::string>& argv, const std::string& cwd,
+                   const Environment& environment, const std::string& stdin_bytes,
+                   milliseconds timeout) {
+  return run_over_pipes(argv, cwd, environment, stdin_bytes, timeout, std::nullopt);
+}
+
+PipedRun run_with_closed_outputs(ClosedOutputs closed, const std::vector<std::string>& argv,
+                                 const std::string& cwd, const Environment& environment,
+                                 const std::string& stdin_bytes, milliseconds timeout) {
+  return run_over_pipes(argv, cwd, environment, stdin_bytes, timeout, closed);
 }
 
 }  // namespace quibol

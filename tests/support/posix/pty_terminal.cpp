@@ -4,6 +4,9 @@
 #include <cerrno>
 #include <csignal>
 #include <cstring>
+#include <fstream>
+#include <iterator>
+#include <map>
 #include <stdexcept>
 #include <thread>
 
@@ -11,6 +14,7 @@
 #include <poll.h>
 #include <pty.h>
 #include <sys/ioctl.h>
+#include <sys/syscall.h>
 #include <sys/wait.h>
 #include <termios.h>
 #include <unistd.h>
@@ -289,9 +293,26 @@ void PtyTerminal::reap(bool block) {
     status_ = exit_status(wait_status);
 }
 
+namespace {
+
+// The state of the process's main thread as /proc tells it: 'R' running,
+// 'S' asleep, ...; 0 when it has gone.
+char main_thread_state(pid_t pid) {
+  std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
+  const std::string line((std::istreambuf_iterator<char>(stat)), std::istreambuf_iterator<char>());
+  // The name in parentheses may hold anything; the state follows the last ')'.
+  const std::size_t name_end = line.rfind(')');
+  return name_end == std::string::npos || name_end + 2 >= line.size() ? 0 : line[name_end + 2];
+}
+
+}  // namespace
+
 void PtyTerminal::signal(int signal_number) {
-  if (pid_ > 0 && !status_)
-    ::kill(pid_, signal_number);
+  if (pid_ <= 0 || status_)
+    return;
+  if (!wait_until([&] { return main_thread_state(pid_) == 'S'; }))
+    ADD_FAILURE() << "the program never waited; signalled all the same";
+  ::kill(pid_, signal_number);
 }
 
 void PtyTerminal::resize(TerminalSize size) {
@@ -335,6 +356,21 @@ bool PtyTerminal::wait_until(const std::function<bool()>& condition, millisecond
 
 bool PtyTerminal::wait_for_text(int row, int column, std::string_view utf8, milliseconds timeout) {
   return wait_until([&] { return terminal_.text_at(row, column, utf8); }, timeout);
+}
+
+bool PtyTerminal::wait_for_cursor(int row, int column, bool visible, milliseconds timeout) {
+  return wait_until(
+      [&] {
+        return terminal_.cursor_row() == row && terminal_.cursor_column() == column &&
+               terminal_.cursor_visible() == visible;
+      },
+      timeout);
+}
+
+void PtyTerminal::write_after_exit(std::string_view bytes) {
+  if (!status_ || !hung_up_)
+    ADD_FAILURE() << "the program still runs; wait_exit first";
+  terminal_.feed(bytes);
 }
 
 bool PtyTerminal::in_raw_mode() const {

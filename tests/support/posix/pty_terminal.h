@@ -111,7 +111,10 @@ class PtyTerminal {
 
   // Types the bytes (raw: "\r" is Enter, "\x1bOP" is F1).
   void send(std::string_view bytes);
-  // Sends the program the signal, as a closing terminal or `kill` would.
+  // Sends the program the signal, as a closing terminal or `kill` would,
+  // once the program waits (its main thread asleep: for a key, a pause, a
+  // file), as a sysop's Ctrl+C comes while it waits. What it did before the
+  // wait, after its last write that the test has seen, is done by then.
   void signal(int signal_number);
   // The window changes size: the emulator's first, then the pseudo-terminal's,
   // which sends the program SIGWINCH.
@@ -122,6 +125,11 @@ class PtyTerminal {
                   std::chrono::milliseconds timeout = default_timeout);
   bool wait_for_text(int row, int column, std::string_view utf8,
                      std::chrono::milliseconds timeout = default_timeout);
+  // Waits until the cursor stands at the row and column, shown or hidden.
+  // A frame moves the cursor last, so this is also the wait for the whole
+  // of the frame that brings it there.
+  bool wait_for_cursor(int row, int column, bool visible,
+                       std::chrono::milliseconds timeout = default_timeout);
   // Waits until the program has switched echo and line mode off, so that
   // what is typed from now on reaches it as keys.
   bool wait_for_raw_mode(std::chrono::milliseconds timeout = default_timeout);
@@ -132,6 +140,11 @@ class PtyTerminal {
   // status, 128 plus the signal number for a signal, -1 if it still runs.
   int wait_exit(std::chrono::milliseconds timeout = default_timeout);
 
+  // Once the program has ended: the bytes reach the terminal as what runs
+  // on it next (the shell's prompt) writes them, from where the program
+  // left the cursor.
+  void write_after_exit(std::string_view bytes);
+
   // What the program wrote to standard error when it is kept apart; whole
   // once wait_exit has returned.
   const std::string& error_output() const { return error_output_; }
@@ -140,6 +153,9 @@ class PtyTerminal {
   std::string row_text(int row) const { return terminal_.row_text(row); }
   std::string screen_text() const { return terminal_.screen_text(); }
   bool screen_contains(std::string_view utf8) const { return terminal_.screen_contains(utf8); }
+  bool text_at(int row, int column, std::string_view utf8) const {
+    return terminal_.text_at(row, column, utf8);
+  }
   TerminalCell cell(int row, int column) const { return terminal_.cell(row, column); }
   int cursor_row() const { return terminal_.cursor_row(); }
   int cursor_column() const { return terminal_.cursor_column(); }
