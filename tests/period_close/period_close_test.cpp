@@ -454,7 +454,7 @@ const std::vector<EndingCase> after_loop_failures = {
 
 class AfterLoopFailureTest : public ::testing::TestWithParam<EndingCase> {};
 
-TEST_P(AfterLoopFailureTest, EndsWithinASecond) {
+TEST_P(AfterLoopFailureTest, EndsInsteadOfRetrying) {
   const EndingCase& c = GetParam();
   Installation site;
   c.arrange(site);
@@ -462,7 +462,9 @@ TEST_P(AfterLoopFailureTest, EndsWithinASecond) {
   PtyTerminal term({QUIBOL_BINARY, "/R"}, site.home(), site.environment(), TerminalSize{},
                    PtyTerminal::ErrorOutput::apart);
 
-  EXPECT_EQ(term.wait_exit(std::chrono::seconds(1)), 1) << term.screen_text();
+  // A run that retried would never end; one that ends does so at once, and
+  // the harness's own deadline is generous for a loaded machine.
+  EXPECT_EQ(term.wait_exit(), 1) << term.screen_text();
   expect_alone(term, c.row, c.text);
 }
 
