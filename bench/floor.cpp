@@ -1,5 +1,6 @@
-// quibol-bench-floor close|close-nosync|close-staged|list: the least that
-// the period close and the players list have to ask of the system, to
+// quibol-bench-floor close|close-nosync|close-staged|list|read: the least
+// that the period close, the players list and quibol-check have to ask of
+// the system, to
 // measure QUIBOL's operations against. Run like quibol: in the home
 // directory, with QUIBOL_DRIVE_C naming drive C.
 //
@@ -21,9 +22,13 @@
 //   list          open the record, read it in 128-byte blocks, close it; one
 //                 write per value and per line end into PLAYERS.LST (empty
 //                 values are not written at all)
+//   read          list the data directory once; then open the record, read
+//                 it to its end in 128-byte blocks, close it: the least a
+//                 look at the board that changes nothing asks
 //
 // It knows nothing of DOS paths beyond the drive letter, of case, of the
 // field rule or of numbers: the files are those the generator wrote.
+#include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -35,6 +40,7 @@
 #include <cstring>
 #include <exception>
 #include <string>
+#include <stdexcept>
 #include <system_error>
 
 namespace {
@@ -324,6 +330,35 @@ void players_list() {
     fail(list_path);
 }
 
+void read_board() {
+  const std::string directory = read_data_directory();
+  DIR* listing = ::opendir(directory.c_str());
+  if (listing == nullptr)
+    fail(directory);
+  std::size_t names = 0;
+  while (::readdir(listing) != nullptr)
+    ++names;
+  ::closedir(listing);
+  Input index(directory + "QUIBOL.IDX");
+  std::size_t bytes = 0;
+  while (!index.at_end()) {
+    const std::string path = directory + index.read_line() + ".DAT";
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0)
+      fail(path);
+    char block[block_size];
+    for (ssize_t n; (n = ::read(fd, block, block_size)) != 0;) {
+      if (n < 0)
+        fail(path);
+      bytes += static_cast<std::size_t>(n);
+    }
+    ::close(fd);
+  }
+  index.close();
+  if (names == 0 || bytes == 0)
+    throw std::runtime_error("nothing was read");
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -337,8 +372,10 @@ int main(int argc, char** argv) {
       staged_close();
     } else if (what == "list") {
       players_list();
+    } else if (what == "read") {
+      read_board();
     } else {
-      std::fprintf(stderr, "usage: %s close|close-nosync|close-staged|list\n", argv[0]);
+      std::fprintf(stderr, "Usage: %s close|close-nosync|close-staged|list|read\n", argv[0]);
       return 2;
     }
   } catch (const std::exception& error) {

@@ -188,6 +188,8 @@ void generate_installation(const Layout& layout, int players, std::uint64_t seed
   write_file(layout.data() / "QUIBOL.IDX", crlf_lines(ids));
   const std::array<std::string, 3> winner_status = {"NO WINNER", "0", "X"};
   write_file(layout.data() / "WINNER.DAT", crlf_lines(winner_status));
+  // A board that has been closed before has the bulletin of its last close.
+  write_file(layout.data() / "QUIBOL.BUL", last_bulletin);
   for (const std::string& id : ids)
     write_file(layout.data() / (id + ".DAT"), crlf_lines(player_record(id, seed)));
 }

@@ -5,7 +5,7 @@
 //   <root>/home/QUIBOL.CFG                the Wildcat home directory (the cwd)
 //   <root>/drive/                         drive C (QUIBOL_DRIVE_C)
 //   <root>/drive/WILDCAT/QUIBOL/          C:\WILDCAT\QUIBOL\, the data directory
-//       QUIBOL.IDX  WINNER.DAT  <id>.DAT ...
+//       QUIBOL.IDX  WINNER.DAT  QUIBOL.BUL  <id>.DAT ...
 //
 // The same player count and seed always give the same bytes.
 #pragma once
@@ -21,6 +21,8 @@ namespace quibol::bench {
 inline constexpr const char* data_directory_line = "C:\\WILDCAT\\QUIBOL\\";
 inline constexpr int record_lines = 15;
 inline constexpr int config_lines = 17;
+// The bulletin an installation has from its last close.
+inline constexpr const char* last_bulletin = "@CLS@ last week's bulletin\r\n@PAUSE@\r\n";
 
 struct Layout {
   std::filesystem::path root;

@@ -113,7 +113,7 @@ TEST_F(BenchInstallation, IndexNamesEveryRecordOnceInListingOrder) {
   const std::vector<std::string> index = ids();
   ASSERT_EQ(index.size(), static_cast<std::size_t>(players));
   EXPECT_TRUE(std::is_sorted(index.begin(), index.end()));
-  std::set<std::string> expected_files = {"QUIBOL.IDX", "WINNER.DAT"};
+  std::set<std::string> expected_files = {"QUIBOL.BUL", "QUIBOL.IDX", "WINNER.DAT"};
   for (const std::string& id : index) {
     EXPECT_GE(id.size(), 1u);
     EXPECT_LE(id.size(), 8u);
@@ -169,7 +169,7 @@ TEST_F(BenchInstallation, FloorCloseResetsEveryRecordLikeThePeriodClose) {
       std::fill(expected.begin() + 3, expected.begin() + 13, std::string(1, '0'));
       EXPECT_EQ(read_file(layout.data() / (id + ".DAT")), crlf_lines(expected)) << id;
     }
-    EXPECT_TRUE(fs::exists(layout.data() / "QUIBOL.BUL"));
+    EXPECT_NE(read_file(layout.data() / "QUIBOL.BUL"), last_bulletin);
     EXPECT_FALSE(fs::exists(layout.data() / "QUIBOL.$$$"));
   }
 }

@@ -187,7 +187,8 @@ void check_closed(const Layout& layout, int players, bool with_bulletin) {
     if (bytes != crlf_lines(expected) || ++changed_bank > 1)
       throw std::runtime_error("record " + id + " was not reset as a period close resets it");
   }
-  if (with_bulletin && (changed_bank != 1 || !fs::exists(layout.data() / "QUIBOL.BUL")))
+  if (with_bulletin &&
+      (changed_bank != 1 || read_file(layout.data() / "QUIBOL.BUL") == last_bulletin))
     throw std::runtime_error("the period close wrote no award or no bulletin");
   for (const fs::directory_entry& entry : fs::directory_iterator(layout.data())) {
     if (entry.path().extension() != ".DAT" && entry.path().filename() != "QUIBOL.IDX" &&
@@ -260,6 +261,21 @@ Measured measure(const Options& options, int players) {
       const Sample sample = launch(list.home(), {quibol, "/B"}, true, list.drive());
       note("quibol /B on a terminal", sample);
       result.samples["quibol /B pty"].push_back(sample);
+    }
+  }
+  // The look at the board that changes nothing, on the same installation.
+  std::vector<Variant> check_variants = {
+      {"quibol-check", {QUIBOL_CHECK_BINARY}, true},
+      {"quibol-check --all", {QUIBOL_CHECK_BINARY, "--all"}, true},
+      {"floor read", {QUIBOL_BENCH_FLOOR, "read"}, false},
+  };
+  if (options.floors_only)
+    check_variants.erase(check_variants.begin(), check_variants.begin() + 2);
+  for (int run = 0; run < options.runs; ++run) {
+    for (const Variant& variant : check_variants) {
+      const Sample sample = launch(list.home(), variant.command, false, list.drive());
+      note(variant.name, sample);
+      result.samples[variant.name].push_back(sample);
     }
   }
   fs::remove_all(close_root);
@@ -394,6 +410,27 @@ std::string report(const Options& options, const std::vector<Measured>& results,
           << fixed(median_of(samples, &Sample::system_ms), 1) << " | " << max_rss(samples)
           << " KB |\n";
     }
+  }
+  out << "\nThe look at the board (medians, wall time in ms):\n\n";
+  if (!options.floors_only) {
+    out << "| Players | quibol-check | floor read | ratio | quibol-check --all | ratio | peak RSS | "
+           "peak RSS --all |\n|---:|---:|---:|---:|---:|---:|---:|---:|\n";
+  } else {
+    out << "| Players | floor read |\n|---:|---:|\n";
+  }
+  for (const Measured& m : results) {
+    auto wall = [&](const char* name) { return median_of(m.samples.at(name), &Sample::wall_ms); };
+    const double floor = wall("floor read");
+    if (options.floors_only) {
+      out << "| " << m.players << " | " << fixed(floor, 1) << " |\n";
+      continue;
+    }
+    const double check = wall("quibol-check");
+    const double all = wall("quibol-check --all");
+    out << "| " << m.players << " | " << fixed(check, 1) << " | " << fixed(floor, 1) << " | "
+        << ratio(check, floor) << " | " << fixed(all, 1) << " | " << ratio(all, floor) << " | "
+        << max_rss(m.samples.at("quibol-check")) << " KB | "
+        << max_rss(m.samples.at("quibol-check --all")) << " KB |\n";
   }
   if (!help_pty.empty()) {
     out << "\nquibol /? on a terminal: first byte after "

@@ -1,5 +1,6 @@
 #include "base/cp437.h"
 
+#include <algorithm>
 #include <array>
 #include <optional>
 
@@ -149,7 +150,19 @@ std::string utf8_to_cp437(const std::string& utf8) {
   return out;
 }
 
+namespace {
+
+bool is_ascii(const std::string& text) {
+  return std::all_of(text.begin(), text.end(),
+                     [](char c) { return static_cast<unsigned char>(c) < 0x80; });
+}
+
+}  // namespace
+
 std::string dos_name_to_utf8(const std::string& dos_name) {
+  // Most names are ASCII, which both spell alike.
+  if (is_ascii(dos_name))
+    return dos_name;
   std::string out;
   out.reserve(dos_name.size());
   for (const char c : dos_name) {
@@ -182,6 +195,8 @@ std::string escaped_unless_utf8(const std::string& bytes) {
 }
 
 std::string dos_spelling_of(const std::string& host_name) {
+  if (is_ascii(host_name))
+    return host_name;
   std::string out;
   out.reserve(host_name.size());
   std::size_t at = 0;

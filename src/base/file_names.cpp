@@ -120,8 +120,11 @@ bool is_listed_player_id(const std::string& id) {
 }
 
 FileName parse_file_name(const std::string& host_name) {
-  if (const std::optional<FileName> own = own_name(host_name))
-    return *own;
+  // Every name of the program's own begins so; no name of the board does.
+  if (host_name.starts_with('~')) {
+    if (const std::optional<FileName> own = own_name(host_name))
+      return *own;
+  }
   // As a DOS listing shows the name: in capitals.
   const std::string dos = to_upper(dos_spelling_of(host_name));
   static constexpr std::pair<const char*, FileKind> board_files[] = {

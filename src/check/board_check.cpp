@@ -111,7 +111,9 @@ class Look {
   void scan_data_directory() {
     bool journal = false;
     long staged = 0;
-    fs_.visit_names(board_.data_host, [&](const std::string& name) {
+    // The directory is read once: every record is found among its names.
+    std::vector<std::string> leftovers;
+    for (const std::string& name : files_.paths().names_in(board_.data_host)) {
       const FileName file = parse_file_name(name);
       const Text shown = dos_spelling_of(name);
       switch (file.kind) {
@@ -132,8 +134,7 @@ class Look {
           break;
         case FileKind::temporary:
         case FileKind::spare:
-          find(FindingKind::leftover, about_file(shown), "a run that was stopped left it behind",
-               "the next run that clears up after a stopped one removes it");
+          leftovers.push_back(shown);
           break;
         case FileKind::bulletin:
           board_.bulletin_present = true;
@@ -148,7 +149,12 @@ class Look {
         case FileKind::other:
           break;
       }
-    });
+    }
+    std::sort(leftovers.begin(), leftovers.end());
+    for (const Text& leftover : leftovers) {
+      find(FindingKind::leftover, about_file(leftover), "a run that was stopped left it behind",
+           "the next run that clears up after a stopped one removes it");
+    }
     if (journal) {
       find(FindingKind::interrupted_close, about_file(journal_file_name),
            "a period close was committed by a run that was stopped: the next run (/R, /U or /B) "
@@ -200,18 +206,23 @@ class Look {
     }
   }
 
-  // Where the player stands among those kept: by score, ties to the one
-  // listed first.
+  static bool ahead(std::int16_t score, const Standing& other) { return score > other.score; }
+
+  // Where the player stands among the first `top`: by score, ties to the one
+  // listed first. Every player is kept in index order when all are ranked,
+  // and sorted once at the end.
   void rank(Standing standing) {
     ++board_.ranked;
     auto& kept = board_.standings;
-    const auto at = std::upper_bound(
-        kept.begin(), kept.end(), standing.score,
-        [](std::int16_t score, const Standing& other) { return score > other.score; });
-    if (!scope_.all && static_cast<std::size_t>(at - kept.begin()) >= scope_.top)
+    if (scope_.all) {
+      kept.push_back(std::move(standing));
+      return;
+    }
+    const auto at = std::upper_bound(kept.begin(), kept.end(), standing.score, ahead);
+    if (static_cast<std::size_t>(at - kept.begin()) >= scope_.top)
       return;
     kept.insert(at, std::move(standing));
-    if (!scope_.all && kept.size() > scope_.top)
+    if (kept.size() > scope_.top)
       kept.pop_back();
   }
 
@@ -308,6 +319,11 @@ class Look {
       look_at(*line);
     }
     files_.close_all();
+    if (scope_.all) {
+      std::stable_sort(
+          board_.standings.begin(), board_.standings.end(),
+          [](const Standing& a, const Standing& b) { return ahead(a.score, b); });
+    }
     for (std::size_t n = 0; n < board_.standings.size(); ++n)
       board_.standings[n].rank = static_cast<long>(n + 1);
     for (const Text& id : records_) {

@@ -48,7 +48,8 @@ class HostFile {
   virtual void truncate(std::uint64_t length) = 0;
   // Flushes the file's data to the disk.
   virtual void sync() = 0;
-  // The owner and permission bits of the open file.
+  // The owner and permission bits of the open file, as they were when an
+  // existing file was opened.
   virtual FileOwner owner() = 0;
   // Gives the open file the permission bits, and the owner and group where
   // this process may set them (as root it always may; otherwise an owner it

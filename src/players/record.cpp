@@ -1,5 +1,7 @@
 #include "players/record.h"
 
+#include <algorithm>
+
 #include "base/error.h"
 #include "base/file_names.h"
 
@@ -11,7 +13,9 @@ namespace {
 // value: a quote may have taken in line ends, or byte 26, which ends the
 // file for every reader once it stands in a line of its own.
 bool ended_in_place(const Field& field) {
-  return field.at_line_end && field.text.find_first_of("\r\n\x1a") == Text::npos;
+  return field.at_line_end && std::none_of(field.text.begin(), field.text.end(), [](char c) {
+           return c == '\r' || c == '\n' || c == '\x1a';
+         });
 }
 
 Text without_leading_blanks(const Text& line) {
@@ -56,9 +60,9 @@ RecordRead read_values(Files& files, int file_number, const Text& path, int coun
   bool midway_reached = false;
   try {
     for (int n = 0; n < count; ++n) {
-      const Field value = files.read_field(file_number);
+      Field value = files.read_field(file_number);
       shifted = shifted || !ended_in_place(value);
-      record.values.push_back(value.text);
+      record.values.push_back(std::move(value.text));
       if (n == field::times_lost && midway) {
         midway();
         midway_reached = true;

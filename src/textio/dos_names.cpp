@@ -32,7 +32,7 @@ bool same_without_case(const std::string& a, const std::string& b) {
 }
 
 bool has_wildcard(const std::string& name) {
-  return name.find_first_of("*?") != std::string::npos;
+  return std::any_of(name.begin(), name.end(), [](char c) { return c == '*' || c == '?'; });
 }
 
 namespace {

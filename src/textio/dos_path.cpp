@@ -1,5 +1,6 @@
 #include "textio/dos_path.h"
 
+#include <string_view>
 #include <utility>
 #include <vector>
 
@@ -44,8 +45,76 @@ std::optional<std::string> DosPaths::unmapped_drive(const std::string& dos_path)
   return drive_variable(dos_path[0]) + " names " + *drive + ", which is no directory";
 }
 
+namespace {
+
+// The key of a directory's names: its host path without a final separator.
+std::string directory_key(const std::string& directory) {
+  std::string key = directory.empty() ? "." : directory;
+  while (key.size() > 1 && key.back() == '/')
+    key.pop_back();
+  return key;
+}
+
+void add_folded(std::map<std::string, std::string>& folded, const std::string& entry) {
+  const std::string key = fold_case(dos_spelling_of(entry));
+  const auto [at, added] = folded.emplace(key, entry);
+  if (!added && entry < at->second)
+    at->second = entry;
+}
+
+}  // namespace
+
+const std::unordered_set<std::string>& DosPaths::names_in(const std::string& directory) const {
+  const KnownNames* known = read_names(directory);
+  if (!known)
+    raise(Error(ErrorKind::path_not_found).doing("list", directory).because("no such directory"));
+  return known->exact;
+}
+
+DosPaths::KnownNames* DosPaths::known_names(const std::string& directory) const {
+  const auto found = known_->find(directory_key(directory));
+  return found == known_->end() ? nullptr : &found->second;
+}
+
+DosPaths::KnownNames* DosPaths::read_names(const std::string& directory) const {
+  if (KnownNames* known = known_names(directory))
+    return known;
+  KnownNames known;
+  try {
+    fs_.visit_names(directory.empty() ? "." : directory,
+                    [&](const std::string& entry) { known.exact.insert(entry); });
+  } catch (const Error& error) {
+    // A directory that is not there holds nothing to match; one that cannot
+    // be read is a failure of its own.
+    if (error.kind() == ErrorKind::file_not_found || error.kind() == ErrorKind::path_not_found)
+      return nullptr;
+    throw;
+  }
+  return &known_->emplace(directory_key(directory), std::move(known)).first->second;
+}
+
+std::optional<std::string> DosPaths::spelling_from(KnownNames& known,
+                                                   const std::string& dos_name) {
+  const std::string utf8 = dos_name_to_utf8(dos_name);
+  if (known.exact.count(utf8))
+    return utf8;
+  if (known.exact.count(dos_name))
+    return dos_name;
+  if (!known.folded) {
+    known.folded.emplace();
+    for (const std::string& entry : known.exact)
+      add_folded(*known.folded, entry);
+  }
+  const auto match = known.folded->find(fold_case(dos_name));
+  if (match == known.folded->end())
+    return std::nullopt;
+  return match->second;
+}
+
 std::optional<std::string> DosPaths::spelling_in(const std::string& directory,
                                                  const std::string& dos_name) const {
+  if (KnownNames* known = known_names(directory))
+    return spelling_from(*known, dos_name);
   const std::string utf8 = dos_name_to_utf8(dos_name);
   if (fs_.type_of(joined(directory, utf8)) != EntryType::none)
     return utf8;
@@ -57,34 +126,25 @@ std::optional<std::string> DosPaths::other_spelling_in(const std::string& direct
   if (dos_name_to_utf8(dos_name) != dos_name &&
       fs_.type_of(joined(directory, dos_name)) != EntryType::none)
     return dos_name;
-
-  const std::string listed = directory.empty() ? "." : directory;
-  auto found = folded_->find(listed);
-  if (found == folded_->end()) {
-    FoldedNames names;
-    try {
-      fs_.visit_names(listed, [&](const std::string& entry) {
-        const std::string key = fold_case(dos_spelling_of(entry));
-        const auto [at, added] = names.emplace(key, entry);
-        if (!added && entry < at->second)
-          at->second = entry;
-      });
-    } catch (const Error& error) {
-      // A directory that is not there holds nothing to match; one that
-      // cannot be read is a failure of its own.
-      if (error.kind() == ErrorKind::file_not_found || error.kind() == ErrorKind::path_not_found)
-        return std::nullopt;
-      throw;
-    }
-    found = folded_->emplace(listed, std::move(names)).first;
-  }
-  const auto match = found->second.find(fold_case(dos_name));
-  if (match == found->second.end())
+  KnownNames* known = read_names(directory);
+  if (!known)
     return std::nullopt;
-  return match->second;
+  return spelling_from(*known, dos_name);
 }
 
 std::string DosPaths::to_host(const std::string& dos_path) const {
+  // A name in a directory whose names are known: found among them.
+  if (!known_dos_->empty()) {
+    const auto separator = dos_path.find_last_of("\\/");
+    if (separator != std::string::npos) {
+      const auto directory = known_dos_->find(std::string_view(dos_path).substr(0, separator + 1));
+      const std::string name = dos_path.substr(separator + 1);
+      if (directory != known_dos_->end() && !name.empty() && name != "." && name != "..") {
+        return joined(directory->second.host, spelling_from(*directory->second.names, name)
+                                                  .value_or(dos_name_to_utf8(name)));
+      }
+    }
+  }
   std::size_t i = 0;
   std::string host;
   if (std::optional<std::string> drive = drive_of(dos_path)) {
@@ -122,7 +182,15 @@ std::string DosPaths::to_host(const std::string& dos_path) const {
         components.empty() ? parent : joined(parent, dos_name_to_utf8(components.back()));
     const bool last_is_a_name =
         !components.empty() && components.back() != "." && components.back() != "..";
-    if (!components.empty() && fs_.type_of(exact) != EntryType::none) {
+    KnownNames* known = last_is_a_name ? known_names(parent) : nullptr;
+    if (known) {
+      // The names of the directory are known already: no look is needed.
+      host = joined(parent, spelling_from(*known, components.back())
+                                .value_or(dos_name_to_utf8(components.back())));
+      const auto separator = dos_path.find_last_of("\\/");
+      if (separator != std::string::npos)
+        known_dos_->try_emplace(dos_path.substr(0, separator + 1), KnownDirectory{parent, known});
+    } else if (!components.empty() && fs_.type_of(exact) != EntryType::none) {
       host = exact;
     } else if (last_is_a_name &&
                (components.size() == 1 || fs_.type_of(parent) == EntryType::directory)) {

@@ -16,14 +16,17 @@
 //   name is made.
 // A directory is read at most once for the case-blind match, from the first
 // name that it does not hold as spelt: what it held is kept for the rest of
-// the run, folded, so that a pass over many ids without records costs one
-// reading. A directory that cannot be read raises, as a missing one does not.
+// the run, as it is and folded, and every later name in it is looked up
+// there, so that a pass over many ids without records costs one reading. A
+// directory that cannot be read raises, as a missing one does not.
 #pragma once
 
 #include <map>
 #include <memory>
 #include <optional>
 #include <string>
+#include <unordered_set>
+#include <vector>
 
 #include "host/files.h"
 #include "host/process.h"
@@ -50,6 +53,19 @@ class DosPaths {
   };
   static Split split_last(const std::string& dos_path);
 
+  // Every name a host directory holds, read once: from then on a name in it
+  // is looked up among them, with no look at the disk. A directory that is
+  // not there raises path-not-found.
+  const std::unordered_set<std::string>& names_in(const std::string& directory) const;
+
+  // A directory's names: as they are, and by their folded DOS spelling (the
+  // first in byte order of those that fold alike), which is made the first
+  // time a name is not there as spelt.
+  struct KnownNames {
+    std::unordered_set<std::string> exact;
+    std::optional<std::map<std::string, std::string>> folded;
+  };
+
  private:
   // The host directory of the path's drive letter, if it begins with one.
   std::optional<std::string> drive_of(const std::string& dos_path) const;
@@ -61,12 +77,25 @@ class DosPaths {
   // then its folded case.
   std::optional<std::string> other_spelling_in(const std::string& directory,
                                                const std::string& dos_name) const;
+  KnownNames* known_names(const std::string& directory) const;
+  // The known names, read when they are not known yet; none for a directory
+  // that is not there.
+  KnownNames* read_names(const std::string& directory) const;
+  static std::optional<std::string> spelling_from(KnownNames& known, const std::string& dos_name);
+  // The host directory of a DOS path's directory whose names are known.
+  struct KnownDirectory {
+    std::string host;
+    KnownNames* names;
+  };
 
-  // Each directory read for a case-blind match: its names by their folded
-  // DOS spelling. Shared by the copies of the object.
-  using FoldedNames = std::map<std::string, std::string>;
-  std::shared_ptr<std::map<std::string, FoldedNames>> folded_ =
-      std::make_shared<std::map<std::string, FoldedNames>>();
+  // Each directory whose names are known: read for a case-blind match, or
+  // remembered. Shared by the copies of the object.
+  std::shared_ptr<std::map<std::string, KnownNames>> known_ =
+      std::make_shared<std::map<std::string, KnownNames>>();
+  // The DOS directories of the paths that led to those directories, so that
+  // the next name in one costs a look among its names and no more.
+  std::shared_ptr<std::map<std::string, KnownDirectory, std::less<>>> known_dos_ =
+      std::make_shared<std::map<std::string, KnownDirectory, std::less<>>>();
 
   FileSystem& fs_;
   ProcessEnvironment& processes_;

@@ -288,10 +288,25 @@ Error Files::failure_on(int number, ErrorKind kind, const std::string& action,
   return failure(kind, action, file.host_path, reason).named(file.dos_name);
 }
 
-void Files::add_byte(Open& file, Text& text, int byte) {
-  if (text.size() == max_text_length)
+std::string_view Files::run_before(Open& file, std::string_view stops) {
+  if (peek_byte(file) < 0)
+    return {};
+  std::array<bool, 256> stop_at{};
+  for (const char c : stops)
+    stop_at[static_cast<unsigned char>(c)] = true;
+  const char* begin = file.block.data() + file.block_next;
+  const char* end = file.block.data() + file.block_length;
+  const char* stop = begin;
+  while (stop < end && !stop_at[static_cast<unsigned char>(*stop)])
+    ++stop;
+  return {begin, static_cast<std::size_t>(stop - begin)};
+}
+
+void Files::take(Open& file, Text& text, std::string_view run) {
+  if (text.size() + run.size() > max_text_length)
     fail(file, ErrorKind::text_too_long, "read", "a line longer than 32,750 bytes");
-  text += static_cast<char>(byte);
+  text.append(run);
+  file.block_next += run.size();
 }
 
 int Files::peek_byte(Open& file) {
@@ -360,20 +375,21 @@ WholeLine Files::read_whole_line(int number) {
     fail(file, ErrorKind::input_past_end, "read", "too few lines");
   WholeLine line;
   for (;;) {
+    const std::string_view run = run_before(file, "\r\x1a");
+    line.over_limit = line.over_limit || line.text.size() + run.size() > max_text_length;
+    if (!line.over_limit)
+      line.text.append(run);
+    file.block_next += run.size();
     byte = peek_byte(file);
     // A byte 26 stays where it is and so ends the data for every later read.
     if (byte < 0 || byte == end_of_data)
       break;
-    next_byte(file);
     if (byte == '\r') {
+      next_byte(file);
       if (peek_byte(file) == '\n')
         next_byte(file);
       break;
     }
-    if (line.text.size() == max_text_length)
-      line.over_limit = true;
-    if (!line.over_limit)
-      line.text += static_cast<char>(byte);
   }
   if (line.over_limit)
     line.text.clear();
@@ -394,12 +410,14 @@ Field Files::read_field(int number) {
     // Everything up to the closing quote is the field: CR, LF, comma and
     // byte 26 included.
     for (;;) {
-      byte = next_byte(file);
+      take(file, field.text, run_before(file, "\""));
+      byte = peek_byte(file);
       if (byte < 0)
         return field;
-      if (byte == '"')
+      if (byte == '"') {
+        next_byte(file);
         break;
-      add_byte(file, field.text, byte);
+      }
     }
     for (byte = peek_byte(file); byte == ' ' || byte == '\t' || byte == '\n';
          byte = peek_byte(file)) {
@@ -419,10 +437,15 @@ Field Files::read_field(int number) {
     return field;
   }
 
+  constexpr std::string_view ends_or_dropped = ",\r\x1a\t\n";
   for (;;) {
+    take(file, field.text, run_before(file, ends_or_dropped));
     byte = peek_byte(file);
     if (byte < 0 || byte == end_of_data)
       return field;
+    // The block ended inside the field: the next one goes on with it.
+    if (ends_or_dropped.find(static_cast<char>(byte)) == std::string_view::npos)
+      continue;
     next_byte(file);
     if (byte == ',') {
       field.at_line_end = false;
@@ -433,8 +456,7 @@ Field Files::read_field(int number) {
         next_byte(file);
       return field;
     }
-    if (byte != '\t' && byte != '\n')
-      add_byte(file, field.text, byte);
+    // Tabs and LFs are dropped.
   }
 }
 

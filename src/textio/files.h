@@ -11,6 +11,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "base/error.h"
@@ -148,7 +149,12 @@ class Files {
   // Raises the failure of the open file, named.
   [[noreturn]] static void fail(Open& file, ErrorKind kind, const std::string& action,
                                 const std::string& reason);
-  static void add_byte(Open& file, Text& text, int byte);
+  // The bytes of the current block from the read position up to the first
+  // of `stops`, or to the block's end; none at the end of the data.
+  std::string_view run_before(Open& file, std::string_view stops);
+  // Appends the run to the text and reads past it; a text that would grow
+  // beyond the limit raises text-too-long.
+  static void take(Open& file, Text& text, std::string_view run);
   void commit(Open& file);
   void commit_staged(Open& file);
   void drop_replacement(Open& file);

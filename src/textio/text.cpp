@@ -121,6 +121,14 @@ double decimal_value(const Text& text, std::size_t i) {
   }
   if (digits.empty())
     return 0;
+  // A whole number of up to 15 digits is exact as a double: no conversion
+  // is needed to find it.
+  if (scale + exponent == 0 && digits.size() <= 15) {
+    double whole = 0;
+    for (const char digit : digits)
+      whole = whole * 10 + (digit - '0');
+    return negative ? -whole : whole;
+  }
 
   const std::string scaled = digits + "e" + std::to_string(scale + exponent);
   double value = std::strtod(scaled.c_str(), nullptr);

@@ -7,6 +7,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <functional>
+#include <optional>
 #include <string_view>
 
 #include <dirent.h>
@@ -107,9 +108,13 @@ class PosixFile : public HostFile {
   }
 
   FileOwner owner() override {
-    const struct stat found = status();
+    const struct stat found = opened_ ? *opened_ : status();
     return {static_cast<unsigned>(found.st_mode & 07777), found.st_uid, found.st_gid};
   }
+
+  // What the file was when it was opened: its owner is told from it, with
+  // no second look.
+  void opened_as(const struct stat& status) { opened_ = status; }
 
   bool set_owner(const FileOwner& owner) override {
     bool kept = true;
@@ -139,6 +144,7 @@ class PosixFile : public HostFile {
  private:
   int fd_;
   std::string path_;
+  std::optional<struct stat> opened_;
 };
 
 DIR* open_directory(const std::string& directory) {
@@ -304,6 +310,8 @@ class PosixFileSystem : public FileSystem {
       fail(ErrorKind::access_denied, "open", path, "read-only");
     if (created)
       give_to_directory_owner(fd, path);
+    else
+      file->opened_as(status);
     if (how == OpenHow::write && status.st_nlink > 1)
       return file_of_its_own(*file, path);
     if (how == OpenHow::write && status.st_size > 0)
