@@ -69,8 +69,10 @@ void standings_text(const BoardCheck& board, const CheckScope& scope, std::strin
     std::string row = "  " + right(std::to_string(standing.rank), 4) + "  " +
                       column(standing.id, 8) + "  " + column(standing.name, 20) + "  " +
                       column(standing.alias, 12) + "  " + right(std::to_string(standing.score), 5);
-    for (const Text& matches : standing.matches)
-      row += " " + right(shown(matches), 4);
+    for (const Text& matches : standing.matches) {
+      row += ' ';
+      row += right(shown(matches), 4);
+    }
     out += row + "  " + right(shown(standing.banked_time), 6) + "\n";
   }
   if (!board.winner) {
