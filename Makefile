@@ -39,7 +39,7 @@ fuzz:
 	@scripts/ensure-deps fuzz
 	@fuzz/run.sh 60
 
-# The three programs for 64-bit Windows, cross-built with mingw-w64 in
+# The four programs for 64-bit Windows, cross-built with mingw-w64 in
 # build-win/, and build-win/quibol-windows.zip with a README.txt and the
 # licence, LICENSE.txt.
 windows:

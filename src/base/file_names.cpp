@@ -96,7 +96,12 @@ std::string staged_file_name(const std::string& token, const std::string& target
 }
 
 std::string spare_file_name(std::uint64_t random) {
-  return "~" + random_token(random) + std::string(spare_end);
+  // Appended, not "~" + ...: GCC 12 at -O3 takes the insert at the front
+  // for an overlapping copy and warns.
+  std::string name = "~";
+  name += random_token(random);
+  name += spare_end;
+  return name;
 }
 
 bool is_dos_name_character(unsigned char c) {

@@ -66,24 +66,14 @@ void standings_text(const BoardCheck& board, const CheckScope& scope, std::strin
         "   5    6  banked\n";
   }
   for (const Standing& standing : board.standings) {
-    // Appended piece by piece: GCC 12 takes a literal put before a
-    // temporary string for an overlapping copy (its bug 105329).
-    out += "  ";
-    out += right(std::to_string(standing.rank), 4);
-    for (const auto& [text, width] : {std::pair{standing.id, 8}, std::pair{standing.name, 20},
-                                      std::pair{standing.alias, 12}}) {
-      out += "  ";
-      out += column(text, static_cast<std::size_t>(width));
-    }
-    out += "  ";
-    out += right(std::to_string(standing.score), 5);
+    std::string row = "  " + right(std::to_string(standing.rank), 4) + "  " +
+                      column(standing.id, 8) + "  " + column(standing.name, 20) + "  " +
+                      column(standing.alias, 12) + "  " + right(std::to_string(standing.score), 5);
     for (const Text& matches : standing.matches) {
-      out += ' ';
-      out += right(shown(matches), 4);
+      row += ' ';
+      row += right(shown(matches), 4);
     }
-    out += "  ";
-    out += right(shown(standing.banked_time), 6);
-    out += '\n';
+    out += row + "  " + right(shown(standing.banked_time), 6) + "\n";
   }
   if (!board.winner) {
     out += "  No winner: nobody scores above 0, and /R writes the no-winner bulletin.\n";

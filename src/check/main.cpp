@@ -2,7 +2,6 @@
 // close. Run from the Wildcat home directory, as quibol is.
 #include <iostream>
 #include <string>
-#include <vector>
 
 #include "base/error.h"
 #include "check/board_check.h"
@@ -21,7 +20,7 @@ int main(int argc, char** argv) {
   const SmallProgram program = check_program();
   CheckOptions options;
   try {
-    options = parse_check_options(std::vector<std::string>(argv + 1, argv + argc));
+    options = parse_check_options(program_arguments(argc, argv));
   } catch (const Error& error) {
     return refuse_command_line(program, error.detail(), std::cerr);
   }

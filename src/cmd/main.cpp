@@ -42,7 +42,7 @@ int main(int argc, char** argv) {
   using namespace quibol;
   use_binary_standard_streams();
   const SmallProgram program{"quibol-cmd", interpreter_usage, help()};
-  std::vector<std::string> arguments(argv + 1, argv + argc);
+  std::vector<std::string> arguments = program_arguments(argc, argv);
   if (!arguments.empty()) {
     const std::string first = arguments.front();
     const bool option = first.starts_with("--");

@@ -92,6 +92,17 @@ Identity identity_of_owner_of(const std::string& directory);
 // by its read-only attribute alone.
 bool may_write(const FileOwner& file, const Identity& who);
 
+// The program's arguments after its own name, in the bytes the program
+// takes its text in: code page 437 for quibol's switches and quibol-cmd's
+// command, which are DOS text, and the host's own bytes for quibol-view's
+// file, a host path, which on Windows is code page 437 as well. POSIX hands a
+// program bytes: argv as it is. Windows hands it UTF-16, which the C
+// runtime's argv has put through the ANSI code page, where the Ä of a
+// C:\GÄSTE\ that quibol hands quibol-cmd may become another letter or none:
+// the arguments come from the UTF-16 command line, split as the C runtime
+// splits it, and a character that code page 437 does not have becomes "?".
+std::vector<std::string> program_arguments(int argc, char** argv);
+
 // Standard input, output and error pass every byte as it is: no CR LF or
 // Ctrl-Z translation.
 void use_binary_standard_streams();

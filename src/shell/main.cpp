@@ -19,7 +19,7 @@
 
 int main(int argc, char** argv) {
   using namespace quibol;
-  const std::vector<std::string> arguments(argv + 1, argv + argc);
+  const std::vector<std::string> arguments = program_arguments(argc, argv);
   use_binary_standard_streams();
   // The screen and the report are written after the operation is done: a
   // reader that has gone changes nothing of its outcome or status.

@@ -3,7 +3,6 @@
 // is a terminal that takes escape sequences, as plain text otherwise.
 #include <iostream>
 #include <string>
-#include <vector>
 
 #include "base/error.h"
 #include "console/console.h"
@@ -58,7 +57,7 @@ int main(int argc, char** argv) {
   const SmallProgram program = view_program();
   ViewOptions options;
   try {
-    options = parse_view_options(std::vector<std::string>(argv + 1, argv + argc));
+    options = parse_view_options(program_arguments(argc, argv));
   } catch (const Error& error) {
     return refuse_command_line(program, error.detail(), std::cerr);
   }

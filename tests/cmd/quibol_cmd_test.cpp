@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include "host/files.h"
 #include "support/case_table.h"
 #include "support/crlf.h"
 #include "support/piped_run.h"
@@ -131,6 +132,16 @@ TEST_F(QuibolCmdTest, ListsAQuotedDirectoryUnderItsNameWithoutQuotes) {
   EXPECT_NE(result.out.find("\r\n Directory of C:\\MY BBS\\QUIBOL\r\n"), std::string::npos)
       << result.out;
   EXPECT_NE(result.out.find("\r\n17       DAT             4 "), std::string::npos) << result.out;
+}
+
+// The data directory C:\GÄSTE\, its Ä byte 0x8E of code page 437 as
+// QUIBOL.CFG holds it, reaches the interpreter as QUIBOL hands it over: on
+// Windows through the UTF-16 command line, whatever the ANSI code page.
+TEST_F(QuibolCmdTest, ListsADirectoryWhoseNameHoldsALetterBeyondAscii) {
+  make_host_file_system()->make_directory(tree.host("G\x8ESTE"));
+  const PipedRun result = run("DIR C:\\G\x8ESTE");
+  EXPECT_EQ(result.status, 0) << result.err;
+  EXPECT_NE(result.out.find("\r\n Directory of C:\\G\x8ESTE\r\n"), std::string::npos) << result.out;
 }
 
 TEST_F(QuibolCmdTest, RefusesWhatItDoesNotKnowWithoutAShell) {

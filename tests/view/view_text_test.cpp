@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "host/files.h"
 #include "support/piped_run.h"
 #include "view/bulletins.h"
 #include "view/display_files.h"
@@ -53,6 +54,19 @@ TEST_F(ViewAsText, DoesNotWaitAtPause) {
   const PipedRun run = run_piped({viewer, file("P.BUL", "one\r\n@PAUSE@\r\ntwo\r\n")});
   EXPECT_EQ(run.status, 0);
   EXPECT_EQ(run.out, "one\n\ntwo\n");
+}
+
+// A host name and a caller's name with letters beyond ASCII: on Windows
+// they come from the UTF-16 command line, the file's name as the host's
+// file system takes it (code page 437 there) and the caller's in the
+// screen's code page 437.
+TEST_F(ViewAsText, TakesArgumentsWithLettersBeyondAscii) {
+  const std::string path = dir_.host("G\x8ESTE.BUL");
+  const std::string bytes = "Hallo @FIRST@\r\n";
+  make_host_file_system()->open(path, OpenHow::write)->write(bytes.data(), bytes.size());
+  const PipedRun run = run_piped({viewer, "--first", "J\x81rgen", path});
+  EXPECT_EQ(run.status, 0) << run.err;
+  EXPECT_EQ(run.out, "Hallo J\u00FCrgen\n");
 }
 
 TEST_F(ViewAsText, FailsWithOneLineForAFileItCannotRead) {

@@ -131,6 +131,14 @@ Identity identity_of_owner_of(const std::string& directory) {
   }
 }
 
+std::vector<std::string> program_arguments(int argc, char** argv) {
+  // A parent may start a program without even its name in argv, where the
+  // system lets it (Linux since 5.18 puts an empty name there).
+  if (argc < 1)
+    return {};
+  return {argv + 1, argv + argc};
+}
+
 void use_binary_standard_streams() {
   // The streams of a POSIX host never translate a byte.
 }

@@ -1,5 +1,14 @@
 #include "host/windows/command_line.h"
 
+#include <memory>
+#include <new>
+
+#include <windows.h>
+// Only after windows.h, which it needs.
+#include <shellapi.h>
+
+#include "host/windows/text.h"
+
 namespace quibol {
 
 namespace {
@@ -33,6 +42,19 @@ std::wstring command_line_of(const std::vector<std::wstring>& arguments) {
   for (const std::wstring& argument : arguments)
     append_argument(line, argument);
   return line;
+}
+
+std::vector<std::string> dos_arguments_of(const std::wstring& line) {
+  int count = 0;
+  const std::unique_ptr<wchar_t*, decltype(&::LocalFree)> split(
+      ::CommandLineToArgvW(line.c_str(), &count), &::LocalFree);
+  // It fails only for want of memory.
+  if (!split)
+    throw std::bad_alloc();
+  std::vector<std::string> arguments;
+  for (int n = 1; n < count; ++n)
+    arguments.push_back(dos_from_wide(split.get()[n]));
+  return arguments;
 }
 
 }  // namespace quibol

@@ -1,5 +1,5 @@
-// A child's command line as Windows hands it over: one string, which the C
-// runtime of the child splits back into its arguments.
+// A command line as Windows hands it over: one string of UTF-16, which the
+// C runtime of the program splits into its arguments.
 #pragma once
 
 #include <string>
@@ -12,5 +12,9 @@ namespace quibol {
 // empty or holds a blank, a tab or a quote, and its backslashes are doubled
 // only where a quote follows them.
 std::wstring command_line_of(const std::vector<std::wstring>& arguments);
+
+// The arguments after the program's own name, split as the C runtime splits
+// them, each in code page 437.
+std::vector<std::string> dos_arguments_of(const std::wstring& line);
 
 }  // namespace quibol

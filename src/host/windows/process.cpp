@@ -140,6 +140,10 @@ Identity identity_of_owner_of(const std::string&) {
   return {};
 }
 
+std::vector<std::string> program_arguments(int, char**) {
+  return dos_arguments_of(::GetCommandLineW());
+}
+
 void use_binary_standard_streams() {
   for (FILE* stream : {stdin, stdout, stderr})
     ::_setmode(::_fileno(stream), _O_BINARY);
