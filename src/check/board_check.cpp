@@ -1,7 +1,6 @@
 #include "check/board_check.h"
 
 #include <algorithm>
-#include <set>
 #include <unordered_set>
 
 #include "base/cp437.h"
@@ -119,7 +118,7 @@ class Look {
       switch (file.kind) {
         case FileKind::record:
           ++board_.records_found;
-          records_.insert(fold_case(file.id));
+          records_.push_back(fold_case(file.id));
           break;
         case FileKind::lock:
           find(FindingKind::lock_present, about_file(shown),
@@ -211,18 +210,21 @@ class Look {
   // Where the player stands among the first `top`: by score, ties to the one
   // listed first. Every player is kept in index order when all are ranked,
   // and sorted once at the end.
-  void rank(Standing standing) {
+  void rank(const Text& id, std::int16_t score, const std::vector<Text>& values) {
     ++board_.ranked;
     auto& kept = board_.standings;
-    if (scope_.all) {
-      kept.push_back(std::move(standing));
-      return;
+    auto at = kept.end();
+    if (!scope_.all) {
+      at = std::upper_bound(kept.begin(), kept.end(), score, ahead);
+      if (static_cast<std::size_t>(at - kept.begin()) >= scope_.top)
+        return;
     }
-    const auto at = std::upper_bound(kept.begin(), kept.end(), standing.score, ahead);
-    if (static_cast<std::size_t>(at - kept.begin()) >= scope_.top)
-      return;
+    Standing standing{0,     id, values[field::name],       values[field::alias],
+                      score, {}, values[field::banked_time]};
+    std::copy(values.begin() + field::one_match, values.begin() + field::six_matches + 1,
+              standing.matches.begin());
     kept.insert(at, std::move(standing));
-    if (kept.size() > scope_.top)
+    if (!scope_.all && kept.size() > scope_.top)
       kept.pop_back();
   }
 
@@ -242,11 +244,7 @@ class Look {
       leader_ = Winner{line.id, values[field::name], points, values[field::banked_time], {}};
       leader_writable_ = may_write(record.owner, runs_as_);
     }
-    Standing standing{0,      line.id, values[field::name],       values[field::alias],
-                      points, {},      values[field::banked_time]};
-    std::copy(values.begin() + field::one_match, values.begin() + field::six_matches + 1,
-              standing.matches.begin());
-    rank(std::move(standing));
+    rank(line.id, points, values);
     if (!may_write(record.owner, runs_as_)) {
       find(FindingKind::not_reset, player(line),
            "this user may not write its record: /R scores it but does not reset it",
@@ -320,18 +318,16 @@ class Look {
     }
     files_.close_all();
     if (scope_.all) {
-      std::stable_sort(
-          board_.standings.begin(), board_.standings.end(),
-          [](const Standing& a, const Standing& b) { return ahead(a.score, b); });
+      std::stable_sort(board_.standings.begin(), board_.standings.end(),
+                       [](const Standing& a, const Standing& b) { return ahead(a.score, b); });
     }
     for (std::size_t n = 0; n < board_.standings.size(); ++n)
       board_.standings[n].rank = static_cast<long>(n + 1);
+    std::erase_if(records_, [&](const Text& id) { return seen.count(id) != 0; });
+    std::sort(records_.begin(), records_.end());
     for (const Text& id : records_) {
-      if (!seen.count(id)) {
-        find(FindingKind::unindexed_record, about_file(record_file_name(id)),
-             "the index does not name it: /R never closes it",
-             "run quibol /U to rebuild the index");
-      }
+      find(FindingKind::unindexed_record, about_file(record_file_name(id)),
+           "the index does not name it: /R never closes it", "run quibol /U to rebuild the index");
     }
   }
 
@@ -398,7 +394,7 @@ class Look {
   BoardCheck board_;
   Identity runs_as_;
   Identity owner_;
-  std::set<Text> records_;
+  std::vector<Text> records_;  // the records' ids, folded
   LeaderRace race_;
   Winner leader_;
   bool leader_writable_ = true;

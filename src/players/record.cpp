@@ -55,6 +55,7 @@ std::vector<Text> read_lines(Files& files, int file_number, const Text& path, in
 RecordRead read_values(Files& files, int file_number, const Text& path, int count,
                        const Midway& midway, Short too_few = Short::raises) {
   RecordRead record;
+  record.values.reserve(static_cast<std::size_t>(count));
   files.open_file(file_number, path, FileMode::input);
   bool shifted = false;
   bool midway_reached = false;
@@ -77,7 +78,10 @@ RecordRead read_values(Files& files, int file_number, const Text& path, int coun
     record.values =
         read_lines(files, file_number, path, count, midway_reached ? Midway() : midway, too_few);
   }
-  record.more_follows = !files.at_end(file_number);
+  // Only a legacy read asks what follows: a record of the current layout
+  // needs no more of its file.
+  if (count == legacy_record_values)
+    record.more_follows = !files.at_end(file_number);
   if (too_few == Short::counted)
     record.owner = files.owner_of(file_number);
   files.close_file(file_number);

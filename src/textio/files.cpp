@@ -288,12 +288,9 @@ Error Files::failure_on(int number, ErrorKind kind, const std::string& action,
   return failure(kind, action, file.host_path, reason).named(file.dos_name);
 }
 
-std::string_view Files::run_before(Open& file, std::string_view stops) {
+std::string_view Files::run_before(Open& file, const StopBytes& stop_at) {
   if (peek_byte(file) < 0)
     return {};
-  std::array<bool, 256> stop_at{};
-  for (const char c : stops)
-    stop_at[static_cast<unsigned char>(c)] = true;
   const char* begin = file.block.data() + file.block_next;
   const char* end = file.block.data() + file.block_length;
   const char* stop = begin;
@@ -375,7 +372,8 @@ WholeLine Files::read_whole_line(int number) {
     fail(file, ErrorKind::input_past_end, "read", "too few lines");
   WholeLine line;
   for (;;) {
-    const std::string_view run = run_before(file, "\r\x1a");
+    static constexpr StopBytes line_ends = stop_bytes("\r\x1a");
+    const std::string_view run = run_before(file, line_ends);
     line.over_limit = line.over_limit || line.text.size() + run.size() > max_text_length;
     if (!line.over_limit)
       line.text.append(run);
@@ -410,7 +408,8 @@ Field Files::read_field(int number) {
     // Everything up to the closing quote is the field: CR, LF, comma and
     // byte 26 included.
     for (;;) {
-      take(file, field.text, run_before(file, "\""));
+      static constexpr StopBytes quote = stop_bytes("\"");
+      take(file, field.text, run_before(file, quote));
       byte = peek_byte(file);
       if (byte < 0)
         return field;
@@ -437,14 +436,14 @@ Field Files::read_field(int number) {
     return field;
   }
 
-  constexpr std::string_view ends_or_dropped = ",\r\x1a\t\n";
+  static constexpr StopBytes ends_or_dropped = stop_bytes(",\r\x1a\t\n");
   for (;;) {
     take(file, field.text, run_before(file, ends_or_dropped));
     byte = peek_byte(file);
     if (byte < 0 || byte == end_of_data)
       return field;
     // The block ended inside the field: the next one goes on with it.
-    if (ends_or_dropped.find(static_cast<char>(byte)) == std::string_view::npos)
+    if (!ends_or_dropped[static_cast<unsigned char>(byte)])
       continue;
     next_byte(file);
     if (byte == ',') {

@@ -149,9 +149,17 @@ class Files {
   // Raises the failure of the open file, named.
   [[noreturn]] static void fail(Open& file, ErrorKind kind, const std::string& action,
                                 const std::string& reason);
+  // The bytes a run of bytes stops at.
+  using StopBytes = std::array<bool, 256>;
+  static constexpr StopBytes stop_bytes(std::string_view bytes) {
+    StopBytes stops{};
+    for (const char c : bytes)
+      stops[static_cast<unsigned char>(c)] = true;
+    return stops;
+  }
   // The bytes of the current block from the read position up to the first
   // of `stops`, or to the block's end; none at the end of the data.
-  std::string_view run_before(Open& file, std::string_view stops);
+  std::string_view run_before(Open& file, const StopBytes& stops);
   // Appends the run to the text and reads past it; a text that would grow
   // beyond the limit raises text-too-long.
   static void take(Open& file, Text& text, std::string_view run);
