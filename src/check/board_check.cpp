@@ -65,7 +65,9 @@ class Look {
   static Subject about_file(Text name) { return {{}, 0, std::move(name)}; }
   static Subject player(const IndexLine& line) { return {line.id, line.number, {}}; }
 
-  std::string reason_of(const Error& error) const { return describe(error, files_.paths()); }
+  std::string reason_of(const Error& error) const {
+    return describe_in_utf8(error, files_.paths());
+  }
 
   // As many of the six value lines as there are; none is no board at all.
   void read_configuration() {
@@ -430,6 +432,18 @@ const char* finding_kind_name(FindingKind kind) {
       return "winner_status_missing";
   }
   return "unknown";
+}
+
+std::string describe_in_utf8(const Error& error, const DosPaths& paths) {
+  // The DOS name is the one part known to be code page 437; the rest is the
+  // host's (its paths, the system's words), which is UTF-8 or is escaped.
+  Error shown(error.kind(), error.detail());
+  shown.doing(error.action(), error.host_path())
+      .named(cp437_to_utf8(error.dos_path()))
+      .because(error.reason())
+      .within(error.context())
+      .advising(error.advice());
+  return escaped_unless_utf8(describe(shown, paths));
 }
 
 BoardCheck check_board(FileSystem& fs, ProcessEnvironment& processes, const CheckScope& scope) {

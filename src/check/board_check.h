@@ -11,9 +11,11 @@
 #include <string>
 #include <vector>
 
+#include "base/error.h"
 #include "config/config.h"
 #include "host/files.h"
 #include "host/process.h"
+#include "textio/dos_path.h"
 #include "textio/text.h"
 
 namespace quibol {
@@ -118,5 +120,10 @@ struct CheckScope {
 // Raises, as the operations do, when the board cannot be looked at at all:
 // no QUIBOL.CFG, or no data directory.
 BoardCheck check_board(FileSystem& fs, ProcessEnvironment& processes, const CheckScope& scope);
+
+// A failure in words, as describe() has them, in UTF-8 like the rest of the
+// check's report: the DOS path by its glyphs of code page 437, any other
+// byte that is not UTF-8 (of a host path, say) as \xHH.
+std::string describe_in_utf8(const Error& error, const DosPaths& paths);
 
 }  // namespace quibol
