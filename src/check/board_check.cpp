@@ -29,6 +29,13 @@ constexpr int close_config_lines = 6;
 
 constexpr std::size_t date_length = 10;
 
+// Whether `who` may make files in a directory of this owner, as the kernel
+// judges it: the superuser may in any directory, whatever its bits, for
+// the read-only rule of may_write is one of files.
+bool may_write_in(const FileOwner& directory, const Identity& who) {
+  return who.user == 0 || may_write(directory, who);
+}
+
 class Look {
  public:
   Look(FileSystem& fs, ProcessEnvironment& processes, const CheckScope& scope)
@@ -98,8 +105,8 @@ class Look {
 
   // Whether a file the game writes is one that the home's owner, whom the
   // game runs as, can write; and a file of another user that he can.
-  void judge_owner(const Subject& subject, const FileOwner& owner) {
-    if (!may_write(owner, owner_)) {
+  void judge_owner(const Subject& subject, const FileOwner& owner, bool directory = false) {
+    if (!(directory ? may_write_in(owner, owner_) : may_write(owner, owner_))) {
       find(FindingKind::owner_cannot_write, subject,
            "the owner of the Wildcat home cannot write it, so neither can the game",
            "give it to the board's user (chown) or let him write it (chmod)");
@@ -163,13 +170,13 @@ class Look {
            "the next run (/R, /U or /B) removes them");
     }
     if (const std::optional<FileOwner> owner = fs_.owner_of(board_.data_host)) {
-      if (!may_write(*owner, runs_as_)) {
+      if (!may_write_in(*owner, runs_as_)) {
         find(FindingKind::close_abandoned, about_file(data()),
              "this user cannot make the staged files of a close in the data directory: /R "
              "abandons the close",
              "let the board's user write the data directory");
       }
-      judge_owner(about_file(data()), *owner);
+      judge_owner(about_file(data()), *owner, true);
     }
   }
 
