@@ -29,6 +29,22 @@ constexpr int close_config_lines = 6;
 
 constexpr std::size_t date_length = 10;
 
+// What keeps the next /R from closing the period the standings are of: it
+// ends on QUIBOL.CFG or on the index, it abandons the close, or it finishes
+// the close a stopped run committed and closes nothing more.
+bool stops_the_close(FindingKind kind) {
+  switch (kind) {
+    case FindingKind::config_short:
+    case FindingKind::index_missing:
+    case FindingKind::index_unreadable:
+    case FindingKind::close_abandoned:
+    case FindingKind::interrupted_close:
+      return true;
+    default:
+      return false;
+  }
+}
+
 // Whether `who` may make files in a directory of this owner, as the kernel
 // judges it: the superuser may in any directory, whatever its bits, for
 // the read-only rule of may_write is one of files.
@@ -66,6 +82,8 @@ class Look {
   const Text& data() const { return board_.config.data_directory; }
 
   void find(FindingKind kind, Subject subject, std::string reason, std::string advice) {
+    if (stops_the_close(kind))
+      board_.closes_period = false;
     board_.findings.push_back({kind, std::move(subject), std::move(reason), std::move(advice)});
   }
 
@@ -284,8 +302,8 @@ class Look {
     } catch (const Error& error) {
       find(error.kind() == ErrorKind::file_not_found ? FindingKind::index_missing
                                                      : FindingKind::index_unreadable,
-           about_file(join(data(), index_file_name)), reason_of(error) + ": /R closes nobody",
-           "run quibol /U to rebuild it");
+           about_file(join(data(), index_file_name)),
+           reason_of(error) + ": /R ends on it and closes nothing", "run quibol /U to rebuild it");
       return;
     }
     judge_owner(about_file(index_file_name), files_.owner_of(index_file));

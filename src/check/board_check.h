@@ -105,6 +105,10 @@ struct BoardCheck {
   bool bulletin_present = false;
   std::optional<Text> bulletin_date;
   bool winner_status_present = false;
+  // Whether the next /R closes the period these standings are of: a finding
+  // may stop it first, or have it finish a close that a stopped run
+  // committed instead.
+  bool closes_period = true;
   // Files owned by another user than the home's, which its owner can still
   // write.
   std::vector<OtherOwner> other_owners;

@@ -73,16 +73,26 @@ void standings_text(const BoardCheck& board, const CheckScope& scope, std::strin
       row += " " + right(shown(matches), 4);
     out += row + "  " + right(shown(standing.banked_time), 6) + "\n";
   }
+  // What the next /R makes of these standings, unless a finding stops it.
+  const std::string no_close =
+      ", but the next /R does not close the period on these standings: see the findings.\n";
   if (!board.winner) {
-    out += "  No winner: nobody scores above 0, and /R writes the no-winner bulletin.\n";
+    out +=
+        "  No winner: nobody scores above 0" +
+        (board.closes_period ? std::string(", and /R writes the no-winner bulletin.\n") : no_close);
     return;
   }
   const Winner& winner = *board.winner;
   out += "  Winner: player " + shown(winner.id) + ", " + shown(winner.name) + ", with a score of " +
          std::to_string(winner.score) + "; ";
-  out += winner.awarded_time ? "the award takes the Banked Time from " + shown(winner.banked_time) +
-                                   " to " + shown(*winner.awarded_time) + ".\n"
-                             : "the award would overflow.\n";
+  if (!winner.awarded_time) {
+    out += "the award would overflow";
+  } else {
+    out += std::string(board.closes_period ? "the award takes" : "the award would take") +
+           " the Banked Time from " + shown(winner.banked_time) + " to " +
+           shown(*winner.awarded_time);
+  }
+  out += board.closes_period ? ".\n" : no_close;
 }
 
 // "player 17 (line 9 of the index)", "line 3 of the index, \"...\"", or
@@ -233,6 +243,7 @@ std::string json_report(const BoardCheck& board) {
   std::string out = "{\n";
   out += "  \"configuration\": " + configuration_json(board) + ",\n";
   out += "  \"standings\": {\"ranked\": " + std::to_string(board.ranked) +
+         ", \"closes_period\": " + json_bool(board.closes_period) +
          ", \"shown\": " + json_list(board.standings, standing_json, "  ") +
          ",\n    \"winner\": " + winner_json(board) + "},\n";
   out += "  \"findings\": " + json_list(board.findings, finding_json, "  ") + ",\n";
