@@ -460,10 +460,12 @@ const char* finding_kind_name(FindingKind kind) {
 }
 
 std::string describe_in_utf8(const Error& error, const DosPaths& paths) {
-  // The DOS name is the one part known to be code page 437; the rest is the
-  // host's (its paths, the system's words), which is UTF-8 or is escaped.
+  // The DOS name is code page 437 and the host path the host's; the rest
+  // is the program's words and the system's, UTF-8 or escaped. The host
+  // path is given from the root already, which describe() keeps as it is.
+  const std::string& host = error.host_path();
   Error shown(error.kind(), error.detail());
-  shown.doing(error.action(), error.host_path())
+  shown.doing(error.action(), host.empty() ? host : host_text_in_utf8(paths.full_path(host)))
       .named(cp437_to_utf8(error.dos_path()))
       .because(error.reason())
       .within(error.context())

@@ -4,6 +4,7 @@
 #include <string_view>
 
 #include "base/cp437.h"
+#include "host/files.h"
 #include "run/report.h"
 
 namespace quibol {
@@ -43,7 +44,7 @@ void configuration_text(const BoardCheck& board, std::string& out) {
   out += "Configuration (QUIBOL.CFG, " + plural(board.config_lines, "value line", "value lines") +
          ")\n";
   out += "  data directory  " + shown(config.data_directory) + " (" +
-         escaped_unless_utf8(board.data_host) + ")\n";
+         host_text_in_utf8(board.data_host) + ")\n";
   if (board.config_lines >= 3) {
     out += "  time bank       " + shown(config.bank_limit) + " minutes, " +
            (config.bank_flag == "Y" ? "on" : "off") + "\n";
@@ -139,7 +140,7 @@ void information_text(const BoardCheck& board, std::string& out) {
     out += "a bulletin without a date in its title\n";
   out += std::string("  WINNER.DAT: ") + (board.winner_status_present ? "there" : "none") + "\n";
   for (const OtherOwner& other : board.other_owners) {
-    out += "  " + shown(other.file) + ": owned by " + escaped_unless_utf8(other.owner) +
+    out += "  " + shown(other.file) + ": owned by " + host_text_in_utf8(other.owner) +
            ", which the home's owner can still write\n";
   }
 }
@@ -176,7 +177,7 @@ std::string configuration_json(const BoardCheck& board) {
   const Config& config = board.config;
   return "{\"lines\": " + std::to_string(board.config_lines) +
          ", \"data_directory\": {\"dos\": " + json_text(config.data_directory) +
-         ", \"host\": " + json_string(escaped_unless_utf8(board.data_host)) +
+         ", \"host\": " + json_string(host_text_in_utf8(board.data_host)) +
          "}, \"time_bank\": " + json_text(config.bank_limit) +
          ", \"time_bank_used\": " + json_text(config.bank_flag) +
          ", \"bulk_time_used\": " + json_text(config.bulk_flag) +
@@ -254,7 +255,7 @@ std::string json_report(const BoardCheck& board) {
   std::string others;
   for (const OtherOwner& other : board.other_owners) {
     others += (others.empty() ? "" : ", ") + std::string("{\"file\": ") + json_text(other.file) +
-              ", \"owner\": " + json_string(escaped_unless_utf8(other.owner)) + "}";
+              ", \"owner\": " + json_string(host_text_in_utf8(other.owner)) + "}";
   }
   out += "  \"information\": {\"bulletin\": {\"present\": " + json_bool(board.bulletin_present) +
          ", \"date\": " +
