@@ -150,6 +150,7 @@ class Look {
           find(FindingKind::lock_present, about_file(shown),
                "a run of QUIBOL is under way, or one was stopped",
                "if none is under way, the next run removes it");
+          judge_lock(board_.data_host + name, shown);
           break;
         case FileKind::journal:
           journal = true;
@@ -196,6 +197,17 @@ class Look {
       }
       judge_owner(about_file(data()), *owner, true);
     }
+  }
+
+  // Every run opens the lock for writing before it takes it: one that is
+  // no file, or one this user may not write, ends the run, stopped or not.
+  void judge_lock(const std::string& host_path, const Text& shown) {
+    const std::optional<FileOwner> owner = fs_.owner_of(host_path);
+    if (fs_.type_of(host_path) == EntryType::file && owner && may_write(*owner, runs_as_))
+      return;
+    find(FindingKind::close_abandoned, about_file(shown),
+         "this user cannot open it to take the lock: /R ends on it, as every run of QUIBOL does",
+         "remove it, if no run of QUIBOL is under way");
   }
 
   void scan_home(const std::string& home) {

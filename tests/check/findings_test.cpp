@@ -138,6 +138,20 @@ const std::vector<FindingCase> finding_cases = {
        tree.make_data_read_only("QUIBOL.BUL");
      },
      {{{"close_abandoned", "null", 0, data_path + "QUIBOL.BUL"}, data_path + "QUIBOL.BUL"}}},
+    // A run opens the lock for writing: a stale one it cannot open ends it.
+    {"close_abandoned_for_a_read_only_lock",
+     [](const InstallationTree& tree) {
+       tree.write_data("~QUIBOL.LCK", "");
+       tree.make_data_read_only("~QUIBOL.LCK");
+     },
+     {{{"lock_present", "null", 0, "~QUIBOL.LCK"}, "~QUIBOL.LCK"},
+      {{"close_abandoned", "null", 0, "~QUIBOL.LCK"}, "~QUIBOL.LCK"}}},
+    {"close_abandoned_for_a_lock_that_is_a_directory",
+     [](const InstallationTree& tree) {
+       std::filesystem::create_directory(tree.data() / "~QUIBOL.LCK");
+     },
+     {{{"lock_present", "null", 0, "~QUIBOL.LCK"}, "~QUIBOL.LCK"},
+      {{"close_abandoned", "null", 0, "~QUIBOL.LCK"}, "~QUIBOL.LCK"}}},
     {"owner_cannot_write",
      [](const InstallationTree& tree) { tree.make_data_read_only("WINNER.DAT"); },
      {{{"owner_cannot_write", "null", 0, "WINNER.DAT"}, "WINNER.DAT"}}},
