@@ -8,6 +8,7 @@
 #include "base/error.h"
 #include "base/file_names.h"
 #include "base/upper_case.h"
+#include "ops/close_transaction.h"
 #include "ops/scoring.h"
 #include "players/listing.h"
 #include "players/player_index.h"
@@ -177,7 +178,7 @@ class Look {
           break;
       }
     });
-    if (journal) {
+    if (journal && commits_a_close()) {
       find(FindingKind::interrupted_close, about_file(journal_file_name),
            "a period close was committed by a run that was stopped: the next run (/R, /U or /B) "
            "finishes it, and that /R closes nothing more",
@@ -197,6 +198,25 @@ class Look {
       }
       judge_owner(about_file(data()), *owner, true);
     }
+  }
+
+  // A file named as the journal is the journal of a committed close only
+  // where the runs read it so; another they take no notice of, and one they
+  // cannot read ends them.
+  bool commits_a_close() {
+    try {
+      if (holds_committed_close(fs_, board_.data_host))
+        return true;
+      find(FindingKind::leftover, about_file(journal_file_name),
+           "it is named as the journal of a close but is none: the runs take no notice of it, "
+           "and the next close replaces it",
+           "remove it");
+    } catch (const Error& error) {
+      find(FindingKind::close_abandoned, about_file(journal_file_name),
+           reason_of(error) + ": every run of QUIBOL that reads QUIBOL.CFG ends on it",
+           "remove it, if no run of QUIBOL is under way");
+    }
+    return false;
   }
 
   // Every run opens the lock for writing before it takes it: one that is

@@ -159,6 +159,16 @@ const std::vector<FindingCase> finding_cases = {
      [](const InstallationTree& tree) { build(Site::committed_close, tree); },
      {{{"interrupted_close", "null", 0, "~QUIBOL.JNL"}, "~QUIBOL.JNL"},
       {{"lock_present", "null", 0, "~QUIBOL.LCK"}, "~QUIBOL.LCK"}}},
+    // Runs take no notice of a file named as the journal that is none, and
+    // end on one they cannot read.
+    {"leftover_named_as_the_journal",
+     [](const InstallationTree& tree) { tree.write_data("~QUIBOL.JNL", "QUIBOL CLOSE\r\n"); },
+     {{{"leftover", "null", 0, "~QUIBOL.JNL"}, "~QUIBOL.JNL"}}},
+    {"close_abandoned_for_a_journal_that_is_a_directory",
+     [](const InstallationTree& tree) {
+       std::filesystem::create_directory(tree.data() / "~QUIBOL.JNL");
+     },
+     {{{"close_abandoned", "null", 0, "~QUIBOL.JNL"}, "~QUIBOL.JNL"}}},
     {"staged_leftovers",
      [](const InstallationTree& tree) { build(Site::staged_close, tree); },
      {{{"staged_leftovers", "null", 0, data_path}, data_path},
