@@ -176,35 +176,28 @@ CloseReport parse_close_report(const std::string& standard_error, const std::str
   return report;
 }
 
-std::vector<Mention> mentions_foreseen(const BoardCheck& board) {
+std::vector<Mention> mentions_foreseen(const std::vector<FindingKey>& findings) {
   std::vector<Mention> mentions;
   // The player's lines by the id as the index folds it, for its repeats.
   std::map<std::string, std::vector<const char*>> said_of;
-  for (const Finding& finding : board.findings) {
-    const Text& id = finding.subject.id;
-    switch (finding.kind) {
-      case FindingKind::no_record:
-      case FindingKind::passed_over:
-      case FindingKind::needs_upgrade:
-        mentions.push_back({"passed over", id});
-        said_of[fold_case(id)].push_back("passed over");
-        break;
-      case FindingKind::not_reset:
-        mentions.push_back({"not reset", id});
-        said_of[fold_case(id)].push_back("not reset");
-        break;
-      case FindingKind::refused_line:
-        mentions.push_back({"refused", std::to_string(finding.subject.line)});
-        break;
-      default:
-        break;
+  for (const FindingKey& finding : findings) {
+    const char* what = finding.kind == "not_reset" ? "not reset"
+                       : finding.kind == "no_record" || finding.kind == "passed_over" ||
+                               finding.kind == "needs_upgrade"
+                           ? "passed over"
+                           : nullptr;
+    if (what) {
+      mentions.push_back({what, finding.id});
+      said_of[fold_case(finding.id)].push_back(what);
+    } else if (finding.kind == "refused_line") {
+      mentions.push_back({"refused", std::to_string(finding.line)});
     }
   }
-  for (const Finding& finding : board.findings) {
-    if (finding.kind != FindingKind::duplicate_id)
+  for (const FindingKey& finding : findings) {
+    if (finding.kind != "duplicate_id")
       continue;
-    for (const char* what : said_of[fold_case(finding.subject.id)])
-      mentions.push_back({what, finding.subject.id});
+    for (const char* what : said_of[fold_case(finding.id)])
+      mentions.push_back({what, finding.id});
   }
   std::sort(mentions.begin(), mentions.end());
   return mentions;
@@ -230,7 +223,7 @@ CloseReport expect_close_as_foreseen(const BoardCheck& check, const Installation
   const auto before = tree.snapshot();
   const PipedRun close = run_switch(tree, "/R");
   const CloseReport report = parse_close_report(close.err);
-  EXPECT_EQ(report.mentions, mentions_foreseen(check)) << close.err;
+  EXPECT_EQ(report.mentions, mentions_foreseen(keys_of(check))) << close.err;
 
   const std::string no_close = "the next /R does not close the period on these standings";
   if (close_stops(check)) {

@@ -98,8 +98,10 @@ CloseReport parse_close_report(const std::string& standard_error,
 
 // The lines the check's findings say /R writes: every player it passes over
 // and every one it scores but does not reset, once more for each time the
-// index lists it again, and every line of the index it refuses.
-std::vector<Mention> mentions_foreseen(const BoardCheck& board);
+// index lists it again, and every line of the index it refuses. /R names a
+// player by the bytes of the index, the findings by their glyphs: the ids
+// compared so are those of ASCII.
+std::vector<Mention> mentions_foreseen(const std::vector<FindingKey>& findings);
 
 // Whether the check says the next /R stops before it closes the period: on
 // the configuration, on the index, or abandoning the close.

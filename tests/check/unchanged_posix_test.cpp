@@ -7,12 +7,14 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
 #include <filesystem>
 #include <map>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <thread>
 #include <vector>
@@ -158,6 +160,58 @@ TEST_F(AsRoot, OverAnotherUsersBoardTheCheckChangesNothing) {
   EXPECT_TRUE(document["information"]["other_owners"].items.empty());
   check_every_way(tree);
   EXPECT_EQ(first_change(before, state_of_tree(tree)), "");
+}
+
+// Run as root over a board of its user, the close does what the check,
+// looking as that user, foresaw of it: a record of a third user that the
+// board's user may not write is scored but not reset; one he may write is
+// closed, and told as another user's.
+TEST_F(AsRoot, OverAnotherUsersBoardTheCloseIsAsForeseen) {
+  for (unsigned seed = 1; seed <= 6; ++seed) {
+    SCOPED_TRACE("seed " + std::to_string(seed));
+    InstallationTree tree;
+    lay_out(random_board(seed), tree);
+    const long third_line = static_cast<long>(split_crlf(tree.read_data("QUIBOL.IDX")).size()) + 1;
+    tree.write_data("QUIBOL.IDX", tree.read_data("QUIBOL.IDX") + "77\r\n78\r\n");
+    // Neither scores: the board's own players make the winner.
+    for (const int id : {77, 78}) {
+      std::vector<std::string> record = player_lines(id);
+      std::fill(record.begin() + 7, record.begin() + 13, "0");
+      tree.write_data(std::to_string(id) + ".DAT", crlf_lines(record));
+    }
+    const uid_t board_owner = user_without_account();
+    give_tree(tree.root(), board_owner, board_group);
+    const uid_t third_user = board_owner + 1;
+    give(tree.data() / "77.DAT", third_user, board_group);
+    give(tree.data() / "78.DAT", third_user, board_group);
+    ::chmod((tree.data() / "78.DAT").c_str(), 0666);
+
+    const json::Value document = check_document(tree);
+    const std::vector<FindingKey> findings = keys_of(document);
+    EXPECT_TRUE(std::count(findings.begin(), findings.end(),
+                           FindingKey{"not_reset", "77", third_line, "null"}));
+    const std::vector<json::Value>& others = document["information"]["other_owners"].items;
+    ASSERT_EQ(others.size(), 1u);
+    EXPECT_EQ(others[0]["file"].string, "78.DAT");
+
+    const auto before = tree.snapshot();
+    const PipedRun close = run_switch(tree, "/R");
+    const CloseReport said = parse_close_report(close.err);
+    EXPECT_EQ(said.mentions, mentions_foreseen(findings)) << close.err;
+    if (!document["standings"]["closes_period"].boolean) {
+      EXPECT_EQ(close.status, 1) << close.err;
+      EXPECT_EQ(tree.snapshot(), before);
+      continue;
+    }
+    EXPECT_EQ(close.status, 0) << close.err;
+    EXPECT_EQ(said.other_lines, std::vector<std::string>{"quibol /R: player 78: owner " +
+                                                         std::to_string(third_user) + " not kept"});
+    if (const std::optional<WinnerKey> winner = winner_of(document)) {
+      const std::vector<std::string> record = split_crlf(tree.read_data(winner->id + ".DAT"));
+      ASSERT_EQ(record.size(), 15u);
+      EXPECT_EQ(record[2], winner->awarded_time);
+    }
+  }
 }
 
 bool says_abandoned(const json::Value& document) {
