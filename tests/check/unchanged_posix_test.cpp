@@ -278,7 +278,13 @@ TEST(CheckBesideARunningClose, ReportsTheLockAndChangesNothing) {
 // lists started between them: every run gets its lock.
 TEST(CheckBesideCloses, NeverKeepsOneFromItsLock) {
   InstallationTree tree;
-  lay_out_healthy(tree);
+  // Enough players that a check spends most of its run reading them: a
+  // lock it took would be held nearly all the time a run could try it.
+  std::vector<int> seeds;
+  for (int seed = 1; seed <= 200; ++seed)
+    seeds.push_back(seed);
+  build(Site::period_close, tree, seeds);
+  tree.write_data("WINNER.DAT", crlf_lines({"Player 5", "3", "W"}));
   std::mutex lock;
   std::condition_variable checked;
   long checks = 0;
