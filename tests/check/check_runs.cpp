@@ -26,11 +26,17 @@ namespace {
 // under wine on a loaded machine takes its time.
 constexpr std::chrono::milliseconds program_timeout{60000};
 
-std::string utf8_or_null(const std::string& cp437) {
-  return cp437.empty() ? "null" : cp437_to_utf8(cp437);
+bool has_finding(const BoardCheck& board, const std::vector<FindingKind>& kinds) {
+  return std::any_of(board.findings.begin(), board.findings.end(), [&](const Finding& finding) {
+    return std::find(kinds.begin(), kinds.end(), finding.kind) != kinds.end();
+  });
 }
 
 }  // namespace
+
+std::string document_text(const std::string& cp437) {
+  return cp437.empty() ? "null" : cp437_to_utf8(cp437);
+}
 
 void lay_out_healthy(const InstallationTree& tree) {
   build(Site::period_close, tree);
@@ -73,8 +79,8 @@ void PrintTo(const FindingKey& key, std::ostream* out) {
 std::vector<FindingKey> keys_of(const BoardCheck& board) {
   std::vector<FindingKey> keys;
   for (const Finding& finding : board.findings) {
-    keys.push_back({finding_kind_name(finding.kind), utf8_or_null(finding.subject.id),
-                    finding.subject.line, utf8_or_null(finding.subject.file)});
+    keys.push_back({finding_kind_name(finding.kind), document_text(finding.subject.id),
+                    finding.subject.line, document_text(finding.subject.file)});
   }
   std::sort(keys.begin(), keys.end());
   return keys;
@@ -180,15 +186,15 @@ std::vector<Mention> mentions_foreseen(const std::vector<FindingKey>& findings) 
   std::vector<Mention> mentions;
   // The player's lines by the id as the index folds it, for its repeats.
   std::map<std::string, std::vector<const char*>> said_of;
+  // What /R says of a player, by the kind of finding that names him.
+  const std::map<std::string, const char*> said_for = {{"no_record", "passed over"},
+                                                       {"passed_over", "passed over"},
+                                                       {"needs_upgrade", "passed over"},
+                                                       {"not_reset", "not reset"}};
   for (const FindingKey& finding : findings) {
-    const char* what = finding.kind == "not_reset" ? "not reset"
-                       : finding.kind == "no_record" || finding.kind == "passed_over" ||
-                               finding.kind == "needs_upgrade"
-                           ? "passed over"
-                           : nullptr;
-    if (what) {
-      mentions.push_back({what, finding.id});
-      said_of[fold_case(finding.id)].push_back(what);
+    if (const auto said = said_for.find(finding.kind); said != said_for.end()) {
+      mentions.push_back({said->second, finding.id});
+      said_of[fold_case(finding.id)].push_back(said->second);
     } else if (finding.kind == "refused_line") {
       mentions.push_back({"refused", std::to_string(finding.line)});
     }
@@ -203,16 +209,6 @@ std::vector<Mention> mentions_foreseen(const std::vector<FindingKey>& findings) 
   return mentions;
 }
 
-namespace {
-
-bool has_finding(const BoardCheck& board, const std::vector<FindingKind>& kinds) {
-  return std::any_of(board.findings.begin(), board.findings.end(), [&](const Finding& finding) {
-    return std::find(kinds.begin(), kinds.end(), finding.kind) != kinds.end();
-  });
-}
-
-}  // namespace
-
 bool close_stops(const BoardCheck& board) {
   return has_finding(board, {FindingKind::config_short, FindingKind::index_missing,
                              FindingKind::index_unreadable, FindingKind::close_abandoned});
@@ -225,6 +221,8 @@ CloseReport expect_close_as_foreseen(const BoardCheck& check, const Installation
   const CloseReport report = parse_close_report(close.err);
   EXPECT_EQ(report.mentions, mentions_foreseen(keys_of(check))) << close.err;
 
+  const bool finishes_another = has_finding(check, {FindingKind::interrupted_close});
+  EXPECT_EQ(check.closes_period, !close_stops(check) && !finishes_another);
   const std::string no_close = "the next /R does not close the period on these standings";
   if (close_stops(check)) {
     EXPECT_EQ(close.status, 1) << close.err;
@@ -234,7 +232,7 @@ CloseReport expect_close_as_foreseen(const BoardCheck& check, const Installation
   }
   EXPECT_EQ(close.status, 0) << close.err;
   // The next /R finishes the close a stopped run committed, and no other.
-  if (has_finding(check, {FindingKind::interrupted_close})) {
+  if (finishes_another) {
     EXPECT_NE(words.find(no_close), std::string::npos) << words;
     return report;
   }

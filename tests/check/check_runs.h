@@ -38,6 +38,10 @@ json::Value check_document(const InstallationTree& tree,
 // its input.
 PipedRun run_switch(const InstallationTree& tree, const std::string& switch_text);
 
+// A text of the board as the document gives it: by its glyphs, "null" for
+// none.
+std::string document_text(const std::string& cp437);
+
 // A finding as the document gives it: texts in UTF-8, "null" for none, the
 // line 0 for none.
 struct FindingKey {

@@ -196,11 +196,11 @@ std::vector<std::pair<std::string, std::string>> findings_in_report(const std::s
   std::istringstream lines(report);
   bool in_findings = false;
   for (std::string line; std::getline(lines, line);) {
-    if (line.starts_with("Findings ("))
+    if (line.starts_with("Findings (")) {
       in_findings = true;
-    else if (line.empty())
+    } else if (line.empty()) {
       in_findings = false;
-    else if (in_findings) {
+    } else if (in_findings) {
       const std::size_t subject_end = line.find(": ");
       const std::size_t kind_start = line.rfind(" [");
       EXPECT_TRUE(line.starts_with("  ") && subject_end != std::string::npos &&

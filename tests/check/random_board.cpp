@@ -116,10 +116,6 @@ BoardEntry* leader_of(std::vector<BoardEntry>& entries) {
   return leader;
 }
 
-std::string utf8_or_null(const std::string& cp437) {
-  return cp437.empty() ? "null" : cp437_to_utf8(cp437);
-}
-
 }  // namespace
 
 int BoardEntry::score() const {
@@ -296,7 +292,7 @@ void lay_out(const RandomBoard& board, const InstallationTree& tree) {
 Foreseen foreseen(const RandomBoard& board) {
   Foreseen seen;
   const auto find = [&](const char* kind, const BoardEntry& entry, long line) {
-    seen.findings.push_back({kind, utf8_or_null(entry.line), line, "null"});
+    seen.findings.push_back({kind, document_text(entry.line), line, "null"});
   };
   // How many lines of standard error each id gets, by the id as folded.
   std::map<std::string, std::size_t> lines_of;
