@@ -11,6 +11,7 @@
 
 #include <gtest/gtest.h>
 
+#include "base/cp437.h"
 #include "base/error.h"
 #include "check/check_runs.h"
 #include "faults/sites.h"
@@ -278,7 +279,8 @@ INSTANTIATE_TEST_SUITE_P(Lengths, Standings, ::testing::ValuesIn(standings_cases
 
 // The board's bytes of code page 437 are shown by their glyphs: 0x8E as Ä,
 // byte 1 as ☺ and byte 2 as ☻, in a name, an alias and the DOS name of the
-// data directory, in the report and in the document alike.
+// data directory, in the report and in the document alike; and the host's
+// path of that directory by its characters, in a reason too.
 TEST(CheckReport, ShowsTheBoardsTextByItsGlyphs) {
   InstallationTree tree;
   lay_out_healthy(tree);
@@ -286,6 +288,9 @@ TEST(CheckReport, ShowsTheBoardsTextByItsGlyphs) {
   winner[0] = "\x8Erger\x01";
   winner[1] = "\x01\x02";
   tree.write_data("23.DAT", crlf_lines(winner));
+  // Passed over with a reason that names its paths.
+  fs::remove(tree.data() / "42.DAT");
+  fs::create_directory(tree.data() / "42.DAT");
   const fs::path data = tree.drive() / "WILDCAT" / fs::path(u8"Q\u00C4");
   fs::rename(tree.data(), data);
   std::vector<std::string> config = current_config();
@@ -294,7 +299,8 @@ TEST(CheckReport, ShowsTheBoardsTextByItsGlyphs) {
 
   const std::string name = "\u00C4rger\u263A";
   const PipedRun report = run_check(tree);
-  EXPECT_EQ(report.status, 0) << report.err;
+  EXPECT_EQ(report.status, 1) << report.err;
+  EXPECT_EQ(escaped_unless_utf8(report.out), report.out) << "not UTF-8:\n" << report.out;
   EXPECT_NE(report.out.find("  data directory  C:\\WILDCAT\\Q\u00C4\\ ("), std::string::npos)
       << report.out;
   EXPECT_TRUE(report.out.find("Q\u00C4/)\n") != std::string::npos ||
@@ -306,6 +312,11 @@ TEST(CheckReport, ShowsTheBoardsTextByItsGlyphs) {
   EXPECT_NE(report.out.find("  Winner: player 23, " + name + ", with a score of 5;"),
             std::string::npos)
       << report.out;
+  const std::string reason = "cannot open C:\\WILDCAT\\Q\u00C4\\42.DAT (";
+  EXPECT_NE(report.out.find(reason), std::string::npos) << report.out;
+  EXPECT_TRUE(report.out.find("Q\u00C4/42.DAT)") != std::string::npos ||
+              report.out.find("Q\u00C4\\42.DAT)") != std::string::npos)
+      << report.out;
 
   const json::Value document = check_document(tree);
   EXPECT_EQ(document["configuration"]["data_directory"]["dos"].string, "C:\\WILDCAT\\Q\u00C4\\");
@@ -316,6 +327,8 @@ TEST(CheckReport, ShowsTheBoardsTextByItsGlyphs) {
   EXPECT_EQ(first["name"].string, name);
   EXPECT_EQ(first["alias"].string, "\u263A\u263B");
   EXPECT_EQ(document["standings"]["winner"]["name"].string, name);
+  ASSERT_EQ(document["findings"].items.size(), 1u);
+  EXPECT_EQ(document["findings"].items[0]["reason"].string.rfind(reason, 0), 0u);
 }
 
 }  // namespace
