@@ -7,6 +7,7 @@
 #include "base/error.h"
 #include "base/file_names.h"
 #include "base/upper_case.h"
+#include "ops/close_transaction.h"
 #include "ops/scoring.h"
 #include "players/listing.h"
 #include "players/player_index.h"
@@ -27,6 +28,29 @@ constexpr int bulletin_file = 3;
 constexpr int close_config_lines = 6;
 
 constexpr std::size_t date_length = 10;
+
+// What keeps the next /R from closing the period the standings are of: it
+// ends on QUIBOL.CFG or on the index, it abandons the close, or it finishes
+// the close a stopped run committed and closes nothing more.
+bool stops_the_close(FindingKind kind) {
+  switch (kind) {
+    case FindingKind::config_short:
+    case FindingKind::index_missing:
+    case FindingKind::index_unreadable:
+    case FindingKind::close_abandoned:
+    case FindingKind::interrupted_close:
+      return true;
+    default:
+      return false;
+  }
+}
+
+// Whether `who` may make files in a directory of this owner, as the kernel
+// judges it: the superuser may in any directory, whatever its bits, for
+// the read-only rule of may_write is one of files.
+bool may_write_in(const FileOwner& directory, const Identity& who) {
+  return who.user == 0 || may_write(directory, who);
+}
 
 class Look {
  public:
@@ -58,13 +82,17 @@ class Look {
   const Text& data() const { return board_.config.data_directory; }
 
   void find(FindingKind kind, Subject subject, std::string reason, std::string advice) {
+    if (stops_the_close(kind))
+      board_.closes_period = false;
     board_.findings.push_back({kind, std::move(subject), std::move(reason), std::move(advice)});
   }
 
   static Subject about_file(Text name) { return {{}, 0, std::move(name)}; }
   static Subject player(const IndexLine& line) { return {line.id, line.number, {}}; }
 
-  std::string reason_of(const Error& error) const { return describe(error, files_.paths()); }
+  std::string reason_of(const Error& error) const {
+    return describe_in_utf8(error, files_.paths());
+  }
 
   // As many of the six value lines as there are; none is no board at all.
   void read_configuration() {
@@ -95,8 +123,8 @@ class Look {
 
   // Whether a file the game writes is one that the home's owner, whom the
   // game runs as, can write; and a file of another user that he can.
-  void judge_owner(const Subject& subject, const FileOwner& owner) {
-    if (!may_write(owner, owner_)) {
+  void judge_owner(const Subject& subject, const FileOwner& owner, bool directory = false) {
+    if (!(directory ? may_write_in(owner, owner_) : may_write(owner, owner_))) {
       find(FindingKind::owner_cannot_write, subject,
            "the owner of the Wildcat home cannot write it, so neither can the game",
            "give it to the board's user (chown) or let him write it (chmod)");
@@ -124,6 +152,7 @@ class Look {
           find(FindingKind::lock_present, about_file(shown),
                "a run of QUIBOL is under way, or one was stopped",
                "if none is under way, the next run removes it");
+          judge_lock(board_.data_host + name, shown);
           break;
         case FileKind::journal:
           journal = true;
@@ -154,7 +183,7 @@ class Look {
       find(FindingKind::leftover, about_file(leftover), "a run that was stopped left it behind",
            "the next run that clears up after a stopped one removes it");
     }
-    if (journal) {
+    if (journal && commits_a_close()) {
       find(FindingKind::interrupted_close, about_file(journal_file_name),
            "a period close was committed by a run that was stopped: the next run (/R, /U or /B) "
            "finishes it, and that /R closes nothing more",
@@ -166,14 +195,44 @@ class Look {
            "the next run (/R, /U or /B) removes them");
     }
     if (const std::optional<FileOwner> owner = fs_.owner_of(board_.data_host)) {
-      if (!may_write(*owner, runs_as_)) {
+      if (!may_write_in(*owner, runs_as_)) {
         find(FindingKind::close_abandoned, about_file(data()),
              "this user cannot make the staged files of a close in the data directory: /R "
              "abandons the close",
              "let the board's user write the data directory");
       }
-      judge_owner(about_file(data()), *owner);
+      judge_owner(about_file(data()), *owner, true);
     }
+  }
+
+  // A file named as the journal is the journal of a committed close only
+  // where the runs read it so; another they take no notice of, and one they
+  // cannot read ends them.
+  bool commits_a_close() {
+    try {
+      if (holds_committed_close(fs_, board_.data_host))
+        return true;
+      find(FindingKind::leftover, about_file(journal_file_name),
+           "it is named as the journal of a close but is none: the runs take no notice of it, "
+           "and the next close replaces it",
+           "remove it");
+    } catch (const Error& error) {
+      find(FindingKind::close_abandoned, about_file(journal_file_name),
+           reason_of(error) + ": every run of QUIBOL that reads QUIBOL.CFG ends on it",
+           "remove it, if no run of QUIBOL is under way");
+    }
+    return false;
+  }
+
+  // Every run opens the lock for writing before it takes it: one that is
+  // no file, or one this user may not write, ends the run, stopped or not.
+  void judge_lock(const std::string& host_path, const Text& shown) {
+    const std::optional<FileOwner> owner = fs_.owner_of(host_path);
+    if (fs_.type_of(host_path) == EntryType::file && owner && may_write(*owner, runs_as_))
+      return;
+    find(FindingKind::close_abandoned, about_file(shown),
+         "this user cannot open it to take the lock: /R ends on it, as every run of QUIBOL does",
+         "remove it, if no run of QUIBOL is under way");
   }
 
   void scan_home(const std::string& home) {
@@ -284,8 +343,8 @@ class Look {
     } catch (const Error& error) {
       find(error.kind() == ErrorKind::file_not_found ? FindingKind::index_missing
                                                      : FindingKind::index_unreadable,
-           about_file(join(data(), index_file_name)), reason_of(error) + ": /R closes nobody",
-           "run quibol /U to rebuild it");
+           about_file(join(data(), index_file_name)),
+           reason_of(error) + ": /R ends on it and closes nothing", "run quibol /U to rebuild it");
       return;
     }
     judge_owner(about_file(index_file_name), files_.owner_of(index_file));
@@ -442,6 +501,20 @@ const char* finding_kind_name(FindingKind kind) {
       return "winner_status_missing";
   }
   return "unknown";
+}
+
+std::string describe_in_utf8(const Error& error, const DosPaths& paths) {
+  // The DOS name is code page 437 and the host path the host's; the rest
+  // is the program's words and the system's, UTF-8 or escaped. The host
+  // path is given from the root already, which describe() keeps as it is.
+  const std::string& host = error.host_path();
+  Error shown(error.kind(), error.detail());
+  shown.doing(error.action(), host.empty() ? host : host_text_in_utf8(paths.full_path(host)))
+      .named(cp437_to_utf8(error.dos_path()))
+      .because(error.reason())
+      .within(error.context())
+      .advising(error.advice());
+  return escaped_unless_utf8(describe(shown, paths));
 }
 
 BoardCheck check_board(FileSystem& fs, ProcessEnvironment& processes, const CheckScope& scope) {

@@ -11,9 +11,11 @@
 #include <string>
 #include <vector>
 
+#include "base/error.h"
 #include "config/config.h"
 #include "host/files.h"
 #include "host/process.h"
+#include "textio/dos_path.h"
 #include "textio/text.h"
 
 namespace quibol {
@@ -103,6 +105,10 @@ struct BoardCheck {
   bool bulletin_present = false;
   std::optional<Text> bulletin_date;
   bool winner_status_present = false;
+  // Whether the next /R closes the period these standings are of: a finding
+  // may stop it first, or have it finish a close that a stopped run
+  // committed instead.
+  bool closes_period = true;
   // Files owned by another user than the home's, which its owner can still
   // write.
   std::vector<OtherOwner> other_owners;
@@ -118,5 +124,10 @@ struct CheckScope {
 // Raises, as the operations do, when the board cannot be looked at at all:
 // no QUIBOL.CFG, or no data directory.
 BoardCheck check_board(FileSystem& fs, ProcessEnvironment& processes, const CheckScope& scope);
+
+// A failure in words, as describe() has them, in UTF-8 like the rest of the
+// check's report: the DOS path by its glyphs of code page 437, any other
+// byte that is not UTF-8 (of a host path, say) as \xHH.
+std::string describe_in_utf8(const Error& error, const DosPaths& paths);
 
 }  // namespace quibol

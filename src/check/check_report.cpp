@@ -4,6 +4,7 @@
 #include <string_view>
 
 #include "base/cp437.h"
+#include "host/files.h"
 #include "run/report.h"
 
 namespace quibol {
@@ -43,7 +44,7 @@ void configuration_text(const BoardCheck& board, std::string& out) {
   out += "Configuration (QUIBOL.CFG, " + plural(board.config_lines, "value line", "value lines") +
          ")\n";
   out += "  data directory  " + shown(config.data_directory) + " (" +
-         escaped_unless_utf8(board.data_host) + ")\n";
+         host_text_in_utf8(board.data_host) + ")\n";
   if (board.config_lines >= 3) {
     out += "  time bank       " + shown(config.bank_limit) + " minutes, " +
            (config.bank_flag == "Y" ? "on" : "off") + "\n";
@@ -75,16 +76,26 @@ void standings_text(const BoardCheck& board, const CheckScope& scope, std::strin
     }
     out += row + "  " + right(shown(standing.banked_time), 6) + "\n";
   }
+  // What the next /R makes of these standings, unless a finding stops it.
+  const std::string no_close =
+      ", but the next /R does not close the period on these standings: see the findings.\n";
   if (!board.winner) {
-    out += "  No winner: nobody scores above 0, and /R writes the no-winner bulletin.\n";
+    out +=
+        "  No winner: nobody scores above 0" +
+        (board.closes_period ? std::string(", and /R writes the no-winner bulletin.\n") : no_close);
     return;
   }
   const Winner& winner = *board.winner;
   out += "  Winner: player " + shown(winner.id) + ", " + shown(winner.name) + ", with a score of " +
          std::to_string(winner.score) + "; ";
-  out += winner.awarded_time ? "the award takes the Banked Time from " + shown(winner.banked_time) +
-                                   " to " + shown(*winner.awarded_time) + ".\n"
-                             : "the award would overflow.\n";
+  if (!winner.awarded_time) {
+    out += "the award would overflow";
+  } else {
+    out += std::string(board.closes_period ? "the award takes" : "the award would take") +
+           " the Banked Time from " + shown(winner.banked_time) + " to " +
+           shown(*winner.awarded_time);
+  }
+  out += board.closes_period ? ".\n" : no_close;
 }
 
 // "player 17 (line 9 of the index)", "line 3 of the index, \"...\"", or
@@ -131,7 +142,7 @@ void information_text(const BoardCheck& board, std::string& out) {
     out += "a bulletin without a date in its title\n";
   out += std::string("  WINNER.DAT: ") + (board.winner_status_present ? "there" : "none") + "\n";
   for (const OtherOwner& other : board.other_owners) {
-    out += "  " + shown(other.file) + ": owned by " + escaped_unless_utf8(other.owner) +
+    out += "  " + shown(other.file) + ": owned by " + host_text_in_utf8(other.owner) +
            ", which the home's owner can still write\n";
   }
 }
@@ -168,7 +179,7 @@ std::string configuration_json(const BoardCheck& board) {
   const Config& config = board.config;
   return "{\"lines\": " + std::to_string(board.config_lines) +
          ", \"data_directory\": {\"dos\": " + json_text(config.data_directory) +
-         ", \"host\": " + json_string(escaped_unless_utf8(board.data_host)) +
+         ", \"host\": " + json_string(host_text_in_utf8(board.data_host)) +
          "}, \"time_bank\": " + json_text(config.bank_limit) +
          ", \"time_bank_used\": " + json_text(config.bank_flag) +
          ", \"bulk_time_used\": " + json_text(config.bulk_flag) +
@@ -235,6 +246,7 @@ std::string json_report(const BoardCheck& board) {
   std::string out = "{\n";
   out += "  \"configuration\": " + configuration_json(board) + ",\n";
   out += "  \"standings\": {\"ranked\": " + std::to_string(board.ranked) +
+         ", \"closes_period\": " + json_bool(board.closes_period) +
          ", \"shown\": " + json_list(board.standings, standing_json, "  ") +
          ",\n    \"winner\": " + winner_json(board) + "},\n";
   out += "  \"findings\": " + json_list(board.findings, finding_json, "  ") + ",\n";
@@ -245,7 +257,7 @@ std::string json_report(const BoardCheck& board) {
   std::string others;
   for (const OtherOwner& other : board.other_owners) {
     others += (others.empty() ? "" : ", ") + std::string("{\"file\": ") + json_text(other.file) +
-              ", \"owner\": " + json_string(escaped_unless_utf8(other.owner)) + "}";
+              ", \"owner\": " + json_string(host_text_in_utf8(other.owner)) + "}";
   }
   out += "  \"information\": {\"bulletin\": {\"present\": " + json_bool(board.bulletin_present) +
          ", \"date\": " +

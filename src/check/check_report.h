@@ -1,8 +1,8 @@
 // What quibol-check tells of a board: a report for the sysop, or one JSON
 // document for scripts and a board's web page, both in UTF-8. Text from the
 // board's files is in code page 437 and shown by its glyphs, as the
-// previewer shows it; a host path that is not UTF-8 has its other bytes
-// written as \xHH.
+// previewer shows it; a host path is shown as host_text_in_utf8 gives it
+// (on POSIX one that is not UTF-8 has its other bytes written as \xHH).
 #pragma once
 
 #include <string>

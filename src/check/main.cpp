@@ -37,7 +37,7 @@ int main(int argc, char** argv) {
               << std::flush;
     return board.findings.empty() ? 0 : 1;
   } catch (const Error& error) {
-    std::cerr << "quibol-check: " << describe(error, DosPaths(*fs, *processes)) << '\n';
+    std::cerr << "quibol-check: " << describe_in_utf8(error, DosPaths(*fs, *processes)) << '\n';
     return 1;
   }
 }

@@ -163,4 +163,9 @@ std::unique_ptr<FileSystem> make_host_file_system();
 // on Windows ("C:/").
 std::string drive_root(char letter);
 
+// A host path, or a user's name, for a report in UTF-8: on POSIX the bytes
+// as they are where they are UTF-8, any other byte as \xHH; on Windows,
+// where the program's paths are code page 437, each byte by its character.
+std::string host_text_in_utf8(const std::string& host_text);
+
 }  // namespace quibol

@@ -133,6 +133,10 @@ DataDirectory::DataDirectory(FileSystem& fs, const Files& files, const Text& dat
   }
 }
 
+bool holds_committed_close(FileSystem& fs, const std::string& directory) {
+  return read_journal(fs, directory + journal_file_name).has_value();
+}
+
 DataDirectory open_data_directory(Program& program, const Text& data_directory) {
   DataDirectory data(program.fs, program.files, data_directory);
   if (data.interrupted() != InterruptedClose::none)

@@ -71,6 +71,12 @@ class DataDirectory {
   bool finished_with_winner_ = false;
 };
 
+// Whether the host directory (with its separator) holds the journal of a
+// committed close, as a run that settles the directory reads it: a file of
+// that name that is no journal is none. Only reads; raises where the file
+// cannot be read, as such a run then does.
+bool holds_committed_close(FileSystem& fs, const std::string& directory);
+
 // The run's data directory, locked and settled; a close it settled is told
 // on the report.
 DataDirectory open_data_directory(Program& program, const Text& data_directory);

@@ -18,6 +18,7 @@
 #include <gtest/gtest.h>
 
 #include "faults/endings.h"
+#include "faults/owners.h"
 #include "faults/site_runs.h"
 #include "faults/sites.h"
 #include "support/case_table.h"
@@ -31,10 +32,6 @@ using case_table::PrintTo;
 using namespace endings;
 namespace fs = std::filesystem;
 
-// The board's user: no account is needed for an owner.
-constexpr uid_t board_user = 4242;
-constexpr gid_t board_group = 4343;
-
 struct Owner {
   uid_t user;
   gid_t group;
@@ -46,25 +43,6 @@ Owner owner_of(const fs::path& path) {
   struct stat status {};
   EXPECT_EQ(::lstat(path.c_str(), &status), 0) << path;
   return {status.st_uid, status.st_gid, static_cast<unsigned>(status.st_mode & 07777)};
-}
-
-void give(const fs::path& path, uid_t user, gid_t group) {
-  ASSERT_EQ(::lchown(path.c_str(), user, group), 0) << path;
-}
-
-// The path and everything below it.
-void give_tree(const fs::path& path, uid_t user, gid_t group) {
-  give(path, user, group);
-  for (const auto& entry : fs::recursive_directory_iterator(path))
-    give(entry.path(), user, group);
-}
-
-// A user id the user database has no entry for.
-uid_t user_without_account() {
-  uid_t user = board_user;
-  while (::getpwuid(user) != nullptr)
-    ++user;
-  return user;
 }
 
 // The identity the interpreter the run starts has, as the kernel tells it:

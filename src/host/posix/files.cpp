@@ -18,6 +18,7 @@
 #include <sys/statvfs.h>
 #include <unistd.h>
 
+#include "base/cp437.h"
 #include "base/error.h"
 #include "base/file_names.h"
 #include "host/posix/errors.h"
@@ -503,6 +504,10 @@ std::unique_ptr<FileSystem> make_system_file_system() {
 
 std::string drive_root(char) {
   return "/";
+}
+
+std::string host_text_in_utf8(const std::string& host_text) {
+  return escaped_unless_utf8(host_text);
 }
 
 }  // namespace quibol

@@ -818,4 +818,8 @@ std::string drive_root(char letter) {
   return std::string(1, letter) + ":/";
 }
 
+std::string host_text_in_utf8(const std::string& host_text) {
+  return utf8_from_wide(wide_from_dos(host_text));
+}
+
 }  // namespace quibol
