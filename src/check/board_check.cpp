@@ -224,11 +224,13 @@ class Look {
     return false;
   }
 
-  // Every run opens the lock for writing before it takes it: one that is
-  // no file, or one this user may not write, ends the run, stopped or not.
+  // Every run opens the lock for writing, never through a link, before it
+  // takes it: one that is no file, or one this user may not write, ends the
+  // run, stopped or not.
   void judge_lock(const std::string& host_path, const Text& shown) {
     const std::optional<FileOwner> owner = fs_.owner_of(host_path);
-    if (fs_.type_of(host_path) == EntryType::file && owner && may_write(*owner, runs_as_))
+    if (owner && !owner->link && fs_.type_of(host_path) == EntryType::file &&
+        may_write(*owner, runs_as_))
       return;
     find(FindingKind::close_abandoned, about_file(shown),
          "this user cannot open it to take the lock: /R ends on it, as every run of QUIBOL does",

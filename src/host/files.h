@@ -29,6 +29,7 @@ struct FileOwner {
   unsigned permissions = 0644;  // bits as chmod takes them
   std::int64_t user = -1;       // -1 where the host has no owner to tell
   std::int64_t group = -1;
+  bool link = false;  // the name is a symbolic link, which no run opens a file through
 };
 
 // The name of a FileOwner's user in the host's user database; the user's

@@ -248,6 +248,21 @@ TEST(DataDirectoryWithoutWriteBits, TheCheckTellsWhetherTheCloseGoesThrough) {
   }
 }
 
+// A lock that is a symbolic link, even to a file the user may write, is
+// never opened by a run: /R ends on it, and the check says so.
+TEST(LockThatIsALink, TheCheckForeseesTheCloseEndingOnIt) {
+  InstallationTree tree;
+  lay_out_healthy(tree);
+  tree.write_home("ELSEWHERE.LCK", "");
+  fs::create_symlink(tree.home() / "ELSEWHERE.LCK", tree.data() / "~QUIBOL.LCK");
+
+  const BoardCheck check = check_in_process(tree);
+  const std::vector<FindingKey> expected = {{"close_abandoned", "null", 0, "~QUIBOL.LCK"},
+                                            {"lock_present", "null", 0, "~QUIBOL.LCK"}};
+  EXPECT_EQ(keys_of(check), expected);
+  expect_close_as_foreseen(check, tree);
+}
+
 // The lock of a close under way is seen, never tried: the check reports the
 // board whole, and the close keeps its lock (a run started meanwhile finds
 // it held).

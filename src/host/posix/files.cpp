@@ -356,7 +356,8 @@ class PosixFileSystem : public FileSystem {
         return std::nullopt;
       raise_errno(errno, path, "look at");
     }
-    return FileOwner{static_cast<unsigned>(status.st_mode & 07777), status.st_uid, status.st_gid};
+    return FileOwner{static_cast<unsigned>(status.st_mode & 07777), status.st_uid, status.st_gid,
+                     S_ISLNK(status.st_mode)};
   }
 
   std::vector<DirEntry> list(const std::string& directory) override {

@@ -556,7 +556,8 @@ class WindowsFileSystem : public FileSystem {
     }
     const bool read_only =
         has(attributes, FILE_ATTRIBUTE_READONLY) && !has(attributes, FILE_ATTRIBUTE_DIRECTORY);
-    return FileOwner{read_only ? 0444u : 0644u, -1, -1};
+    return FileOwner{read_only ? 0444u : 0644u, -1, -1,
+                     has(attributes, FILE_ATTRIBUTE_REPARSE_POINT)};
   }
 
   std::vector<DirEntry> list(const std::string& directory) override {
