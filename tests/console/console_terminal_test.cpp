@@ -210,17 +210,6 @@ TEST(ConsoleTerminal, LinePromptEditsOnScreenWithTheCursorShown) {
   EXPECT_EQ(term.wait_exit(), 0);
 }
 
-// What the program's LF becomes on its way through the terminal.
-std::string as_the_terminal_gets_it(const std::string& text) {
-  std::string out;
-  for (char c : text) {
-    if (c == '\n')
-      out += '\r';
-    out += c;
-  }
-  return out;
-}
-
 struct EchoStep {
   const char* what;
   std::string keys;

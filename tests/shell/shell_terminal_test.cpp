@@ -113,17 +113,6 @@ std::string help_text() {
   return text;
 }
 
-// What the program's LF becomes on its way through the terminal.
-std::string as_the_terminal_gets_it(const std::string& text) {
-  std::string out;
-  for (char c : text) {
-    if (c == '\n')
-      out += '\r';
-    out += c;
-  }
-  return out;
-}
-
 TEST(HelpToAFile, IsTheEighteenLinesAsPlainText) {
   const PipedRun run = run_piped(quibol_with({"/?"}));
   ASSERT_EQ(run.status, 0) << run.err;

@@ -412,4 +412,14 @@ bool replay_until(const std::string& output, VirtualTerminal& terminal,
   return false;
 }
 
+std::string as_the_terminal_gets_it(const std::string& text) {
+  std::string out;
+  for (char c : text) {
+    if (c == '\n')
+      out += '\r';
+    out += c;
+  }
+  return out;
+}
+
 }  // namespace quibol

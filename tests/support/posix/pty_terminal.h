@@ -186,4 +186,7 @@ class PtyTerminal {
 bool replay_until(const std::string& output, VirtualTerminal& terminal,
                   const std::function<bool(const VirtualTerminal&)>& shown);
 
+// What a program's LF becomes on its way through the terminal: CR LF.
+std::string as_the_terminal_gets_it(const std::string& text);
+
 }  // namespace quibol
