@@ -150,19 +150,15 @@ std::string utf8_to_cp437(const std::string& utf8) {
   return out;
 }
 
-namespace {
-
-bool is_ascii(const std::string& text) {
+bool is_ascii(std::string_view text) {
   return std::all_of(text.begin(), text.end(),
                      [](char c) { return static_cast<unsigned char>(c) < 0x80; });
 }
 
-}  // namespace
-
-std::string dos_name_to_utf8(const std::string& dos_name) {
+std::string dos_name_to_utf8(std::string_view dos_name) {
   // Most names are ASCII, which both spell alike.
   if (is_ascii(dos_name))
-    return dos_name;
+    return std::string(dos_name);
   std::string out;
   out.reserve(dos_name.size());
   for (const char c : dos_name) {

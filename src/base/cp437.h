@@ -3,6 +3,7 @@
 #pragma once
 
 #include <string>
+#include <string_view>
 
 namespace quibol {
 
@@ -21,10 +22,14 @@ std::string cp437_to_utf8(const std::string& text);
 // not UTF-8 are taken as code page 437 already.
 std::string utf8_to_cp437(const std::string& utf8);
 
+// Whether every byte is below 128: a text that code page 437 and UTF-8 spell
+// alike.
+bool is_ascii(std::string_view text);
+
 // A DOS name spelt in UTF-8, as a host whose names are UTF-8 spells it:
 // bytes below 128 stay as they are, the letters and signs of 128-255 become
 // their characters.
-std::string dos_name_to_utf8(const std::string& dos_name);
+std::string dos_name_to_utf8(std::string_view dos_name);
 
 // Host bytes for a report in UTF-8: UTF-8 as it is, every other byte as
 // \xHH.

@@ -11,7 +11,9 @@ namespace quibol {
 std::string to_upper(const std::string& text);
 
 // a-z as A-Z; every other byte as it is: the rule of DOS names and numbers.
-char upper_ascii(char c);
+inline char upper_ascii(char c) {
+  return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c;
+}
 
 // The form in which two names match without regard to case: every letter
 // that code page 437 has in both cases as its capital (to_upper, and the

@@ -12,10 +12,6 @@
 
 namespace quibol {
 
-bool is_separator(char c) {
-  return c == '\\' || c == '/';
-}
-
 bool is_drive_letter(char c) {
   const char upper = upper_ascii(c);
   return upper >= 'A' && upper <= 'Z';
@@ -32,7 +28,7 @@ bool same_without_case(const std::string& a, const std::string& b) {
 }
 
 bool has_wildcard(const std::string& name) {
-  return std::any_of(name.begin(), name.end(), [](char c) { return c == '*' || c == '?'; });
+  return name.find('*') != std::string::npos || name.find('?') != std::string::npos;
 }
 
 namespace {

@@ -10,7 +10,9 @@
 
 namespace quibol {
 
-bool is_separator(char c);
+inline bool is_separator(char c) {
+  return c == '\\' || c == '/';
+}
 bool is_drive_letter(char c);
 bool same_without_case(const std::string& a, const std::string& b);
 

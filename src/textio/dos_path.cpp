@@ -13,12 +13,26 @@ namespace quibol {
 
 namespace {
 
-std::string joined(const std::string& directory, const std::string& name) {
-  if (directory.empty())
-    return name;
-  if (directory.back() == '/')
-    return directory + name;
-  return directory + "/" + name;
+// A name in a host directory, put in `path` (which is not `directory`).
+void put_joined(const std::string& directory, std::string_view name, std::string& path) {
+  const bool separated = directory.empty() || directory.back() == '/';
+  path.reserve(directory.size() + 1 + name.size());
+  path.assign(directory);
+  if (!separated)
+    path += '/';
+  path.append(name);
+}
+
+std::string joined(const std::string& directory, std::string_view name) {
+  std::string path;
+  put_joined(directory, name, path);
+  return path;
+}
+
+std::optional<std::string> copy_of(const std::string* spelling) {
+  if (!spelling)
+    return std::nullopt;
+  return *spelling;
 }
 
 bool has_drive(const std::string& dos_path) {
@@ -64,7 +78,7 @@ void add_folded(std::map<std::string, std::string>& folded, const std::string& e
 
 }  // namespace
 
-const std::unordered_set<std::string>& DosPaths::names_in(const std::string& directory) const {
+const DosPaths::NameSet& DosPaths::names_in(const std::string& directory) const {
   const KnownNames* known = read_names(directory);
   if (!known)
     raise(Error(ErrorKind::path_not_found).doing("list", directory).because("no such directory"));
@@ -93,28 +107,29 @@ DosPaths::KnownNames* DosPaths::read_names(const std::string& directory) const {
   return &known_->emplace(directory_key(directory), std::move(known)).first->second;
 }
 
-std::optional<std::string> DosPaths::spelling_from(KnownNames& known,
-                                                   const std::string& dos_name) {
-  const std::string utf8 = dos_name_to_utf8(dos_name);
-  if (known.exact.count(utf8))
-    return utf8;
-  if (known.exact.count(dos_name))
-    return dos_name;
+const std::string* DosPaths::spelling_from(KnownNames& known, std::string_view dos_name) {
+  // An ASCII name is spelt alike in UTF-8.
+  if (!is_ascii(dos_name)) {
+    if (const auto found = known.exact.find(dos_name_to_utf8(dos_name)); found != known.exact.end())
+      return &*found;
+  }
+  if (const auto found = known.exact.find(dos_name); found != known.exact.end())
+    return &*found;
   if (!known.folded) {
     known.folded.emplace();
     for (const std::string& entry : known.exact)
       add_folded(*known.folded, entry);
   }
-  const auto match = known.folded->find(fold_case(dos_name));
+  const auto match = known.folded->find(fold_case(std::string(dos_name)));
   if (match == known.folded->end())
-    return std::nullopt;
-  return match->second;
+    return nullptr;
+  return &match->second;
 }
 
 std::optional<std::string> DosPaths::spelling_in(const std::string& directory,
                                                  const std::string& dos_name) const {
   if (KnownNames* known = known_names(directory))
-    return spelling_from(*known, dos_name);
+    return copy_of(spelling_from(*known, dos_name));
   const std::string utf8 = dos_name_to_utf8(dos_name);
   if (fs_.type_of(joined(directory, utf8)) != EntryType::none)
     return utf8;
@@ -129,22 +144,44 @@ std::optional<std::string> DosPaths::other_spelling_in(const std::string& direct
   KnownNames* known = read_names(directory);
   if (!known)
     return std::nullopt;
-  return spelling_from(*known, dos_name);
+  return copy_of(spelling_from(*known, dos_name));
 }
 
 std::string DosPaths::to_host(const std::string& dos_path) const {
-  // A name in a directory whose names are known: found among them.
-  if (!known_dos_->empty()) {
-    const auto separator = dos_path.find_last_of("\\/");
-    if (separator != std::string::npos) {
-      const auto directory = known_dos_->find(std::string_view(dos_path).substr(0, separator + 1));
-      const std::string name = dos_path.substr(separator + 1);
-      if (directory != known_dos_->end() && !name.empty() && name != "." && name != "..") {
-        return joined(directory->second.host, spelling_from(*directory->second.names, name)
-                                                  .value_or(dos_name_to_utf8(name)));
-      }
-    }
-  }
+  std::string host;
+  to_host(dos_path, host);
+  return host;
+}
+
+void DosPaths::to_host(const std::string& dos_path, std::string& host) const {
+  if (!in_known_directory(dos_path, host))
+    host = walked_to_host(dos_path);
+}
+
+// A name in a directory whose names are known is found among them: a pass
+// over the players costs no look at the disk for each.
+bool DosPaths::in_known_directory(const std::string& dos_path, std::string& host) const {
+  if (known_dos_->empty())
+    return false;
+  std::size_t end = dos_path.size();
+  while (end > 0 && !is_separator(dos_path[end - 1]))
+    --end;
+  if (end == 0)
+    return false;
+  const std::string_view name = std::string_view(dos_path).substr(end);
+  if (name.empty() || name == "." || name == "..")
+    return false;
+  const auto directory = known_dos_->find(std::string_view(dos_path).substr(0, end));
+  if (directory == known_dos_->end())
+    return false;
+  if (const std::string* spelling = spelling_from(*directory->second.names, name))
+    put_joined(directory->second.host, *spelling, host);
+  else
+    put_joined(directory->second.host, dos_name_to_utf8(name), host);
+  return true;
+}
+
+std::string DosPaths::walked_to_host(const std::string& dos_path) const {
   std::size_t i = 0;
   std::string host;
   if (std::optional<std::string> drive = drive_of(dos_path)) {
@@ -185,8 +222,8 @@ std::string DosPaths::to_host(const std::string& dos_path) const {
     KnownNames* known = last_is_a_name ? known_names(parent) : nullptr;
     if (known) {
       // The names of the directory are known already: no look is needed.
-      host = joined(parent, spelling_from(*known, components.back())
-                                .value_or(dos_name_to_utf8(components.back())));
+      const std::string* spelling = spelling_from(*known, components.back());
+      host = joined(parent, spelling ? *spelling : dos_name_to_utf8(components.back()));
       const auto separator = dos_path.find_last_of("\\/");
       if (separator != std::string::npos)
         known_dos_->try_emplace(dos_path.substr(0, separator + 1), KnownDirectory{parent, known});

@@ -25,6 +25,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <unordered_set>
 #include <vector>
 
@@ -38,6 +39,8 @@ class DosPaths {
   DosPaths(FileSystem& fs, ProcessEnvironment& processes) : fs_(fs), processes_(processes) {}
 
   std::string to_host(const std::string& dos_path) const;
+  // The same, put in `host` (whose room is used again).
+  void to_host(const std::string& dos_path, std::string& host) const;
 
   // The drive a DOS path begins with, when QUIBOL_DRIVE_X maps it to what is
   // no directory: "QUIBOL_DRIVE_C names /nowhere, which is no directory".
@@ -53,16 +56,26 @@ class DosPaths {
   };
   static Split split_last(const std::string& dos_path);
 
+  // A set of names that a part of a path is looked up in as it stands, with
+  // no copy of it.
+  struct NameHash {
+    using is_transparent = void;
+    std::size_t operator()(std::string_view name) const {
+      return std::hash<std::string_view>{}(name);
+    }
+  };
+  using NameSet = std::unordered_set<std::string, NameHash, std::equal_to<>>;
+
   // Every name a host directory holds, read once: from then on a name in it
   // is looked up among them, with no look at the disk. A directory that is
   // not there raises path-not-found.
-  const std::unordered_set<std::string>& names_in(const std::string& directory) const;
+  const NameSet& names_in(const std::string& directory) const;
 
   // A directory's names: as they are, and by their folded DOS spelling (the
   // first in byte order of those that fold alike), which is made the first
   // time a name is not there as spelt.
   struct KnownNames {
-    std::unordered_set<std::string> exact;
+    NameSet exact;
     std::optional<std::map<std::string, std::string>> folded;
   };
 
@@ -81,7 +94,14 @@ class DosPaths {
   // The known names, read when they are not known yet; none for a directory
   // that is not there.
   KnownNames* read_names(const std::string& directory) const;
-  static std::optional<std::string> spelling_from(KnownNames& known, const std::string& dos_name);
+  // The host's spelling of a DOS name among known names; none when they do
+  // not hold it.
+  static const std::string* spelling_from(KnownNames& known, std::string_view dos_name);
+  // The host path of a name in a directory whose names are known, put in
+  // `host`; false for a path that names none.
+  bool in_known_directory(const std::string& dos_path, std::string& host) const;
+  // The host path found a component at a time.
+  std::string walked_to_host(const std::string& dos_path) const;
   // The host directory of a DOS path's directory whose names are known.
   struct KnownDirectory {
     std::string host;

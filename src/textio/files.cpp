@@ -18,12 +18,16 @@ constexpr std::uint64_t append_search_span = 256;
 
 // A name as open_file and make_directory use it: at most 255 bytes, a-z as
 // capitals, so that the files the program creates have DOS's spelling.
-Text dos_name(const Text& name) {
-  Text cut = name.substr(0, max_name_length);
-  for (char& c : cut) {
+void put_dos_name(const Text& name, Text& dos) {
+  dos.assign(name, 0, max_name_length);
+  for (char& c : dos)
     c = upper_ascii(c);
-  }
-  return cut;
+}
+
+Text dos_name(const Text& name) {
+  Text dos;
+  put_dos_name(name, dos);
+  return dos;
 }
 
 // A failure on a name, told by the whole DOS name. Where the name was cut to
@@ -104,7 +108,44 @@ struct Files::Open {
   // A staged replacement: where it is staged, and the bytes written so far.
   Staging* staging = nullptr;
   std::string pending;
+
+  // Every member as a new Open has it, the file closed; the names keep the
+  // room they had, so that the next file costs no allocation for them.
+  void reset() {
+    mode = FileMode::input;
+    dos_name.clear();
+    file.reset();
+    host_path.clear();
+    block_length = 0;
+    block_next = 0;
+    data_ended = false;
+    position = 0;
+    target_path.clear();
+    target_owner.reset();
+    staging = nullptr;
+    pending.clear();
+  }
 };
+
+inline int Files::peek_byte(Open& file) {
+  if (file.block_next == file.block_length && !read_block(file))
+    return -1;
+  return static_cast<unsigned char>(file.block[file.block_next]);
+}
+
+inline void Files::take(Open& file, Text& text, std::string_view run) {
+  if (text.size() + run.size() > max_text_length)
+    fail(file, ErrorKind::text_too_long, "read", "a line longer than 32,750 bytes");
+  text.append(run);
+  file.block_next += run.size();
+}
+
+inline int Files::next_byte(Open& file) {
+  const int byte = peek_byte(file);
+  if (byte >= 0)
+    ++file.block_next;
+  return byte;
+}
 
 std::string directory_of(const std::string& host_path) {
   const auto slash = host_path.rfind('/');
@@ -117,31 +158,38 @@ Files::~Files() {
   close_all();
 }
 
+namespace {
+
+[[noreturn]] void refuse_number(ErrorKind kind, int number, const char* why) {
+  raise(kind, "file #" + std::to_string(number) + why);
+}
+
+}  // namespace
+
 Files::Open& Files::opened(int number) {
-  if (number < 1 || number > max_file_number || !open_[number]) {
-    raise(ErrorKind::bad_file_number, "file #" + std::to_string(number) + " is not open");
-  }
+  if (number < 1 || number > max_file_number || !open_[number])
+    refuse_number(ErrorKind::bad_file_number, number, " is not open");
   return *open_[number];
 }
 
 Files::Open& Files::reading(int number) {
   Open& file = opened(number);
-  if (file.mode != FileMode::input) {
-    raise(ErrorKind::bad_file_mode, "file #" + std::to_string(number) + " is not open for input");
-  }
+  if (file.mode != FileMode::input)
+    refuse_number(ErrorKind::bad_file_mode, number, " is not open for input");
   return file;
 }
 
 Files::Open& Files::writing(int number) {
   Open& file = opened(number);
-  if (file.mode == FileMode::input) {
-    raise(ErrorKind::bad_file_mode, "file #" + std::to_string(number) + " is open for input");
-  }
+  if (file.mode == FileMode::input)
+    refuse_number(ErrorKind::bad_file_mode, number, " is open for input");
   return file;
 }
 
 void Files::open_file(int number, const Text& name, FileMode mode) {
-  const Text dos = dos_name(name);
+  std::unique_ptr<Open> file = unused_open();
+  const Text& dos = file->dos_name;
+  put_dos_name(name, file->dos_name);
   if (dos.empty() || has_wildcard(dos))
     raise(ErrorKind::bad_file_name, "\"" + dos + "\"");
   if (number < 1 || number > max_file_number) {
@@ -151,30 +199,40 @@ void Files::open_file(int number, const Text& name, FileMode mode) {
     raise(ErrorKind::file_already_open, "file #" + std::to_string(number));
 
   try {
-    open_[number] = open_new(mode, dos, paths_.to_host(dos));
+    paths_.to_host(dos, file->host_path);
+    open_[number] = open_new(std::move(file), mode);
   } catch (Error& error) {
-    throw named_failure(error, name, dos);
+    throw named_failure(error, name, dos_name(name));
   }
 }
 
-std::unique_ptr<Files::Open> Files::open_new(FileMode mode, const Text& dos,
-                                             const std::string& host) {
+std::unique_ptr<Files::Open> Files::unused_open() {
+  if (spare_)
+    return std::move(spare_);
+  return std::make_unique<Open>();
+}
+
+void Files::keep_for_reuse(std::unique_ptr<Open> file) {
+  file->reset();
+  spare_ = std::move(file);
+}
+
+std::unique_ptr<Files::Open> Files::open_new(std::unique_ptr<Open> file, FileMode mode) {
   if (mode == FileMode::replace || mode == FileMode::extend ||
-      (mode == FileMode::output && staging_))
-    return open_replacement(dos, host, mode == FileMode::extend);
-  auto file = std::make_unique<Open>();
+      (mode == FileMode::output && staging_)) {
+    file->target_path.swap(file->host_path);
+    return open_replacement(std::move(file), mode == FileMode::extend);
+  }
   file->mode = mode;
-  file->dos_name = dos;
-  file->host_path = host;
   switch (mode) {
     case FileMode::input:
-      file->file = fs_.open(host, OpenHow::read);
+      file->file = fs_.open(file->host_path, OpenHow::read);
       break;
     case FileMode::output:
-      file->file = fs_.open(host, OpenHow::write);
+      file->file = fs_.open(file->host_path, OpenHow::write);
       break;
     case FileMode::append:
-      file->file = fs_.open(host, OpenHow::update);
+      file->file = fs_.open(file->host_path, OpenHow::update);
       file->position = append_position(*file->file);
       file->file->seek(file->position);
       break;
@@ -189,12 +247,9 @@ std::unique_ptr<Files::Open> Files::open_new(FileMode mode, const Text& dos,
 // before anything is created; its new content then goes to a new temporary
 // file beside it, or waits in memory for the staged file. Extending, the new
 // content starts with the old one up to where append would write.
-std::unique_ptr<Files::Open> Files::open_replacement(const Text& dos, const std::string& target,
-                                                     bool extend) {
-  auto file = std::make_unique<Open>();
+std::unique_ptr<Files::Open> Files::open_replacement(std::unique_ptr<Open> file, bool extend) {
   file->mode = FileMode::replace;
-  file->dos_name = dos;
-  file->target_path = target;
+  const std::string& target = file->target_path;
   try {
     // Opened for writing and closed again at once, without a byte cut.
     file->target_owner = fs_.open(target, OpenHow::modify)->owner();
@@ -299,37 +354,18 @@ std::string_view Files::run_before(Open& file, const StopBytes& stop_at) {
   return {begin, static_cast<std::size_t>(stop - begin)};
 }
 
-void Files::take(Open& file, Text& text, std::string_view run) {
-  if (text.size() + run.size() > max_text_length)
-    fail(file, ErrorKind::text_too_long, "read", "a line longer than 32,750 bytes");
-  text.append(run);
-  file.block_next += run.size();
-}
-
-int Files::peek_byte(Open& file) {
-  if (file.block_next == file.block_length) {
-    if (file.data_ended)
-      return -1;
-    try {
-      file.block_length = file.file->read(file.block.data(), input_block_size);
-    } catch (Error& error) {
-      error.named(file.dos_name);
-      throw;
-    }
-    file.block_next = 0;
-    if (file.block_length == 0) {
-      file.data_ended = true;
-      return -1;
-    }
+bool Files::read_block(Open& file) {
+  if (file.data_ended)
+    return false;
+  try {
+    file.block_length = file.file->read(file.block.data(), input_block_size);
+  } catch (Error& error) {
+    error.named(file.dos_name);
+    throw;
   }
-  return static_cast<unsigned char>(file.block[file.block_next]);
-}
-
-int Files::next_byte(Open& file) {
-  const int byte = peek_byte(file);
-  if (byte >= 0)
-    ++file.block_next;
-  return byte;
+  file.block_next = 0;
+  file.data_ended = file.block_length == 0;
+  return !file.data_ended;
 }
 
 void Files::write_bytes(Open& file, const char* data, std::size_t n) {
@@ -404,6 +440,7 @@ Field Files::read_field(int number) {
 
   Field field;
   if (byte == '"') {
+    field.quoted = true;
     next_byte(file);
     // Everything up to the closing quote is the field: CR, LF, comma and
     // byte 26 included.
@@ -469,7 +506,7 @@ void Files::close_file(int number) {
   if (!is_open(number))
     return;
   // The number is free again whatever happens below.
-  const std::unique_ptr<Open> file = std::move(open_[number]);
+  std::unique_ptr<Open> file = std::move(open_[number]);
   try {
     switch (file->mode) {
       case FileMode::output:
@@ -490,14 +527,16 @@ void Files::close_file(int number) {
     error.named(file->dos_name);
     throw;
   }
+  keep_for_reuse(std::move(file));
 }
 
 void Files::abandon_file(int number) {
   if (!is_open(number))
     return;
-  const std::unique_ptr<Open> file = std::move(open_[number]);
+  std::unique_ptr<Open> file = std::move(open_[number]);
   if (file->mode == FileMode::replace)
     drop_replacement(*file);
+  keep_for_reuse(std::move(file));
 }
 
 void Files::close_all() {

@@ -66,6 +66,9 @@ class Staging {
 struct Field {
   Text text;
   bool at_line_end = true;
+  // Only a field in quotes can hold a CR, an LF or byte 26: outside quotes
+  // they end the field or are dropped.
+  bool quoted = false;
 };
 
 // A line read whole whatever its length: one longer than a text may be is
@@ -144,8 +147,14 @@ class Files {
   Open& opened(int number);
   Open& reading(int number);
   Open& writing(int number);
-  std::unique_ptr<Open> open_new(FileMode mode, const Text& dos, const std::string& host);
-  std::unique_ptr<Open> open_replacement(const Text& dos, const std::string& target, bool extend);
+  // The state of the last file closed, emptied, for the next one to open;
+  // a new one when there is none.
+  std::unique_ptr<Open> unused_open();
+  void keep_for_reuse(std::unique_ptr<Open> file);
+  // Opens the host file of `file`, whose names are set.
+  std::unique_ptr<Open> open_new(std::unique_ptr<Open> file, FileMode mode);
+  // The same for a file that replaces its target_path.
+  std::unique_ptr<Open> open_replacement(std::unique_ptr<Open> file, bool extend);
   // Raises the failure of the open file, named.
   [[noreturn]] static void fail(Open& file, ErrorKind kind, const std::string& action,
                                 const std::string& reason);
@@ -169,6 +178,9 @@ class Files {
   void note_owner_not_kept(const Open& file);
   int next_byte(Open& file);  // -1 at the end of the data
   int peek_byte(Open& file);
+  // The next block, once the current one is used up; false at the end of
+  // the data.
+  bool read_block(Open& file);
   void write_bytes(Open& file, const char* data, std::size_t n);
 
   FileSystem& fs_;
@@ -176,6 +188,7 @@ class Files {
   Staging* staging_ = nullptr;
   std::vector<OwnerNotKept> owners_not_kept_;
   std::array<std::unique_ptr<Open>, max_file_number + 1> open_;
+  std::unique_ptr<Open> spare_;
 };
 
 }  // namespace quibol

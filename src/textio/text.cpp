@@ -78,7 +78,8 @@ double decimal_value(const Text& text, std::size_t i) {
     negative = text[i] == '-';
     ++i;
   }
-  std::string digits;
+  char digits[significant_digits];
+  std::size_t count = 0;
   long scale = 0;
   bool any_digit = false;
   bool point = false;
@@ -91,11 +92,11 @@ double decimal_value(const Text& text, std::size_t i) {
     if (!is_digit(c))
       break;
     any_digit = true;
-    if (digits.empty() && c == '0') {
+    if (count == 0 && c == '0') {
       if (point)
         --scale;
-    } else if (digits.size() < significant_digits) {
-      digits += c;
+    } else if (count < significant_digits) {
+      digits[count++] = c;
       if (point)
         --scale;
     } else if (!point) {
@@ -119,18 +120,18 @@ double decimal_value(const Text& text, std::size_t i) {
     if (exponent_negative)
       exponent = -exponent;
   }
-  if (digits.empty())
+  if (count == 0)
     return 0;
   // A whole number of up to 15 digits is exact as a double: no conversion
   // is needed to find it.
-  if (scale + exponent == 0 && digits.size() <= 15) {
+  if (scale + exponent == 0 && count <= 15) {
     double whole = 0;
-    for (const char digit : digits)
-      whole = whole * 10 + (digit - '0');
+    for (std::size_t n = 0; n < count; ++n)
+      whole = whole * 10 + (digits[n] - '0');
     return negative ? -whole : whole;
   }
 
-  const std::string scaled = digits + "e" + std::to_string(scale + exponent);
+  const std::string scaled = std::string(digits, count) + "e" + std::to_string(scale + exponent);
   double value = std::strtod(scaled.c_str(), nullptr);
   // Beyond the range of a double the value stays the largest one there is,
   // so that every later step has a finite number to work with.
@@ -240,7 +241,11 @@ Text join(const Text& first, const Text& second) {
   if (first.size() + second.size() > max_text_length) {
     raise(ErrorKind::text_too_long, std::to_string(first.size() + second.size()) + " bytes");
   }
-  return first + second;
+  Text joined;
+  joined.reserve(first.size() + second.size());
+  joined += first;
+  joined += second;
+  return joined;
 }
 
 Order compare(const Text& first, const Text& second) {

@@ -159,9 +159,9 @@ DIR* open_directory(const std::string& directory) {
 }
 
 // Every entry of the directory but "." and "..", in the order it gives them,
-// with the directory's descriptor.
-void each_entry(const std::string& directory,
-                const std::function<void(const dirent&, int directory_fd)>& visit) {
+// with the directory's descriptor: visit(entry, directory_fd).
+template <typename Visit>
+void each_entry(const std::string& directory, const Visit& visit) {
   DIR* dir = open_directory(directory);
   errno = 0;
   while (const dirent* entry = ::readdir(dir)) {
