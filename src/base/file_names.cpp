@@ -1,6 +1,7 @@
 #include "base/file_names.h"
 
 #include <algorithm>
+#include <array>
 #include <optional>
 #include <string_view>
 #include <utility>
@@ -72,7 +73,11 @@ std::optional<FileName> own_name(const std::string& name) {
 }  // namespace
 
 std::string record_file_name(const std::string& id) {
-  return id + std::string(record_end);
+  std::string name;
+  name.reserve(id.size() + record_end.size());
+  name += id;
+  name += record_end;
+  return name;
 }
 
 std::string random_token(std::uint64_t random) {
@@ -104,21 +109,36 @@ std::string spare_file_name(std::uint64_t random) {
   return name;
 }
 
+namespace {
+
+// Whether each byte may stand in a DOS file name.
+constexpr std::array<bool, 256> dos_name_characters = [] {
+  std::array<bool, 256> allowed{};
+  for (int c = ' ' + 1; c < 256; ++c)
+    allowed[c] = c != 127;
+  for (const char c : std::string_view("\"*+,./:;<=>?[\\]|"))
+    allowed[static_cast<unsigned char>(c)] = false;
+  return allowed;
+}();
+
+}  // namespace
+
 bool is_dos_name_character(unsigned char c) {
-  return c > ' ' && c != 127 &&
-         std::string_view("\"*+,./:;<=>?[\\]|").find(static_cast<char>(c)) ==
-             std::string_view::npos;
+  return dos_name_characters[c];
 }
 
 bool names_a_record(const std::string& id) {
-  if (id.empty() || id.size() > longest_name || id == "." || id == "..")
+  const std::string_view name = id;
+  if (name.empty() || name.size() > longest_name || name == "." || name == "..")
     return false;
-  return std::none_of(id.begin(), id.end(), [](char c) {
-    return static_cast<unsigned char>(c) < ' ' || c == '\\' || c == '/' || c == ':';
-  });
+  for (const char c : name) {
+    if (static_cast<unsigned char>(c) < ' ' || c == '\\' || c == '/' || c == ':')
+      return false;
+  }
+  return true;
 }
 
-bool is_listed_player_id(const std::string& id) {
+bool is_listed_player_id(std::string_view id) {
   return !id.empty() && id.size() <= longest_listed_id && id[0] >= '1' && id[0] <= '9' &&
          std::all_of(id.begin(), id.end(),
                      [](char c) { return is_dos_name_character(static_cast<unsigned char>(c)); });
@@ -132,7 +152,7 @@ FileName parse_file_name(const std::string& host_name) {
   }
   // As a DOS listing shows the name: in capitals.
   const std::string dos = to_upper(dos_spelling_of(host_name));
-  static constexpr std::pair<const char*, FileKind> board_files[] = {
+  static constexpr std::pair<std::string_view, FileKind> board_files[] = {
       {config_file_name, FileKind::config},
       {index_file_name, FileKind::index},
       {listing_file_name, FileKind::listing},
@@ -145,9 +165,9 @@ FileName parse_file_name(const std::string& host_name) {
       return of_kind(kind);
   }
   if (std::string_view(dos).ends_with(record_end)) {
-    const std::string id = dos.substr(0, dos.size() - record_end.size());
+    const std::string_view id = std::string_view(dos).substr(0, dos.size() - record_end.size());
     if (is_listed_player_id(id))
-      return of_kind(FileKind::record, id);
+      return of_kind(FileKind::record, std::string(id));
   }
   return of_kind(FileKind::other);
 }

@@ -7,6 +7,7 @@
 
 #include <cstdint>
 #include <string>
+#include <string_view>
 
 namespace quibol {
 
@@ -54,7 +55,7 @@ bool names_a_record(const std::string& id);
 
 // An id as the index rebuild takes one from a listing: 1 to 8 characters of
 // a DOS name, the first a digit from 1 to 9.
-bool is_listed_player_id(const std::string& id);
+bool is_listed_player_id(std::string_view id);
 
 // What a directory entry of the data directory or the home is.
 enum class FileKind {

@@ -142,18 +142,19 @@ class Look {
     std::vector<std::string> leftovers;
     for (const std::string& name : files_.paths().names_in(board_.data_host)) {
       const FileName file = parse_file_name(name);
-      const Text shown = dos_spelling_of(name);
       switch (file.kind) {
         case FileKind::record:
           ++board_.records_found;
           records_.push_back(fold_case(file.id));
           break;
-        case FileKind::lock:
+        case FileKind::lock: {
+          const Text shown = dos_spelling_of(name);
           find(FindingKind::lock_present, about_file(shown),
                "a run of QUIBOL is under way, or one was stopped",
                "if none is under way, the next run removes it");
           judge_lock(board_.data_host + name, shown);
           break;
+        }
         case FileKind::journal:
           journal = true;
           break;
@@ -162,7 +163,7 @@ class Look {
           break;
         case FileKind::temporary:
         case FileKind::spare:
-          leftovers.push_back(shown);
+          leftovers.push_back(dos_spelling_of(name));
           break;
         case FileKind::bulletin:
           board_.bulletin_present = true;
@@ -316,9 +317,9 @@ class Look {
 
   void look_at(const IndexLine& line) {
     const Text path = record_path(data(), line.id);
-    RecordRead record;
+    RecordRead& record = record_;
     try {
-      record = look_at_record(files_, record_file, path);
+      look_at_record(files_, record_file, path, record);
     } catch (const Error& error) {
       record_failed(line, path, error);
       return;
@@ -456,6 +457,7 @@ class Look {
   Identity runs_as_;
   Identity owner_;
   std::vector<Text> records_;  // the records' ids, folded
+  RecordRead record_;          // the record looked at, its room used for the next
   LeaderRace race_;
   Winner leader_;
   bool leader_writable_ = true;

@@ -13,9 +13,10 @@ namespace {
 // value: a quote may have taken in line ends, or byte 26, which ends the
 // file for every reader once it stands in a line of its own.
 bool ended_in_place(const Field& field) {
-  return field.at_line_end && std::none_of(field.text.begin(), field.text.end(), [](char c) {
+  return field.at_line_end &&
+         (!field.quoted || std::none_of(field.text.begin(), field.text.end(), [](char c) {
            return c == '\r' || c == '\n' || c == '\x1a';
-         });
+         }));
 }
 
 Text without_leading_blanks(const Text& line) {
@@ -52,10 +53,13 @@ std::vector<Text> read_lines(Files& files, int file_number, const Text& path, in
   return values;
 }
 
-RecordRead read_values(Files& files, int file_number, const Text& path, int count,
-                       const Midway& midway, Short too_few = Short::raises) {
-  RecordRead record;
+// Reads into `record`, whose room is used again.
+void read_values(Files& files, int file_number, const Text& path, int count, const Midway& midway,
+                 Short too_few, RecordRead& record) {
+  record.values.clear();
   record.values.reserve(static_cast<std::size_t>(count));
+  record.more_follows = false;
+  record.owner = FileOwner();
   files.open_file(file_number, path, FileMode::input);
   bool shifted = false;
   bool midway_reached = false;
@@ -85,7 +89,6 @@ RecordRead read_values(Files& files, int file_number, const Text& path, int coun
   if (too_few == Short::counted)
     record.owner = files.owner_of(file_number);
   files.close_file(file_number);
-  return record;
 }
 
 }  // namespace
@@ -114,16 +117,20 @@ Text record_path(const Text& data_directory, const Text& id) {
 
 std::vector<Text> read_record(Files& files, int file_number, const Text& path,
                               const Midway& midway) {
-  return read_values(files, file_number, path, record_values, midway).values;
+  RecordRead record;
+  read_values(files, file_number, path, record_values, midway, Short::raises, record);
+  return std::move(record.values);
 }
 
 RecordRead read_legacy_record(Files& files, int file_number, const Text& path,
                               const Midway& midway) {
-  return read_values(files, file_number, path, legacy_record_values, midway);
+  RecordRead record;
+  read_values(files, file_number, path, legacy_record_values, midway, Short::raises, record);
+  return record;
 }
 
-RecordRead look_at_record(Files& files, int file_number, const Text& path) {
-  return read_values(files, file_number, path, record_values, {}, Short::counted);
+void look_at_record(Files& files, int file_number, const Text& path, RecordRead& record) {
+  read_values(files, file_number, path, record_values, {}, Short::counted, record);
 }
 
 void write_record(Files& files, int file_number, const Text& path, const std::vector<Text>& values,

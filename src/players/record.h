@@ -69,9 +69,10 @@ RecordRead read_legacy_record(Files& files, int file_number, const Text& path,
                               const Midway& midway = {});
 
 // The same reading for a look that changes nothing: the record's values, up
-// to 15, however many it holds, and its owner. Raises as read_record does,
+// to 15, however many it holds, and its owner, put in `record` (a look at
+// every record of a board uses its room again). Raises as read_record does,
 // but for a record of fewer values, which it counts instead.
-RecordRead look_at_record(Files& files, int file_number, const Text& path);
+void look_at_record(Files& files, int file_number, const Text& path, RecordRead& record);
 
 // Replaces the record whole with the 15 values, one per line: written to a
 // temporary file that is flushed and renamed over the record, so the record
