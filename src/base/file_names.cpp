@@ -127,15 +127,25 @@ bool is_dos_name_character(unsigned char c) {
   return dos_name_characters[c];
 }
 
+namespace {
+
+// Whether each byte may stand in a player id: no control byte, separator or
+// drive.
+constexpr std::array<bool, 256> id_characters = [] {
+  std::array<bool, 256> allowed{};
+  for (int c = ' '; c < 256; ++c)
+    allowed[c] = c != '\\' && c != '/' && c != ':';
+  return allowed;
+}();
+
+}  // namespace
+
 bool names_a_record(const std::string& id) {
   const std::string_view name = id;
   if (name.empty() || name.size() > longest_name || name == "." || name == "..")
     return false;
-  for (const char c : name) {
-    if (static_cast<unsigned char>(c) < ' ' || c == '\\' || c == '/' || c == ':')
-      return false;
-  }
-  return true;
+  return std::all_of(name.begin(), name.end(),
+                     [](char c) { return id_characters[static_cast<unsigned char>(c)]; });
 }
 
 bool is_listed_player_id(std::string_view id) {

@@ -8,9 +8,9 @@
 
 namespace quibol {
 
-void check_name(const std::string& action, const std::string& path) {
+void check_name(std::string_view action, const std::string& path) {
   if (path.find('\0') != std::string::npos)
-    fail(ErrorKind::bad_file_name, action, path, "invalid name");
+    fail(ErrorKind::bad_file_name, std::string(action), path, "invalid name");
 }
 
 namespace {

@@ -10,6 +10,9 @@ namespace quibol {
 namespace {
 
 std::string refusal_of(const WholeLine& line) {
+  // A line cut for its length is empty, and so names no record.
+  if (names_a_record(line.text))
+    return {};
   if (line.over_limit)
     return "a line longer than 32,750 bytes";
   if (line.text.empty())
@@ -18,9 +21,7 @@ std::string refusal_of(const WholeLine& line) {
                   [](char c) { return static_cast<unsigned char>(c) < ' '; })) {
     return "a control byte cannot stand in a file name";
   }
-  if (!names_a_record(line.text))
-    return "not the name of a file of the data directory";
-  return {};
+  return "not the name of a file of the data directory";
 }
 
 }  // namespace

@@ -12,9 +12,8 @@ namespace {
 // A value that can be written back as one line and read again as the same
 // value: a quote may have taken in line ends, or byte 26, which ends the
 // file for every reader once it stands in a line of its own.
-bool ended_in_place(const Field& field) {
-  return field.at_line_end &&
-         (!field.quoted || std::none_of(field.text.begin(), field.text.end(), [](char c) {
+bool ended_in_place(const FieldEnd& end, const Text& value) {
+  return end.at_line_end && (!end.quoted || std::none_of(value.begin(), value.end(), [](char c) {
            return c == '\r' || c == '\n' || c == '\x1a';
          }));
 }
@@ -53,22 +52,22 @@ std::vector<Text> read_lines(Files& files, int file_number, const Text& path, in
   return values;
 }
 
-// Reads into `record`, whose room is used again.
+// Reads into `record`, whose values keep their room.
 void read_values(Files& files, int file_number, const Text& path, int count, const Midway& midway,
                  Short too_few, RecordRead& record) {
-  record.values.clear();
-  record.values.reserve(static_cast<std::size_t>(count));
+  record.values.resize(static_cast<std::size_t>(count));
   record.more_follows = false;
   record.owner = FileOwner();
   files.open_file(file_number, path, FileMode::input);
   bool shifted = false;
   bool midway_reached = false;
+  std::size_t read = 0;
   try {
-    for (int n = 0; n < count; ++n) {
-      Field value = files.read_field(file_number);
-      shifted = shifted || !ended_in_place(value);
-      record.values.push_back(std::move(value.text));
-      if (n == field::times_lost && midway) {
+    for (; read < record.values.size(); ++read) {
+      Text& value = record.values[read];
+      const FieldEnd end = files.read_field(file_number, value);
+      shifted = shifted || !ended_in_place(end, value);
+      if (read == field::times_lost && midway) {
         midway();
         midway_reached = true;
       }
@@ -78,6 +77,7 @@ void read_values(Files& files, int file_number, const Text& path, int count, con
     if (!(shifted && error.kind() == ErrorKind::input_past_end) && !stops_short(error, too_few))
       throw;
   }
+  record.values.resize(read);
   if (shifted) {
     record.values =
         read_lines(files, file_number, path, count, midway_reached ? Midway() : midway, too_few);

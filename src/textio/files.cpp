@@ -431,14 +431,23 @@ WholeLine Files::read_whole_line(int number) {
 }
 
 Field Files::read_field(int number) {
+  Field field;
+  const FieldEnd end = read_field(number, field.text);
+  field.at_line_end = end.at_line_end;
+  field.quoted = end.quoted;
+  return field;
+}
+
+FieldEnd Files::read_field(int number, Text& text) {
   Open& file = reading(number);
+  text.clear();
   while (peek_byte(file) == ' ')
     next_byte(file);
   int byte = peek_byte(file);
   if (byte < 0 || byte == end_of_data)
     fail(file, ErrorKind::input_past_end, "read", "too few lines");
 
-  Field field;
+  FieldEnd field;
   if (byte == '"') {
     field.quoted = true;
     next_byte(file);
@@ -446,7 +455,7 @@ Field Files::read_field(int number) {
     // byte 26 included.
     for (;;) {
       static constexpr StopBytes quote = stop_bytes("\"");
-      take(file, field.text, run_before(file, quote));
+      take(file, text, run_before(file, quote));
       byte = peek_byte(file);
       if (byte < 0)
         return field;
@@ -475,7 +484,7 @@ Field Files::read_field(int number) {
 
   static constexpr StopBytes ends_or_dropped = stop_bytes(",\r\x1a\t\n");
   for (;;) {
-    take(file, field.text, run_before(file, ends_or_dropped));
+    take(file, text, run_before(file, ends_or_dropped));
     byte = peek_byte(file);
     if (byte < 0 || byte == end_of_data)
       return field;

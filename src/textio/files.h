@@ -60,14 +60,20 @@ class Staging {
   virtual void failed() = 0;
 };
 
-// A field as the field rule read it, and whether it ended at the end of its
+// How a field that the field rule read ended: whether at the end of its
 // line (at a CR, byte 26 or the end of the data) rather than at a comma or
-// in the middle of a line.
+// in the middle of a line, and whether it was in quotes (only a field in
+// quotes can hold a CR, an LF or byte 26: outside quotes they end the field
+// or are dropped).
+struct FieldEnd {
+  bool at_line_end = true;
+  bool quoted = false;
+};
+
+// A field as the field rule read it, and how it ended.
 struct Field {
   Text text;
   bool at_line_end = true;
-  // Only a field in quotes can hold a CR, an LF or byte 26: outside quotes
-  // they end the field or are dropped.
   bool quoted = false;
 };
 
@@ -105,6 +111,9 @@ class Files {
   WholeLine read_whole_line(int number);
   // The field rule.
   Field read_field(int number);
+  // The same, the field put in `text`, which keeps its room: a reader of
+  // many fields makes no new text for each.
+  FieldEnd read_field(int number, Text& text);
   bool at_end(int number);
   // Closes the file; a replacement is committed here. A number that is not
   // open is ignored.

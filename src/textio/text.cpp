@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <string_view>
 
 #include "base/error.h"
 #include "base/upper_case.h"
@@ -31,7 +32,7 @@ int digit_of(char c) {
 
 // "&H1F", "&O17", "&Q17", "&B101" and "&17": a 16-bit pattern read as a
 // signed integer. `i` is just past the "&".
-double radix_value(const Text& text, std::size_t i) {
+double radix_value(std::string_view text, std::size_t i) {
   if (i >= text.size())
     return 0;
   int base = 8;
@@ -71,7 +72,7 @@ double radix_value(const Text& text, std::size_t i) {
 // Sign, digits with at most one point, and an exponent. The first 18
 // significant digits are kept as a digit string whose scale is counted
 // apart; the C library then rounds the whole once.
-double decimal_value(const Text& text, std::size_t i) {
+double decimal_value(std::string_view text, std::size_t i) {
   const std::size_t n = text.size();
   bool negative = false;
   if (i < n && (text[i] == '+' || text[i] == '-')) {
@@ -149,7 +150,10 @@ const Text& checked_text(const Text& text) {
   return text;
 }
 
-double number_value(const Text& text) {
+double number_value(const Text& value) {
+  // A view, whose length and bytes stay in registers while digits are
+  // gathered.
+  const std::string_view text = value;
   std::size_t i = 0;
   while (i < text.size() && (text[i] == ' ' || text[i] == '\t' || text[i] == '\n'))
     ++i;

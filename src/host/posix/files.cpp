@@ -108,14 +108,11 @@ class PosixFile : public HostFile {
       raise_errno(errno, path_, "flush");
   }
 
-  FileOwner owner() override {
-    const struct stat found = opened_ ? *opened_ : status();
-    return {static_cast<unsigned>(found.st_mode & 07777), found.st_uid, found.st_gid};
-  }
+  FileOwner owner() override { return opened_owner_ ? *opened_owner_ : owner_in(status()); }
 
   // What the file was when it was opened: its owner is told from it, with
   // no second look.
-  void opened_as(const struct stat& status) { opened_ = status; }
+  void opened_as(const struct stat& status) { opened_owner_ = owner_in(status); }
 
   bool set_owner(const FileOwner& owner) override {
     bool kept = true;
@@ -143,9 +140,13 @@ class PosixFile : public HostFile {
   }
 
  private:
+  static FileOwner owner_in(const struct stat& status) {
+    return {static_cast<unsigned>(status.st_mode & 07777), status.st_uid, status.st_gid};
+  }
+
   int fd_;
   std::string path_;
-  std::optional<struct stat> opened_;
+  std::optional<FileOwner> opened_owner_;
 };
 
 DIR* open_directory(const std::string& directory) {
