@@ -179,6 +179,12 @@ class Look {
           break;
       }
     }
+    // Taken from the names in their order, the ids are in order but where a
+    // name holds a sign before the point of ".DAT" or is not spelt in
+    // capitals.
+    if (!std::is_sorted(records_.begin(), records_.end()))
+      std::sort(records_.begin(), records_.end());
+    indexed_.assign(records_.size(), false);
     std::sort(leftovers.begin(), leftovers.end());
     for (const Text& leftover : leftovers) {
       find(FindingKind::leftover, about_file(leftover), "a run that was stopped left it behind",
@@ -352,7 +358,6 @@ class Look {
     }
     judge_owner(about_file(index_file_name), files_.owner_of(index_file));
     IndexReader index(files_);
-    std::unordered_set<Text> seen;
     for (;;) {
       std::optional<IndexLine> line;
       try {
@@ -370,7 +375,7 @@ class Look {
              "mend the index, or run quibol /U");
         continue;
       }
-      if (!seen.insert(fold_case(line->id)).second) {
+      if (!first_listing(fold_case(line->id))) {
         find(FindingKind::duplicate_id, player(*line), "listed again: /R closes the player twice",
              "run quibol /U to rebuild the index");
         continue;
@@ -385,12 +390,33 @@ class Look {
     }
     for (std::size_t n = 0; n < board_.standings.size(); ++n)
       board_.standings[n].rank = static_cast<long>(n + 1);
-    std::erase_if(records_, [&](const Text& id) { return seen.count(id) != 0; });
-    std::sort(records_.begin(), records_.end());
-    for (const Text& id : records_) {
-      find(FindingKind::unindexed_record, about_file(record_file_name(id)),
-           "the index does not name it: /R never closes it", "run quibol /U to rebuild the index");
+    for (std::size_t n = 0; n < records_.size(); ++n) {
+      if (!indexed_[n]) {
+        find(FindingKind::unindexed_record, about_file(record_file_name(records_[n])),
+             "the index does not name it: /R never closes it",
+             "run quibol /U to rebuild the index");
+      }
     }
+  }
+
+  // Whether the index names the id (folded) for the first time. A record's
+  // id is marked among the records, found by a search near the one before
+  // when the index is in the order of the names; the others are kept apart.
+  bool first_listing(const Text& id) {
+    // The record after the one the index named last is tried first.
+    auto at = records_.begin() + static_cast<std::ptrdiff_t>(next_record_);
+    if (at == records_.end() || *at != id)
+      at = std::lower_bound(records_.begin(), records_.end(), id);
+    if (at == records_.end() || *at != id)
+      return other_ids_.insert(id).second;
+    auto mark = indexed_.begin() + (at - records_.begin());
+    if (*mark)
+      return false;
+    // Records whose names fold alike have the one id: the index names each.
+    for (; at != records_.end() && *at == id; ++at, ++mark)
+      *mark = true;
+    next_record_ = static_cast<std::size_t>(at - records_.begin());
+    return true;
   }
 
   void award() {
@@ -456,8 +482,11 @@ class Look {
   BoardCheck board_;
   Identity runs_as_;
   Identity owner_;
-  std::vector<Text> records_;  // the records' ids, folded
-  RecordRead record_;          // the record looked at, its room used for the next
+  std::vector<Text> records_;           // the records' ids, folded, in byte order
+  std::vector<bool> indexed_;           // whether the index names each of them
+  std::unordered_set<Text> other_ids_;  // the index's ids that name none of them
+  std::size_t next_record_ = 0;         // the record after the one named last
+  RecordRead record_;                   // the record looked at, its room used for the next
   LeaderRace race_;
   Winner leader_;
   bool leader_writable_ = true;

@@ -1,5 +1,6 @@
 #include "textio/dos_path.h"
 
+#include <algorithm>
 #include <string_view>
 #include <utility>
 #include <vector>
@@ -27,6 +28,19 @@ std::string joined(const std::string& directory, std::string_view name) {
   std::string path;
   put_joined(directory, name, path);
   return path;
+}
+
+// The name as it stands among the known names; none when they do not hold
+// it.
+const std::string* held(DosPaths::KnownNames& known, std::string_view name) {
+  const DosPaths::NameSet& names = known.exact;
+  auto found = names.begin() + static_cast<std::ptrdiff_t>(std::min(known.next, names.size()));
+  if (found == names.end() || *found != name)
+    found = std::lower_bound(names.begin(), names.end(), name);
+  if (found == names.end() || *found != name)
+    return nullptr;
+  known.next = static_cast<std::size_t>(found - names.begin()) + 1;
+  return &*found;
 }
 
 std::optional<std::string> copy_of(const std::string* spelling) {
@@ -96,7 +110,7 @@ DosPaths::KnownNames* DosPaths::read_names(const std::string& directory) const {
   KnownNames known;
   try {
     fs_.visit_names(directory.empty() ? "." : directory,
-                    [&](const std::string& entry) { known.exact.insert(entry); });
+                    [&](const std::string& entry) { known.exact.push_back(entry); });
   } catch (const Error& error) {
     // A directory that is not there holds nothing to match; one that cannot
     // be read is a failure of its own.
@@ -104,17 +118,18 @@ DosPaths::KnownNames* DosPaths::read_names(const std::string& directory) const {
       return nullptr;
     throw;
   }
+  std::sort(known.exact.begin(), known.exact.end());
   return &known_->emplace(directory_key(directory), std::move(known)).first->second;
 }
 
 const std::string* DosPaths::spelling_from(KnownNames& known, std::string_view dos_name) {
   // An ASCII name is spelt alike in UTF-8.
   if (!is_ascii(dos_name)) {
-    if (const auto found = known.exact.find(dos_name_to_utf8(dos_name)); found != known.exact.end())
-      return &*found;
+    if (const std::string* found = held(known, dos_name_to_utf8(dos_name)))
+      return found;
   }
-  if (const auto found = known.exact.find(dos_name); found != known.exact.end())
-    return &*found;
+  if (const std::string* found = held(known, dos_name))
+    return found;
   if (!known.folded) {
     known.folded.emplace();
     for (const std::string& entry : known.exact)

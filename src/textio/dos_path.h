@@ -26,7 +26,6 @@
 #include <optional>
 #include <string>
 #include <string_view>
-#include <unordered_set>
 #include <vector>
 
 #include "host/files.h"
@@ -56,15 +55,11 @@ class DosPaths {
   };
   static Split split_last(const std::string& dos_path);
 
-  // A set of names that a part of a path is looked up in as it stands, with
-  // no copy of it.
-  struct NameHash {
-    using is_transparent = void;
-    std::size_t operator()(std::string_view name) const {
-      return std::hash<std::string_view>{}(name);
-    }
-  };
-  using NameSet = std::unordered_set<std::string, NameHash, std::equal_to<>>;
+  // A directory's names in byte order, in which a part of a path is looked
+  // up as it stands. In order, they are found by a search that stays near
+  // the one before when a board's records are looked at in the order of
+  // their names, where a set would be read all over for each.
+  using NameSet = std::vector<std::string>;
 
   // Every name a host directory holds, read once: from then on a name in it
   // is looked up among them, with no look at the disk. A directory that is
@@ -77,6 +72,9 @@ class DosPaths {
   struct KnownNames {
     NameSet exact;
     std::optional<std::map<std::string, std::string>> folded;
+    // Where the name after the one found last stands: a board's records are
+    // mostly looked at in the order of their names, so it is tried first.
+    std::size_t next = 0;
   };
 
  private:

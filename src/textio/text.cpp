@@ -69,6 +69,16 @@ double radix_value(std::string_view text, std::size_t i) {
                          : static_cast<double>(value);
 }
 
+// The digits times ten to the power, rounded once by the C library. Beyond
+// the range of a double the value stays the largest one there is, so that
+// every later step has a finite number to work with. (Kept out of line: the
+// plain whole numbers of a record need none of its room on the stack.)
+[[gnu::noinline]] double scaled_value(std::string_view digits, long power) {
+  const std::string scaled = std::string(digits) + "e" + std::to_string(power);
+  const double value = std::strtod(scaled.c_str(), nullptr);
+  return std::isfinite(value) ? value : DBL_MAX;
+}
+
 // Sign, digits with at most one point, and an exponent. The first 18
 // significant digits are kept as a digit string whose scale is counted
 // apart; the C library then rounds the whole once.
@@ -132,12 +142,7 @@ double decimal_value(std::string_view text, std::size_t i) {
     return negative ? -whole : whole;
   }
 
-  const std::string scaled = std::string(digits, count) + "e" + std::to_string(scale + exponent);
-  double value = std::strtod(scaled.c_str(), nullptr);
-  // Beyond the range of a double the value stays the largest one there is,
-  // so that every later step has a finite number to work with.
-  if (!std::isfinite(value))
-    value = DBL_MAX;
+  const double value = scaled_value(std::string_view(digits, count), scale + exponent);
   return negative ? -value : value;
 }
 
@@ -150,10 +155,7 @@ const Text& checked_text(const Text& text) {
   return text;
 }
 
-double number_value(const Text& value) {
-  // A view, whose length and bytes stay in registers while digits are
-  // gathered.
-  const std::string_view text = value;
+double number_value(const Text& text) {
   std::size_t i = 0;
   while (i < text.size() && (text[i] == ' ' || text[i] == '\t' || text[i] == '\n'))
     ++i;
