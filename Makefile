@@ -50,10 +50,15 @@ windows:
 test-windows:
 	@scripts/test-windows $(BUILD) build-win
 
-# A Debian package of the Linux build in build-package/.
+# A Debian package of the Linux build in build-package/, built with the
+# hardening Debian gives its own packages: a fortified C library, stack
+# protection, and relocations resolved and made read-only at start.
+HARDENING_CXXFLAGS := -D_FORTIFY_SOURCE=2 -fstack-protector-strong -Wformat -Werror=format-security
+HARDENING_LDFLAGS := -Wl,-z,relro -Wl,-z,now
 package:
 	@scripts/ensure-deps package
-	@cmake -S . -B build-package -G Ninja -DCMAKE_BUILD_TYPE=Release -DQUIBOL_TESTS=OFF >/dev/null
+	@cmake -S . -B build-package -G Ninja -DCMAKE_BUILD_TYPE=Release -DQUIBOL_TESTS=OFF \
+	  -DCMAKE_CXX_FLAGS="$(HARDENING_CXXFLAGS)" -DCMAKE_EXE_LINKER_FLAGS="$(HARDENING_LDFLAGS)" >/dev/null
 	cmake --build build-package -j $(JOBS) --target package
 
 clean:
