@@ -39,8 +39,8 @@
 #include <cstdlib>
 #include <cstring>
 #include <exception>
-#include <string>
 #include <stdexcept>
+#include <string>
 #include <system_error>
 
 namespace {

@@ -413,7 +413,8 @@ std::string report(const Options& options, const std::vector<Measured>& results,
   }
   out << "\nThe look at the board (medians, wall time in ms):\n\n";
   if (!options.floors_only) {
-    out << "| Players | quibol-check | floor read | ratio | quibol-check --all | ratio | peak RSS | "
+    out << "| Players | quibol-check | floor read | ratio | quibol-check --all | ratio | peak RSS "
+           "| "
            "peak RSS --all |\n|---:|---:|---:|---:|---:|---:|---:|---:|\n";
   } else {
     out << "| Players | floor read |\n|---:|---:|\n";
