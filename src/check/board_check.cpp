@@ -6,6 +6,7 @@
 #include "base/cp437.h"
 #include "base/error.h"
 #include "base/file_names.h"
+#include "base/sorted_find.h"
 #include "base/upper_case.h"
 #include "ops/close_transaction.h"
 #include "ops/scoring.h"
@@ -404,18 +405,15 @@ class Look {
   // when the index is in the order of the names; the others are kept apart.
   bool first_listing(const Text& id) {
     // The record after the one the index named last is tried first.
-    auto at = records_.begin() + static_cast<std::ptrdiff_t>(next_record_);
-    if (at == records_.end() || *at != id)
-      at = std::lower_bound(records_.begin(), records_.end(), id);
-    if (at == records_.end() || *at != id)
+    std::size_t at = sorted_find(records_, next_record_, id);
+    if (at == records_.size())
       return other_ids_.insert(id).second;
-    auto mark = indexed_.begin() + (at - records_.begin());
-    if (*mark)
+    if (indexed_[at])
       return false;
     // Records whose names fold alike have the one id: the index names each.
-    for (; at != records_.end() && *at == id; ++at, ++mark)
-      *mark = true;
-    next_record_ = static_cast<std::size_t>(at - records_.begin());
+    for (; at < records_.size() && records_[at] == id; ++at)
+      indexed_[at] = true;
+    next_record_ = at;
     return true;
   }
 

@@ -7,6 +7,7 @@
 
 #include "base/cp437.h"
 #include "base/error.h"
+#include "base/sorted_find.h"
 #include "base/upper_case.h"
 #include "textio/dos_names.h"
 
@@ -33,14 +34,11 @@ std::string joined(const std::string& directory, std::string_view name) {
 // The name as it stands among the known names; none when they do not hold
 // it.
 const std::string* held(DosPaths::KnownNames& known, std::string_view name) {
-  const DosPaths::NameSet& names = known.exact;
-  auto found = names.begin() + static_cast<std::ptrdiff_t>(std::min(known.next, names.size()));
-  if (found == names.end() || *found != name)
-    found = std::lower_bound(names.begin(), names.end(), name);
-  if (found == names.end() || *found != name)
+  const std::size_t found = sorted_find(known.exact, known.next, name);
+  if (found == known.exact.size())
     return nullptr;
-  known.next = static_cast<std::size_t>(found - names.begin()) + 1;
-  return &*found;
+  known.next = found + 1;
+  return &known.exact[found];
 }
 
 std::optional<std::string> copy_of(const std::string* spelling) {

@@ -432,9 +432,7 @@ WholeLine Files::read_whole_line(int number) {
 
 Field Files::read_field(int number) {
   Field field;
-  const FieldEnd end = read_field(number, field.text);
-  field.at_line_end = end.at_line_end;
-  field.quoted = end.quoted;
+  field.at_line_end = read_field(number, field.text).at_line_end;
   return field;
 }
 

@@ -70,11 +70,11 @@ struct FieldEnd {
   bool quoted = false;
 };
 
-// A field as the field rule read it, and how it ended.
+// A field as the field rule read it, and whether it ended at the end of its
+// line.
 struct Field {
   Text text;
   bool at_line_end = true;
-  bool quoted = false;
 };
 
 // A line read whole whatever its length: one longer than a text may be is
