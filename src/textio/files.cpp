@@ -46,40 +46,34 @@ Error named_failure(Error& error, const Text& given, const Text& used) {
                " characters");
 }
 
-// Where appended text goes: over the first byte 26 of the last 256 bytes,
-// else at the end.
-std::uint64_t append_position(HostFile& file);
-
-// A file's bytes up to where appended text would go.
-std::string content_to_append_to(HostFile& file) {
-  const std::uint64_t end = append_position(file);
-  file.seek(0);
-  std::string content(static_cast<std::size_t>(end), '\0');
+// Up to `length` bytes of the file from `from`: fewer where it ends sooner.
+std::string read_span(HostFile& file, std::uint64_t from, std::size_t length) {
+  file.seek(from);
+  std::string bytes(length, '\0');
   std::size_t got = 0;
-  while (got < content.size()) {
-    const std::size_t n = file.read(content.data() + got, content.size() - got);
+  while (got < bytes.size()) {
+    const std::size_t n = file.read(bytes.data() + got, bytes.size() - got);
     if (n == 0)
       break;
     got += n;
   }
-  content.resize(got);
-  return content;
+  bytes.resize(got);
+  return bytes;
 }
 
+// Where appended text goes: over the first byte 26 of the last 256 bytes,
+// else at the end.
 std::uint64_t append_position(HostFile& file) {
   const std::uint64_t size = file.size();
   const std::uint64_t start = size > append_search_span ? size - append_search_span : 0;
-  file.seek(start);
-  std::string tail(static_cast<std::size_t>(size - start), '\0');
-  std::size_t got = 0;
-  while (got < tail.size()) {
-    const std::size_t n = file.read(tail.data() + got, tail.size() - got);
-    if (n == 0)
-      break;
-    got += n;
-  }
-  const auto mark = tail.find(end_of_data);
-  return mark < got ? start + mark : size;
+  const auto mark =
+      read_span(file, start, static_cast<std::size_t>(size - start)).find(end_of_data);
+  return mark != std::string::npos ? start + mark : size;
+}
+
+// A file's bytes up to where appended text would go.
+std::string content_to_append_to(HostFile& file) {
+  return read_span(file, 0, static_cast<std::size_t>(append_position(file)));
 }
 
 }  // namespace
@@ -202,6 +196,7 @@ void Files::open_file(int number, const Text& name, FileMode mode) {
     paths_.to_host(dos, file->host_path);
     open_[number] = open_new(std::move(file), mode);
   } catch (Error& error) {
+    // `dos` went with the state of the file that the failed open dropped.
     throw named_failure(error, name, dos_name(name));
   }
 }
