@@ -1,4 +1,4 @@
-// The whole-line and field rules over any file: the reads of Files, in any
+// The whole-line and field rules over any file: the reads of InputFile, in any
 // mix of read_line and read_field chosen by the first byte, agree with a
 // plain reading of the rules byte by byte, 128-byte blocks or not, and
 // at_end agrees with them too.
@@ -11,7 +11,7 @@
 #include "rules.h"
 #include "support/fake_processes.h"
 #include "support/memory_fs.h"
-#include "textio/files.h"
+#include "textio/text_files.h"
 
 namespace {
 
@@ -44,17 +44,23 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
   quibol::FakeProcesses processes(fs);
   fs.add_file("/DATA/FILE.TXT", content);
-  quibol::Files files(fs, quibol::DosPaths(fs, processes));
-  files.open_file(1, "\\DATA\\FILE.TXT", quibol::FileMode::input);
+  quibol::TextFiles files(fs, quibol::DosPaths(fs, processes));
+  quibol::InputFile file = files.open_input(files.name(quibol::DosPath("\\DATA\\FILE.TXT")));
   quibol::fuzz::Rules rules(content);
 
   // Every read takes at least one byte, so this many reads reach the end.
   for (std::size_t step = 0; step <= content.size() + 1; ++step) {
-    FUZZ_CHECK(files.at_end(1) == rules.at_end());
+    FUZZ_CHECK(file.at_end() == rules.at_end());
     bool too_long = false;
     if ((choices >> (step % 8)) & 1) {
       const auto expected = rules.field();
-      const auto got = read_or_end<quibol::Field>([&] { return files.read_field(1); }, too_long);
+      const auto got = read_or_end<quibol::fuzz::Field>(
+          [&] {
+            quibol::fuzz::Field field;
+            field.at_line_end = file.read_field(field.text).at_line_end;
+            return field;
+          },
+          too_long);
       if (too_long) {
         // Only a field longer than a text may be fails so.
         FUZZ_CHECK(expected && expected->text.size() > quibol::max_text_length);
@@ -67,7 +73,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
       FUZZ_CHECK(got->at_line_end == expected->at_line_end);
     } else {
       const auto expected = rules.line();
-      const auto got = read_or_end<Text>([&] { return files.read_line(1); }, too_long);
+      const auto got = read_or_end<Text>([&] { return file.read_line(); }, too_long);
       if (too_long) {
         FUZZ_CHECK(expected && expected->size() > quibol::max_text_length);
         return 0;
@@ -78,8 +84,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
       FUZZ_CHECK(*got == *expected);
     }
   }
-  FUZZ_CHECK(files.at_end(1));
-  files.close_file(1);
-  FUZZ_CHECK(!files.is_open(1));
+  FUZZ_CHECK(file.at_end());
   return 0;
 }

@@ -2,7 +2,8 @@
 // player record in the data directory. When the scan ends, the index holds
 // what it held up to its first Ctrl-Z, then the id of every listing line that
 // begins with a digit 1 to 9 (its first 8 characters up to a blank) and could
-// be a DOS name; every other such line is reported as dropped, the listing is
+// be a DOS name, then whatever it held beyond them, as an append in place
+// leaves it; every other such line is reported as dropped, the listing is
 // deleted and the mark ends as "|". When it stops, the index is as it was and
 // nothing of the new one is left beside it.
 #include <algorithm>
@@ -19,7 +20,7 @@
 #include "support/fake_console.h"
 #include "support/fake_processes.h"
 #include "support/memory_fs.h"
-#include "textio/files.h"
+#include "textio/text_files.h"
 
 namespace {
 
@@ -60,10 +61,16 @@ Scan scan(const std::string& listing) {
   return found;
 }
 
-// The old index up to the first byte 26 of its last 256 bytes, else whole.
-std::string kept_of(const std::string& old_index) {
+// The old index as an append in place leaves it: the new lines written over
+// it from the first byte 26 of its last 256 bytes (else from its end), and
+// whatever lay past their end kept.
+std::string appended(const std::string& old_index, const std::string& lines) {
   const std::size_t start = old_index.size() > 256 ? old_index.size() - 256 : 0;
-  return old_index.substr(0, std::min(old_index.find('\x1a', start), old_index.size()));
+  std::string index =
+      old_index.substr(0, std::min(old_index.find('\x1a', start), old_index.size())) + lines;
+  if (old_index.size() > index.size())
+    index += old_index.substr(index.size());
+  return index;
 }
 
 bool only_board_files_left(quibol::MemoryFileSystem& fs) {
@@ -95,13 +102,14 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     fs.add_file("/DATA/QUIBOL.IDX", old_index);
   if (has_record)
     fs.add_file("/DATA/1.DAT", "");
-  quibol::Files files(fs, quibol::DosPaths(fs, processes));
+  quibol::TextFiles files(fs, quibol::DosPaths(fs, processes));
   quibol::FakeConsole fake;
   std::vector<long> dropped;
 
   const Scan expected = scan(listing);
   try {
-    quibol::build_index(files, fs, quibol::rebuild_screen(fake.console), data_directory,
+    quibol::build_index(files, quibol::BoardPaths(files, quibol::DosPath(data_directory)),
+                        quibol::rebuild_screen(fake.console),
                         [&](const quibol::DroppedId& id) { dropped.push_back(id.line); });
   } catch (const quibol::Error& error) {
     // A listing line longer than a text may be stops the scan, and so does a
@@ -115,9 +123,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     return 0;
   }
   FUZZ_CHECK(!(has_record && expected.ids.empty()));
-  FUZZ_CHECK(!files.is_open(1) && !files.is_open(2));
   FUZZ_CHECK(!fs.exists("/DATA/QUIBOL.TMP"));
-  FUZZ_CHECK(fs.contents("/DATA/QUIBOL.IDX") == kept_of(old_index) + expected.ids);
+  FUZZ_CHECK(fs.contents("/DATA/QUIBOL.IDX") == appended(old_index, expected.ids));
   FUZZ_CHECK(dropped == expected.dropped);
   FUZZ_CHECK(only_board_files_left(fs));
   FUZZ_CHECK(fake.console.screen().cell(11, 32).ch == '|');

@@ -13,16 +13,14 @@
 #include "players/record.h"
 #include "support/fake_processes.h"
 #include "support/memory_fs.h"
-#include "textio/files.h"
+#include "textio/board_paths.h"
+#include "textio/text_files.h"
 
 namespace {
 
 using quibol::ErrorKind;
-using quibol::Files;
 using quibol::Text;
-
-constexpr int record_file = 2;
-const Text path = "\\DATA\\17.DAT";
+using quibol::TextFiles;
 
 // The lines of a record within the format's limits, each ended by CR LF;
 // empty when any line breaks them.
@@ -45,16 +43,15 @@ std::optional<std::vector<Text>> plain_lines(const std::string& bytes) {
 }
 
 // The values, or nothing when the record cannot be read.
-std::optional<std::vector<Text>> read(Files& files, bool legacy) {
+std::optional<std::vector<Text>> read(TextFiles& files, const quibol::NamedPath& path,
+                                      bool legacy) {
   try {
     int midway_calls = 0;
     const auto midway = [&] { ++midway_calls; };
-    std::vector<Text> values =
-        legacy ? quibol::read_legacy_record(files, record_file, path, midway).values
-               : quibol::read_record(files, record_file, path, midway);
+    std::vector<Text> values = legacy ? quibol::read_legacy_record(files, path, midway).values
+                                      : quibol::read_record(files, path, midway);
     FUZZ_CHECK(values.size() == (legacy ? 13U : 15U));
     FUZZ_CHECK(midway_calls == 1);
-    FUZZ_CHECK(!files.is_open(record_file));
     for (const Text& value : values) {
       FUZZ_CHECK(value.find('\r') == Text::npos);
       FUZZ_CHECK(value.size() <= quibol::max_text_length);
@@ -63,8 +60,6 @@ std::optional<std::vector<Text>> read(Files& files, bool legacy) {
   } catch (const quibol::Error& error) {
     FUZZ_CHECK(error.kind() == ErrorKind::input_past_end ||
                error.kind() == ErrorKind::text_too_long);
-    // As the operations do before they go on.
-    files.abandon_file(record_file);
     return std::nullopt;
   }
 }
@@ -72,6 +67,13 @@ std::optional<std::vector<Text>> read(Files& files, bool legacy) {
 std::vector<Text> as_record(std::vector<Text> values) {
   values.resize(quibol::record_values, "0");
   return values;
+}
+
+// Written back as the upgrade writes records.
+void write(TextFiles& files, const quibol::NamedPath& path, const std::vector<Text>& values) {
+  quibol::Replacement record = files.replace(path);
+  quibol::write_record(record, as_record(values));
+  record.commit();
 }
 
 }  // namespace
@@ -86,9 +88,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
   quibol::FakeProcesses processes(fs);
   fs.add_file("/DATA/17.DAT", bytes);
-  Files files(fs, quibol::DosPaths(fs, processes));
+  TextFiles files(fs, quibol::DosPaths(fs, processes));
+  const quibol::NamedPath path = files.name(quibol::DosPath("\\DATA\\17.DAT"));
 
-  const auto first = read(files, legacy);
+  const auto first = read(files, path, legacy);
   const std::size_t wanted = legacy ? 13 : 15;
   if (const auto lines = plain_lines(bytes); lines && lines->size() >= wanted) {
     FUZZ_CHECK(first.has_value());
@@ -98,11 +101,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     return 0;
 
   // Written back as the operations write records, and read again.
-  quibol::write_record(files, record_file, path, as_record(*first));
-  const auto second = read(files, legacy);
+  write(files, path, *first);
+  const auto second = read(files, path, legacy);
   FUZZ_CHECK(second.has_value());
-  quibol::write_record(files, record_file, path, as_record(*second));
-  const auto third = read(files, legacy);
+  write(files, path, *second);
+  const auto third = read(files, path, legacy);
   FUZZ_CHECK(third.has_value());
   FUZZ_CHECK(*third == *second);
   return 0;

@@ -5,12 +5,19 @@
 #include <optional>
 #include <string>
 
-#include "textio/files.h"
 #include "textio/text.h"
+#include "textio/text_files.h"
 
 namespace quibol::fuzz {
 
 inline constexpr char end_of_data = 26;
+
+// A field as the field rule gives it, and whether it ended at the end of
+// its line.
+struct Field {
+  Text text;
+  bool at_line_end = true;
+};
 
 // Reads lines and fields as the rules say, one after another.
 class Rules {

@@ -44,7 +44,7 @@ Error::Error(ErrorKind kind, std::string detail)
     what_ += ": " + detail_;
 }
 
-Error& Error::doing(std::string action, std::string host_path) {
+Error& Error::doing(std::string action, HostPath host_path) {
   action_ = std::move(action);
   host_path_ = std::move(host_path);
   return *this;
@@ -55,7 +55,7 @@ Error& Error::because(std::string reason) {
   return *this;
 }
 
-Error& Error::named(const std::string& dos_path) {
+Error& Error::named(const DosPath& dos_path) {
   if (dos_path_.empty())
     dos_path_ = dos_path;
   return *this;

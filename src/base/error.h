@@ -6,6 +6,8 @@
 #include <exception>
 #include <string>
 
+#include "base/paths.h"
+
 namespace quibol {
 
 enum class ErrorKind {
@@ -41,15 +43,15 @@ class Error : public std::exception {
   const char* what() const noexcept override { return what_.c_str(); }
 
   const std::string& action() const { return action_; }
-  const std::string& host_path() const { return host_path_; }
-  const std::string& dos_path() const { return dos_path_; }
+  const HostPath& host_path() const { return host_path_; }
+  const DosPath& dos_path() const { return dos_path_; }
   const std::string& reason() const { return reason_; }
   const std::string& context() const { return context_; }
 
-  Error& doing(std::string action, std::string host_path = {});
+  Error& doing(std::string action, HostPath host_path = {});
   Error& because(std::string reason);
   // The DOS name of the file; the first one given stays.
-  Error& named(const std::string& dos_path);
+  Error& named(const DosPath& dos_path);
   // The part of the operation it ended, such as "the list stopped at player 23".
   Error& within(std::string context);
   // What the sysop may do about it, such as "run /U to rebuild it".
@@ -61,8 +63,8 @@ class Error : public std::exception {
   std::string detail_;
   std::string what_;
   std::string action_;
-  std::string host_path_;
-  std::string dos_path_;
+  HostPath host_path_;
+  DosPath dos_path_;
   std::string reason_;
   std::string context_;
   std::string advice_;

@@ -14,16 +14,13 @@
 #include "players/player_index.h"
 #include "players/record.h"
 #include "run/report.h"
+#include "textio/board_paths.h"
 #include "textio/dos_path.h"
-#include "textio/files.h"
+#include "textio/text_files.h"
 
 namespace quibol {
 
 namespace {
-
-// The files a look opens, as the operations number them.
-constexpr int record_file = 2;
-constexpr int bulletin_file = 3;
 
 // What the operations read of QUIBOL.CFG: /R and /B six lines, /U three.
 constexpr int close_config_lines = 6;
@@ -60,12 +57,13 @@ class Look {
 
   BoardCheck run() {
     read_configuration();
-    const std::string home = directory_of(files_.host_path(config_file_name));
-    board_.data_host = directory_of(files_.host_path(join(data(), index_file_name)));
+    board_paths_.emplace(files_, DosPath(data()));
+    const std::string home = board_paths_->home().text();
+    board_.data_host = board_paths_->host_directory().text();
     if (fs_.type_of(board_.data_host) != EntryType::directory) {
       raise(Error(ErrorKind::path_not_found)
-                .doing("look at", board_.data_host)
-                .named(data())
+                .doing("look at", HostPath(board_.data_host))
+                .named(DosPath(data()))
                 .because("no such directory"));
     }
     runs_as_ = running_identity();
@@ -103,7 +101,6 @@ class Look {
         board_.config_lines = lines;
         break;
       } catch (const Error& error) {
-        files_.abandon_file(1);
         if (error.kind() != ErrorKind::input_past_end || lines == 1)
           throw;
       }
@@ -114,7 +111,7 @@ class Look {
                " of the 6 value lines that /R and /B read: both end on its message",
            "run quibol /U to write it anew");
     }
-    if (!listing_commands_fit(data())) {
+    if (!listing_commands_fit(DosPath(data()))) {
       find(FindingKind::path_too_long, about_file(data()),
            "the data directory makes the commands of /U longer than the 124 characters the "
            "command interpreter takes: /U refuses it",
@@ -218,7 +215,7 @@ class Look {
   // cannot read ends them.
   bool commits_a_close() {
     try {
-      if (holds_committed_close(fs_, board_.data_host))
+      if (holds_committed_close(fs_, HostPath(board_.data_host)))
         return true;
       find(FindingKind::leftover, about_file(journal_file_name),
            "it is named as the journal of a close but is none: the runs take no notice of it, "
@@ -256,8 +253,7 @@ class Look {
   }
 
   // A player /R would pass over, or whose failure would abandon the close.
-  void record_failed(const IndexLine& line, const Text& path, const Error& error) {
-    files_.abandon_file(record_file);
+  void record_failed(const IndexLine& line, const Error& error) {
     if (!passes_over(error)) {
       find(FindingKind::close_abandoned, player(line),
            reason_of(error) + ": a failure of the system is no player's, and /R abandons the close",
@@ -265,7 +261,7 @@ class Look {
       return;
     }
     ++board_.passed_over;
-    if (!fs_.owner_of(files_.host_path(path))) {
+    if (!fs_.owner_of(files_.host_path(DosPath(data()) + record_file_name(line.id)).text())) {
       find(FindingKind::no_record, player(line), "the index names it, but it has no record",
            "run quibol /U to rebuild the index, or leave it: /R passes it over");
     } else {
@@ -323,12 +319,11 @@ class Look {
   }
 
   void look_at(const IndexLine& line) {
-    const Text path = record_path(data(), line.id);
     RecordRead& record = record_;
     try {
-      look_at_record(files_, record_file, path, record);
+      look_at_record(files_, board_paths_->record(line.id), record);
     } catch (const Error& error) {
-      record_failed(line, path, error);
+      record_failed(line, error);
       return;
     }
     if (record.values.size() == legacy_record_values) {
@@ -348,8 +343,9 @@ class Look {
   }
 
   void walk_index() {
+    std::optional<IndexReader> index;
     try {
-      open_index(files_, fs_, data());
+      index.emplace(open_index(files_, *board_paths_));
     } catch (const Error& error) {
       find(error.kind() == ErrorKind::file_not_found ? FindingKind::index_missing
                                                      : FindingKind::index_unreadable,
@@ -357,12 +353,11 @@ class Look {
            reason_of(error) + ": /R ends on it and closes nothing", "run quibol /U to rebuild it");
       return;
     }
-    judge_owner(about_file(index_file_name), files_.owner_of(index_file));
-    IndexReader index(files_);
+    judge_owner(about_file(index_file_name), index->owner());
     for (;;) {
       std::optional<IndexLine> line;
       try {
-        line = index.next();
+        line = index->next_player_id();
       } catch (const Error& error) {
         find(FindingKind::index_unreadable, about_file(join(data(), index_file_name)),
              reason_of(error) + ": /R abandons the close", "mend the index, or run quibol /U");
@@ -384,7 +379,7 @@ class Look {
       ++board_.indexed_ids;
       look_at(*line);
     }
-    files_.close_all();
+    index.reset();
     if (scope_.all) {
       std::stable_sort(board_.standings.begin(), board_.standings.end(),
                        [](const Standing& a, const Standing& b) { return ahead(a.score, b); });
@@ -443,14 +438,14 @@ class Look {
       return;
     const Text path = join(data(), bulletin_file_name);
     try {
-      files_.open_file(bulletin_file, path, FileMode::input);
-      if (!may_write(files_.owner_of(bulletin_file), runs_as_)) {
+      InputFile bulletin = files_.open_input(board_paths_->bulletin());
+      if (!may_write(bulletin.owner(), runs_as_)) {
         find(FindingKind::close_abandoned, about_file(path),
              "this user may not replace the bulletin: /R abandons the close",
              "let the board's user write it");
       }
-      if (!files_.at_end(bulletin_file)) {
-        const Text title = files_.read_whole_line(bulletin_file).text;
+      if (!bulletin.at_end()) {
+        const Text title = bulletin.read_whole_line().text;
         const std::size_t ending = title.find("Ending ");
         if (ending != Text::npos)
           board_.bulletin_date = title.substr(ending + 7, date_length);
@@ -460,7 +455,6 @@ class Look {
            reason_of(error) + ": /R cannot replace it and abandons the close",
            "make QUIBOL.BUL a file of its own");
     }
-    files_.close_all();
   }
 
   void look_at_winner_status() {
@@ -470,12 +464,14 @@ class Look {
            "the game reads it, and it is not there", "run quibol /U (or /N) to write it");
       return;
     }
-    if (const std::optional<FileOwner> owner = fs_.owner_of(files_.host_path(path)))
+    if (const std::optional<FileOwner> owner =
+            fs_.owner_of(board_paths_->winner_status().host.text()))
       judge_owner(about_file(winner_status_file_name), *owner);
   }
 
   FileSystem& fs_;
-  Files files_;
+  TextFiles files_;
+  std::optional<BoardPaths> board_paths_;
   const CheckScope& scope_;
   BoardCheck board_;
   Identity runs_as_;

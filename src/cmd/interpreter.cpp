@@ -15,7 +15,7 @@
 #include "base/upper_case.h"
 #include "textio/dos_names.h"
 #include "textio/dos_path.h"
-#include "textio/files.h"
+#include "textio/text_files.h"
 
 namespace quibol {
 
@@ -261,8 +261,7 @@ class Interpreter {
         target += '\\';
       target += "*.*";
     }
-    Files files(fs_, paths_);
-    files.delete_files(target);
+    TextFiles(fs_, paths_).delete_files(DosPath(target));
   }
 
   void dir(const Command& command) {

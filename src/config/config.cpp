@@ -1,14 +1,14 @@
 #include "config/config.h"
 
 #include <array>
+#include <optional>
 
 #include "base/error.h"
+#include "textio/board_paths.h"
 
 namespace quibol {
 
 namespace {
-
-constexpr int config_file = 1;
 
 // Lines 7 to 17: the reserved lines, an empty line and the comments.
 constexpr std::array<const char*, 11> fixed_lines = {
@@ -33,36 +33,31 @@ constexpr std::array<Text Config::*, 6> value_lines = {
 
 }  // namespace
 
-Config read_config(Files& files, int line_count) {
+Config read_config(TextFiles& files, int line_count) {
   if (line_count < 0 || line_count > static_cast<int>(value_lines.size())) {
     raise(ErrorKind::illegal_argument, "configuration line count");
   }
-  Config config;
+  std::optional<InputFile> file;
   try {
-    files.open_file(config_file, config_file_name, FileMode::input);
+    file.emplace(files.open_input(config_path(files)));
   } catch (Error& error) {
     if (error.kind() == ErrorKind::file_not_found)
       error.advising("is this the Wildcat home directory?");
     throw;
   }
-  for (int line = 0; line < line_count; ++line) {
-    config.*value_lines[line] = files.read_line(config_file);
-  }
-  files.close_file(config_file);
+  Config config;
+  for (int line = 0; line < line_count; ++line)
+    config.*value_lines[line] = file->read_line();
   return config;
 }
 
-void write_config(Files& files, const Config& config) {
-  files.open_file(config_file, config_file_name, FileMode::replace);
-  for (Text Config::*value : value_lines) {
-    files.write_text(config_file, config.*value);
-    files.write_line_end(config_file);
-  }
-  for (const char* line : fixed_lines) {
-    files.write_text(config_file, line);
-    files.write_line_end(config_file);
-  }
-  files.close_file(config_file);
+void write_config(TextFiles& files, const Config& config) {
+  Replacement file = files.replace(config_path(files));
+  for (Text Config::*value : value_lines)
+    file.write_line(config.*value);
+  for (const char* line : fixed_lines)
+    file.write_line(line);
+  file.commit();
 }
 
 }  // namespace quibol

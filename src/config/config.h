@@ -2,8 +2,8 @@
 #pragma once
 
 #include "base/file_names.h"
-#include "textio/files.h"
 #include "textio/text.h"
+#include "textio/text_files.h"
 
 namespace quibol {
 
@@ -18,12 +18,12 @@ struct Config {
   Text period;          // "W", "M" or "N"
 };
 
-// Reads the first `line_count` lines (3 or 6) whole, as file number 1. A
-// missing file or a missing line raises; the caller's stage decides.
-Config read_config(Files& files, int line_count);
+// Reads the first `line_count` lines (3 or 6) whole. A missing file or a
+// missing line raises.
+Config read_config(TextFiles& files, int line_count);
 
-// Writes all 17 lines: the six values, the two reserved lines, an empty line
-// and the eight comment lines, as file number 1.
-void write_config(Files& files, const Config& config);
+// Replaces the file with all 17 lines: the six values, the two reserved
+// lines, an empty line and the eight comment lines.
+void write_config(TextFiles& files, const Config& config);
 
 }  // namespace quibol

@@ -1,12 +1,13 @@
 #include "config/install.h"
 
 #include <array>
+#include <optional>
 #include <span>
 
 #include "base/error.h"
 #include "config/config.h"
 #include "players/winner_status.h"
-#include "run/endings.h"
+#include "textio/board_paths.h"
 
 namespace quibol {
 
@@ -69,9 +70,8 @@ Text minutes_or_default(const Text& answer) {
 }
 
 // The wizard must run from the Wildcat home directory, where it writes
-// QUIBOL.CFG. A refusal ends the program before anything is written.
-void confirm_home_directory(Program& program) {
-  Console& console = program.console;
+// QUIBOL.CFG. False when the sysop says he is not there.
+bool confirm_home_directory(Console& console) {
   console.set_colour(14, black);
   console.clear_screen();
   console.move_cursor(8, 1);
@@ -79,17 +79,15 @@ void confirm_home_directory(Program& program) {
   console.set_colour(15, black);
   console.print_text("[Y/N] ");
   console.set_colour(11, black);
-  if (console.read_hot_key("YN") == "Y") {
-    return;
-  }
-
+  if (console.read_hot_key("YN") == "Y")
+    return true;
   console.end_line();
   console.beep();
   console.print_text("Copy this file to your Wildcat Home Directory and rerun it!");
   console.end_line();
   console.set_colour(7, black);
   console.end_line();
-  end_program(program);
+  return false;
 }
 
 Text ask_home_path(Console& console) {
@@ -144,53 +142,49 @@ void ask_bulk_time(Console& console, Config& config) {
   console.end_line();
 }
 
-[[noreturn]] void could_not_write(Program& program, const Text& name, const Error& error) {
-  fail_with_message(program, "*ERROR* Could not write " + name + "!", error);
+// How the wizard ends: a refusal leaves its screen; a failure shows "*ERROR*
+// Could not write <the file>!" at row 11 (the first one ends the run, as
+// writing again would fail the same way); the end of the input at a
+// question, the empty screen; and "Done!" at row 12.
+Ending could_not_write(const DosPath& file, const Error& error) {
+  return Ending::failed(11, "*ERROR* Could not write " + file.text() + "!", error);
+}
+
+// The answers, asked for after the start-up banner has stood for a moment;
+// none when the sysop is not in the Wildcat home.
+std::optional<Config> ask_questions(Console& console, Text& home) {
+  console.pause_seconds(2);
+  if (!confirm_home_directory(console))
+    return std::nullopt;
+  Config config;
+  home = ask_home_path(console);
+  ask_time_bank(console, config);
+  ask_bulk_time(console, config);
+  return config;
 }
 
 }  // namespace
 
-void run_install(Program& program) {
-  Console& console = program.console;
-  // The start-up banner stays in view for a moment.
-  console.pause_seconds(2);
-  confirm_home_directory(program);
+Ending run_install(Services& run) {
+  Text home;
+  std::optional<Config> config;
+  if (const auto failed = failure_of([&] { config = ask_questions(run.console, home); }))
+    return Ending::failed(11, "", *failed);
+  if (!config)
+    return Ending::as_shown();
+  // Usually the directory is there already from an earlier installation; a
+  // directory that really is missing shows when WINNER.DAT cannot be
+  // written into it.
+  failure_of([&] { run.files.make_directory(DosPath(join(home, "QUIBOL"))); });
 
-  Config config;
-  const Text home = ask_home_path(console);
-  ask_time_bank(console, config);
-  ask_bulk_time(console, config);
-
-  program.stage = Stage::install_files;
-  try {
-    program.files.make_directory(join(home, "QUIBOL"));
-  } catch (const Error& error) {
-    // Usually the directory is there already from an earlier installation;
-    // a directory that really is missing shows when WINNER.DAT cannot be
-    // written into it.
-    resume_here(program, error, ResumePoint::install_after_directory);
-  }
-
-  // Writing again would fail the same way, so the first failure ends the run
-  // and names the file.
-  config.data_directory = join(home, "QUIBOL\\");
-  try {
-    write_config(program.files, config);
-  } catch (const Error& error) {
-    could_not_write(program, config_file_name, error);
-  }
-  try {
-    init_winner_status(program.files, config.data_directory);
-  } catch (const Error& error) {
-    could_not_write(program, winner_status_path(config.data_directory), error);
-  }
-
-  console.set_colour(7, black);
-  console.clear_screen();
-  console.move_cursor(12, 1);
-  console.print_text("Done!");
-  console.end_line();
-  end_program(program);
+  config->data_directory = join(home, "QUIBOL\\");
+  if (const auto failed = failure_of([&] { write_config(run.files, *config); }))
+    return could_not_write(DosPath(config_file_name), *failed);
+  const DosPath data(config->data_directory);
+  if (const auto failed =
+          failure_of([&] { init_winner_status(run.files, BoardPaths(run.files, data)); }))
+    return could_not_write(data + winner_status_file_name, *failed);
+  return Ending::done(12, "Done!");
 }
 
 }  // namespace quibol

@@ -3,12 +3,11 @@
 // QUIBOL.CFG and a fresh WINNER.DAT.
 #pragma once
 
-#include "run/program.h"
+#include "run/ending.h"
+#include "run/services.h"
 
 namespace quibol {
 
-// Never returns: ends the program with "Done!", the refusal, or a message
-// naming the file that could not be written.
-[[noreturn]] void run_install(Program& program);
+Ending run_install(Services& run);
 
 }  // namespace quibol

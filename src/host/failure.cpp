@@ -4,7 +4,9 @@ namespace quibol {
 
 Error failure(ErrorKind kind, const std::string& action, const std::string& path,
               const std::string& reason) {
-  return Error(kind, action + " " + path + ": " + reason).doing(action, path).because(reason);
+  return Error(kind, action + " " + path + ": " + reason)
+      .doing(action, HostPath(path))
+      .because(reason);
 }
 
 [[noreturn]] void fail(ErrorKind kind, const std::string& action, const std::string& path,

@@ -8,9 +8,8 @@ namespace quibol {
 namespace {
 
 // Every line is a text, and no longer than a text may be.
-void put_line(Files& files, int file_number, const Text& text) {
-  files.write_text(file_number, checked_text(text));
-  files.write_line_end(file_number);
+void put_line(TextWriter& file, const Text& text) {
+  file.write_line(checked_text(text));
 }
 
 // The banner's rows start 16 columns in.
@@ -49,9 +48,9 @@ Text matched_line(char count, const Text& value) {
 
 }  // namespace
 
-void write_winner_bulletin(Files& files, int file_number, const WinnerBulletin& bulletin) {
+void write_winner_bulletin(TextWriter& file, const WinnerBulletin& bulletin) {
   const PeriodStatistics& statistics = bulletin.statistics;
-  const auto put = [&](const Text& text) { put_line(files, file_number, text); };
+  const auto put = [&](const Text& text) { put_line(file, text); };
 
   if (bulletin.period == "W" || bulletin.period == "M") {
     const Text span = bulletin.period == "W" ? "Week" : "Month";
@@ -83,8 +82,8 @@ void write_winner_bulletin(Files& files, int file_number, const WinnerBulletin& 
   put("@PAUSE@");
 }
 
-void write_no_winner_bulletin(Files& files, int file_number, const Text& bulk_time) {
-  const auto put = [&](const Text& text) { put_line(files, file_number, text); };
+void write_no_winner_bulletin(TextWriter& file, const Text& bulk_time) {
+  const auto put = [&](const Text& text) { put_line(file, text); };
 
   put(Text("@CLS@@07@@0E@") + indent + band_colours[0] + art(first_band[0]) + "@0E@");
   for (int row = 1; row < 5; ++row) {

@@ -5,8 +5,8 @@
 
 #include <array>
 
-#include "textio/files.h"
 #include "textio/text.h"
+#include "textio/text_files.h"
 
 namespace quibol {
 
@@ -28,9 +28,9 @@ struct WinnerBulletin {
   PeriodStatistics statistics;  // as they were before the period was reset
 };
 
-// Write the bulletin's lines to `file_number`, which the caller has opened
-// for output and closes.
-void write_winner_bulletin(Files& files, int file_number, const WinnerBulletin& bulletin);
-void write_no_winner_bulletin(Files& files, int file_number, const Text& bulk_time);
+// Write the bulletin's lines to the file. A line longer than a text may be
+// raises text-too-long.
+void write_winner_bulletin(TextWriter& file, const WinnerBulletin& bulletin);
+void write_no_winner_bulletin(TextWriter& file, const Text& bulk_time);
 
 }  // namespace quibol

@@ -187,25 +187,25 @@ void clear_home(FileSystem& fs, const std::string& home) {
 
 }  // namespace
 
-DataDirectory::DataDirectory(FileSystem& fs, const Files& files, const Text& data_directory)
-    : host_(directory_of(files.host_path(join(data_directory, index_file_name)))) {
-  if (fs.type_of(host_) != EntryType::directory)
+DataDirectory::DataDirectory(FileSystem& fs, const BoardPaths& board)
+    : host_(board.host_directory()) {
+  if (fs.type_of(host_.text()) != EntryType::directory)
     return;
-  const std::string lock_path = host_ + lock_file_name;
-  const bool left_behind = fs.type_of(lock_path) != EntryType::none;
-  lock_ = fs.try_lock(lock_path);
+  const NamedPath lock = board.lock();
+  const bool left_behind = fs.type_of(lock.host.text()) != EntryType::none;
+  lock_ = fs.try_lock(lock.host.text());
   if (!lock_) {
-    raise(Error(ErrorKind::access_denied, "another run of QUIBOL is using " + host_)
-              .doing("lock", lock_path)
-              .named(join(data_directory, lock_file_name))
+    raise(Error(ErrorKind::access_denied, "another run of QUIBOL is using " + host_.text())
+              .doing("lock", lock.host)
+              .named(board.data_directory() + lock_file_name)
               .because("another run of QUIBOL holds it; run again when that one has ended"));
   }
   try {
-    const std::optional<Journal> journal = read_journal(fs, host_ + journal_file_name);
+    const std::optional<Journal> journal = read_journal(fs, board.journal().host.text());
     if (!journal && !left_behind)
       return;
-    const bool discarded = settle(fs, host_, journal);
-    clear_home(fs, directory_of(files.host_path(config_file_name)));
+    const bool discarded = settle(fs, host_.text(), journal);
+    clear_home(fs, board.home().text());
     if (journal) {
       interrupted_ = InterruptedClose::finished;
       finished_with_winner_ = journal->winner;
@@ -220,72 +220,121 @@ DataDirectory::DataDirectory(FileSystem& fs, const Files& files, const Text& dat
   }
 }
 
-bool holds_committed_close(FileSystem& fs, const std::string& directory) {
-  return read_journal(fs, directory + journal_file_name).has_value();
+bool holds_committed_close(FileSystem& fs, const HostPath& directory) {
+  return read_journal(fs, (directory / journal_file_name).text()).has_value();
 }
 
-DataDirectory open_data_directory(Program& program, const Text& data_directory) {
-  DataDirectory data(program.fs, program.files, data_directory);
+DataDirectory open_data_directory(Services& run, const BoardPaths& board) {
+  DataDirectory data(run.fs, board);
   if (data.interrupted() != InterruptedClose::none)
-    program.report.settled_close(data.interrupted() == InterruptedClose::finished);
+    run.report.settled_close(data.interrupted() == InterruptedClose::finished);
   return data;
 }
 
-CloseTransaction::CloseTransaction(FileSystem& fs, Files& files, DataDirectory& directory)
+// ------------------------------------------------------------- staged files
+
+StagedFile::StagedFile(CloseTransaction& close, NamedPath target,
+                       std::optional<FileOwner> target_owner)
+    : close_(close), target_(std::move(target)), target_owner_(std::move(target_owner)) {}
+
+void StagedFile::write_text(const Text& text) {
+  pending_ += text;
+}
+
+void StagedFile::write_line_end() {
+  pending_ += "\r\n";
+}
+
+void StagedFile::finish() {
+  close_.put_aside(*this);
+}
+
+CloseTransaction::CloseTransaction(FileSystem& fs, TextFiles& files, DataDirectory& data,
+                                   const BoardPaths& board)
     : fs_(fs),
       files_(files),
-      data_(directory),
-      directory_(directory.host()),
+      data_(data),
+      board_(board),
       token_(random_token(fs.random_number())),
-      batch_(fs.sync_batch(directory_)) {
+      batch_(fs.sync_batch(board.host_directory().text())) {
   // The lock file is on the disk before any staged file: whatever a crash
   // keeps of the close, it keeps the sign that the next run must look.
-  fs_.sync_directory(directory_);
-  files_.stage_writes(this);
+  fs_.sync_directory(board.host_directory().text());
 }
 
 CloseTransaction::~CloseTransaction() {
-  files_.stage_writes(nullptr);
   abandon();
 }
 
-std::string CloseTransaction::staged_path(const std::string& target) {
-  if (directory_of(target) != directory_)
-    raise(ErrorKind::illegal_argument, target + " is not in the data directory " + directory_);
-  journal_entries_ +=
-      std::to_string(++staged_files_) + " " + target.substr(directory_.size()) + "\r\n";
-  return directory_ + staged_file_name(token_, staged_files_);
+StagedFile CloseTransaction::stage(const NamedPath& target) {
+  if (target.host.directory() != board_.host_directory()) {
+    raise(ErrorKind::illegal_argument,
+          target.host.text() + " is not in the data directory " + board_.host_directory().text());
+  }
+  std::optional<FileOwner> owner;
+  try {
+    // The target is refused as a file opened for writing would refuse it:
+    // opened so and closed again at once, without a byte cut.
+    owner = fs_.open(target.host.text(), OpenHow::modify)->owner();
+  } catch (Error& error) {
+    // A file not there yet is made as new files are.
+    if (error.kind() != ErrorKind::file_not_found)
+      throw files_.named_failure(error, target.dos);
+  }
+  return StagedFile(*this, target, owner);
 }
 
-void CloseTransaction::add(HostFile& staged) {
-  batch_->add(staged);
+void CloseTransaction::put_aside(StagedFile& file) {
+  const NamedPath& target = file.target_;
+  const std::uint64_t number = ++staged_files_;
+  journal_entries_ += std::to_string(number) + " " + target.host.name() + "\r\n";
+  const HostPath staged = board_.staged(token_, number);
+  try {
+    const std::unique_ptr<HostFile> written = fs_.open(staged.text(), OpenHow::create_new);
+    if (written->write(file.pending_.data(), file.pending_.size()) != file.pending_.size())
+      raise(failure(ErrorKind::disk_full, "write", staged.text(), "the disk is full"));
+    if (file.target_owner_ && !written->set_owner(*file.target_owner_))
+      owners_not_kept_.push_back({target.dos, file.target_owner_->user});
+    batch_->add(*written);
+  } catch (Error& error) {
+    error.named(target.dos);
+    try {
+      fs_.remove_file(staged.text());
+    } catch (const Error&) {
+      // The next run removes it with the other staged files.
+    }
+    throw;
+  }
 }
 
 void CloseTransaction::commit(bool winner) {
-  journal_draft_ = directory_ + temporary_file_name(fs_.random_number());
+  journal_draft_ = board_.temporary(fs_.random_number());
   {
     const Journal journal{token_, winner};
     const std::string text = journal_head(journal) + journal_entries_ + journal_end +
                              std::to_string(staged_files_) + "\r\n";
-    const auto file = fs_.open(*journal_draft_, OpenHow::create_new);
+    const auto file = fs_.open(journal_draft_->text(), OpenHow::create_new);
     // A disk that takes less than the whole journal is full.
     if (file->write(text.data(), text.size()) != text.size())
-      raise(failure(ErrorKind::disk_full, "write", *journal_draft_, "the disk is full"));
+      raise(failure(ErrorKind::disk_full, "write", journal_draft_->text(), "the disk is full"));
     batch_->add(*file);
   }
+  const std::string directory = board_.host_directory().text();
   batch_->sync();
-  fs_.rename(*journal_draft_, directory_ + journal_file_name);
+  fs_.rename(journal_draft_->text(), board_.journal().host.text());
   committed_ = true;
-  fs_.sync_directory(directory_);
-  settle(fs_, directory_, Journal{token_, winner});
+  // The staged files took their targets' places: what they could not keep
+  // of their owners is lost for good.
+  for (const OwnerNotKept& lost : owners_not_kept_)
+    files_.note_owner_not_kept(lost);
+  fs_.sync_directory(directory);
+  settle(fs_, directory, Journal{token_, winner});
 }
 
 void CloseTransaction::abandon() {
   if (committed_ || abandoned_)
     return;
   abandoned_ = true;
-  files_.stage_writes(nullptr);
-  files_.forget_owners_not_kept();
   bool left = false;
   const auto remove = [&](const std::string& path) {
     try {
@@ -295,9 +344,9 @@ void CloseTransaction::abandon() {
     }
   };
   if (journal_draft_)
-    remove(*journal_draft_);
+    remove(journal_draft_->text());
   for (std::uint64_t number = 1; number <= staged_files_; ++number)
-    remove(directory_ + staged_file_name(token_, number));
+    remove(board_.staged(token_, number).text());
   // What could not be removed now, the next run removes.
   if (left)
     data_.leave_for_next_run();

@@ -35,14 +35,18 @@
 // QUIBOL.CFG.
 #pragma once
 
+#include <cstdint>
 #include <memory>
 #include <optional>
 #include <string>
+#include <vector>
 
+#include "base/paths.h"
 #include "host/files.h"
-#include "run/program.h"
-#include "textio/files.h"
+#include "run/services.h"
+#include "textio/board_paths.h"
 #include "textio/text.h"
+#include "textio/text_files.h"
 
 namespace quibol {
 
@@ -56,14 +60,12 @@ enum class InterruptedClose {
 // The data directory of a run that reads QUIBOL.CFG, locked for the run.
 class DataDirectory {
  public:
-  // Locks the directory of the data directory path's files, then finishes
-  // or discards an interrupted close. Raises when another run holds the lock
-  // or the recovery fails; nothing more has changed then. A data directory
-  // that does not exist has nothing to lock or recover.
-  DataDirectory(FileSystem& fs, const Files& files, const Text& data_directory);
+  // Locks the data directory, then finishes or discards an interrupted
+  // close. Raises when another run holds the lock or the recovery fails;
+  // nothing more has changed then. A data directory that does not exist has
+  // nothing to lock or recover.
+  DataDirectory(FileSystem& fs, const BoardPaths& board);
 
-  // The host directory, with its separator.
-  const std::string& host() const { return host_; }
   InterruptedClose interrupted() const { return interrupted_; }
   // Whether the close this run finished had a winner.
   bool finished_with_winner() const { return finished_with_winner_; }
@@ -74,37 +76,60 @@ class DataDirectory {
   }
 
  private:
-  std::string host_;
+  HostPath host_;
   std::unique_ptr<HostLock> lock_;
   InterruptedClose interrupted_ = InterruptedClose::none;
   bool finished_with_winner_ = false;
 };
 
-// Whether the host directory (with its separator) holds the journal of a
-// committed close, as a run that settles the directory reads it: a file of
-// that name that is no journal is none. Only reads; raises where the file
-// cannot be read, as such a run then does.
-bool holds_committed_close(FileSystem& fs, const std::string& directory);
+// Whether the host directory holds the journal of a committed close, as a
+// run that settles the directory reads it: a file of that name that is no
+// journal is none. Only reads; raises where the file cannot be read, as
+// such a run then does.
+bool holds_committed_close(FileSystem& fs, const HostPath& directory);
 
 // The run's data directory, locked and settled; a close it settled is told
 // on the report.
-DataDirectory open_data_directory(Program& program, const Text& data_directory);
+DataDirectory open_data_directory(Services& run, const BoardPaths& board);
 
-class CloseTransaction final : public Staging {
+class CloseTransaction;
+
+// The new content of one file of the close: its lines wait in memory until
+// finish() writes them whole, in one system write, to a staged file beside
+// the target, which the commit puts in the target's place.
+class StagedFile final : public TextWriter {
  public:
-  // From now on the files opened for output or replace are staged.
-  CloseTransaction(FileSystem& fs, Files& files, DataDirectory& directory);
-  // Ends the staging; a close that was not committed is abandoned.
-  ~CloseTransaction() override;
+  void write_text(const Text& text) override;
+  void write_line_end() override;
+  // Writes the staged file, with the target's owner and permission bits,
+  // and adds it to the files the commit makes durable. A failure removes it
+  // again: the close can then no longer be whole.
+  void finish();
+  const NamedPath& target() const { return target_; }
+
+ private:
+  friend class CloseTransaction;
+  StagedFile(CloseTransaction& close, NamedPath target, std::optional<FileOwner> target_owner);
+
+  CloseTransaction& close_;
+  NamedPath target_;
+  std::optional<FileOwner> target_owner_;
+  std::string pending_;
+};
+
+class CloseTransaction {
+ public:
+  CloseTransaction(FileSystem& fs, TextFiles& files, DataDirectory& data, const BoardPaths& board);
+  // A close that was not committed is abandoned.
+  ~CloseTransaction();
   CloseTransaction(const CloseTransaction&) = delete;
   CloseTransaction& operator=(const CloseTransaction&) = delete;
 
-  std::string staged_path(const std::string& target) override;
-  void add(HostFile& staged) override;
-  void failed() override { failed_ = true; }
-
-  // A staged file could not be written: the close cannot be committed.
-  bool has_failed() const { return failed_; }
+  // The new content of a file of the data directory. The target is refused
+  // exactly as a file opened for writing would refuse it, before anything
+  // is made; the same target may be staged again (an id listed twice), and
+  // the later content takes its place after the earlier.
+  StagedFile stage(const NamedPath& target);
 
   // Makes every staged file durable and commits the close, then puts each
   // staged file in place. A failure before the commit leaves the directory
@@ -116,18 +141,21 @@ class CloseTransaction final : public Staging {
   void abandon();
 
  private:
+  friend class StagedFile;
+  void put_aside(StagedFile& file);
+
   FileSystem& fs_;
-  Files& files_;
+  TextFiles& files_;
   DataDirectory& data_;
-  std::string directory_;
+  const BoardPaths& board_;
   std::string token_;
   std::unique_ptr<SyncBatch> batch_;
   // Each staged file, by its number, and the name it takes: the lines of
   // the journal that the commit writes.
   std::uint64_t staged_files_ = 0;
   std::string journal_entries_;
-  std::optional<std::string> journal_draft_;
-  bool failed_ = false;
+  std::vector<OwnerNotKept> owners_not_kept_;
+  std::optional<HostPath> journal_draft_;
   bool committed_ = false;
   bool abandoned_ = false;
 };

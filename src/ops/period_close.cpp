@@ -1,8 +1,6 @@
 #include "ops/period_close.h"
 
 #include <algorithm>
-#include <cstdint>
-#include <new>
 #include <optional>
 #include <vector>
 
@@ -14,140 +12,42 @@
 #include "ops/scoring.h"
 #include "players/player_index.h"
 #include "players/record.h"
-#include "run/endings.h"
 
 namespace quibol {
 
 namespace {
 
-// File 1 holds the index during the loop, then the winner's record, or the
-// no-winner bulletin; file 2 holds one player record at a time in the loop,
-// then the winner bulletin.
-constexpr int record_file = 2;
-constexpr int winner_record_file = 1;
-constexpr int winner_bulletin_file = 2;
-constexpr int no_winner_bulletin_file = 1;
+// How a period close ends. A failure shows its message at row 11:
+//   QUIBOL.CFG cannot be read          "*ERROR* No QUIBOL.CFG or you need to use the /U option!"
+//   the data directory, the index, or  "Unknown Error after Setup!"
+//     a failure of the system
+//   a record cannot be staged          "*ERROR* Could not write <the record>!"
+//   the winner cannot take the award   "*ERROR* Could not add the bulk time to <the record>!"
+//   the bulletin cannot be staged      "*ERROR* Could not write <data directory>QUIBOL.BUL!"
+//   the commit fails                   "*ERROR* Could not write <data directory>!"
+// A close that went through shows "Done!", at row 11 with a winner and at
+// row 1 without one.
+constexpr int message_row = 11;
+constexpr const char* no_config = "*ERROR* No QUIBOL.CFG or you need to use the /U option!";
+constexpr const char* after_setup = "Unknown Error after Setup!";
+
+Text could_not_write(const DosPath& path) {
+  return "*ERROR* Could not write " + path.text() + "!";
+}
+
+Text could_not_award(const DosPath& path) {
+  return "*ERROR* Could not add the bulk time to " + path.text() + "!";
+}
+
+Ending done(bool winner) {
+  return Ending::done(winner ? message_row : 1, "Done!");
+}
 
 constexpr int spinner_row = 11;
 constexpr int spinner_column = 10;
 
 void spin(Console& console, const char* mark) {
   console.show_mark(spinner_row, spinner_column, mark);
-}
-
-// The period is over for this record: its statistics start again from 0.
-void reset_period(std::vector<Text>& values) {
-  const Text zero(1, '0');
-  std::fill(values.begin() + field::times_played, values.begin() + field::six_matches + 1, zero);
-  values[field::reserved] = zero;
-}
-
-// `scored` tells, if the player fails, whether that was before or after the
-// score counted.
-void close_player(Program& program, const Text& path, const Text& id, LeaderRace& race,
-                  bool& scored) {
-  Console& console = program.console;
-  std::vector<Text> values =
-      read_record(program.files, record_file, path, [&] { spin(console, "/"); });
-  race.enter(id, score_of(values), values);
-  scored = true;
-  spin(console, "-");
-  reset_period(values);
-  write_record(program.files, record_file, path, values, [&] { spin(console, "\\"); });
-  spin(console, "|");
-}
-
-// Nothing of the close is kept: the staged files go, and the program ends
-// with the message.
-[[noreturn]] void abandon_close(Program& program, CloseTransaction& close, const Text& message,
-                                const Error& error) {
-  close.abandon();
-  fail_with_message(program, message, error);
-}
-
-// A failure of the system while the board is read is no player's to be
-// passed over for: the close would be a close of part of the board.
-[[noreturn]] void abandon_unread_close(Program& program, CloseTransaction& close,
-                                       const Error& error) {
-  abandon_close(program, close, stage_message(Stage::close_setup), error);
-}
-
-// Scores and resets every player of the index; returns the first player
-// with the highest score above 0.
-Leader close_players(Program& program, CloseTransaction& close, IndexReader& index,
-                     const Text& data_directory) {
-  LeaderRace race;
-  for (;;) {
-    std::optional<IndexLine> line;
-    try {
-      line = index.next();
-    } catch (const Error& error) {
-      abandon_unread_close(program, close, error);
-    } catch (const std::bad_alloc&) {
-      abandon_unread_close(program, close, memory_failure());
-    }
-    if (!line)
-      break;
-    if (!line->refusal.empty()) {
-      program.report.refused_line(line->number, line->id, line->refusal);
-      continue;
-    }
-    Text path;
-    bool scored = false;
-    try {
-      path = record_path(data_directory, line->id);
-      close_player(program, path, line->id, race, scored);
-    } catch (const Error& error) {
-      // Only this player is passed over: its record is let go, unchanged,
-      // so that the next one can be opened. A record that could not be
-      // staged, or a failure of the system, is another matter: the close
-      // would no longer be whole.
-      program.files.abandon_file(record_file);
-      if (close.has_failed())
-        abandon_close(program, close, "*ERROR* Could not write " + path + "!", error);
-      if (!passes_over(error))
-        abandon_unread_close(program, close, error);
-      program.report.passed_over(line->id, error, scored, program.files.paths());
-      resume_here(program, error, ResumePoint::period_close_loop);
-    } catch (const std::bad_alloc&) {
-      abandon_unread_close(program, close, memory_failure());
-    }
-  }
-  return race.leader();
-}
-
-// Adds the bulk time to the winner's Banked Time; returns the winner's name.
-// The record as the loop left it holds the same name, alias, Banked Time and
-// Bytes Banked as the one on the disk, which the close has not touched yet.
-Text award_winner(Program& program, CloseTransaction& close, const Config& config,
-                  const Leader& leader) {
-  const Text path = record_path(config.data_directory, leader.id);
-  try {
-    std::vector<Text> values = read_record(program.files, winner_record_file, path);
-    values[field::banked_time] = new_banked_time(values[field::banked_time], config.bulk_time);
-    reset_period(values);
-    write_record(program.files, winner_record_file, path, values);
-    return values[field::name];
-  } catch (const Error& error) {
-    program.files.abandon_file(winner_record_file);
-    abandon_close(program, close, "*ERROR* Could not add the bulk time to " + path + "!", error);
-  }
-}
-
-// Opens QUIBOL.BUL for output as `file_number`, has `write` fill it and
-// closes it; a failure abandons the close with its own message.
-template <typename Writer>
-void write_bulletin(Program& program, CloseTransaction& close, const Text& data_directory,
-                    int file_number, Writer write) {
-  const Text path = join(data_directory, bulletin_file_name);
-  try {
-    program.files.open_file(file_number, path, FileMode::output);
-    write();
-    program.files.close_file(file_number);
-  } catch (const Error& error) {
-    program.files.abandon_file(file_number);
-    abandon_close(program, close, "*ERROR* Could not write " + path + "!", error);
-  }
 }
 
 void show_working(Console& console) {
@@ -159,58 +59,221 @@ void show_working(Console& console) {
   spin(console, "|");
 }
 
-// With a winner "Done!" stands at row 11, without one at row 1.
-[[noreturn]] void show_done(Program& program, bool winner) {
-  if (winner)
-    end_with_message(program, "Done!");
-  done_exit(program);
+// The period is over for this record: its statistics start again from 0.
+void reset_period(std::vector<Text>& values) {
+  const Text zero(1, '0');
+  std::fill(values.begin() + field::times_played, values.begin() + field::six_matches + 1, zero);
+  values[field::reserved] = zero;
+}
+
+// The leader's record, held back: it takes its reset only once another
+// player takes the lead, and the winner's takes the award instead, so that
+// the winner's record is read once and written once.
+struct HeldRecord {
+  StagedFile file;
+  std::vector<Text> values;
+  DosPath path;  // as the sysop is told it
+};
+
+class PeriodClose {
+ public:
+  explicit PeriodClose(Services& run) : run_(run) {}
+
+  Ending run() {
+    if (const auto failed = failure_of([&] { config_ = read_config(run_.files, 6); }))
+      return Ending::failed(message_row, no_config, *failed);
+    if (const auto failed = failure_of([&] { set_up(); }))
+      return Ending::failed(message_row, after_setup, *failed);
+    // A close that had committed is this run's close: a second one now would
+    // find every player at 0 and replace its bulletin.
+    if (data_->interrupted() == InterruptedClose::finished)
+      return done(data_->finished_with_winner());
+    show_working(run_.console);
+    if (const auto failed = failure_of([&] { open_close(); }))
+      return Ending::failed(message_row, after_setup, *failed);
+    if (std::optional<Ending> ended = close_players())
+      return abandoned(*ended);
+    index_.reset();
+    const bool winner = race_.has_winner();
+    if (std::optional<Ending> ended = winner ? award_winner() : std::nullopt)
+      return abandoned(*ended);
+    if (std::optional<Ending> ended = write_bulletin(winner))
+      return abandoned(*ended);
+    if (const auto failed = failure_of([&] { close_->commit(winner); }))
+      return abandoned(Ending::failed(message_row, could_not_write(data()), *failed));
+    return done(winner);
+  }
+
+ private:
+  const DosPath& data() const { return board_->data_directory(); }
+  // The record's path as the sysop is told it: as the index names it.
+  DosPath record_path(const Text& id) const { return data() + record_file_name(id); }
+
+  void set_up() {
+    board_.emplace(run_.files, DosPath(config_.data_directory));
+    data_.emplace(open_data_directory(run_, *board_));
+  }
+
+  void open_close() {
+    index_.emplace(open_index(run_.files, *board_));
+    close_.emplace(run_.fs, run_.files, *data_, *board_);
+  }
+
+  // Nothing of the close is kept: the staged files go.
+  Ending abandoned(Ending ending) {
+    held_.reset();
+    if (close_)
+      close_->abandon();
+    return ending;
+  }
+
+  std::optional<Ending> close_players();
+  // What failed of a player's close: his record (read, scored, or refused
+  // for writing), or the staging of a record, which is his own or the one
+  // of the leader before him.
+  struct PlayerFailure {
+    bool staging = false;
+    bool scored = false;
+    DosPath staged;
+    Error error{ErrorKind::device};
+  };
+  std::optional<PlayerFailure> close_player(const IndexLine& line);
+  void stage_reset(StagedFile file, std::vector<Text> values);
+  std::optional<Ending> award_winner();
+  std::optional<Ending> write_bulletin(bool winner);
+
+  Services& run_;
+  Config config_;
+  std::optional<BoardPaths> board_;
+  std::optional<DataDirectory> data_;
+  std::optional<IndexReader> index_;
+  std::optional<CloseTransaction> close_;
+  LeaderRace race_;
+  std::optional<HeldRecord> held_;
+  // Why the leader's record cannot be written, where it cannot.
+  struct LeaderRefusal {
+    Error error;
+    DosPath path;
+  };
+  std::optional<LeaderRefusal> unwritable_leader_;
+};
+
+// Scores and resets every player of the index.
+std::optional<Ending> PeriodClose::close_players() {
+  for (;;) {
+    std::optional<IndexLine> line;
+    if (const auto failed = failure_of([&] { line = index_->next_player_id(); }))
+      return Ending::failed(message_row, after_setup, *failed);
+    if (!line)
+      return std::nullopt;
+    if (!line->refusal.empty()) {
+      run_.report.refused_line(line->number, line->id, line->refusal);
+      continue;
+    }
+    const std::optional<PlayerFailure> failed = close_player(*line);
+    if (!failed)
+      continue;
+    // A record that could not be staged: the close would no longer be whole.
+    if (failed->staging)
+      return Ending::failed(message_row, could_not_write(failed->staged), failed->error);
+    // Only this player is passed over, his record unchanged; a failure of
+    // the system is another matter: the close would be one of a part of the
+    // board.
+    if (!passes_over(failed->error))
+      return Ending::failed(message_row, after_setup, failed->error);
+    run_.report.passed_over(line->id, failed->error, failed->scored, run_.files.paths());
+  }
+}
+
+std::optional<PeriodClose::PlayerFailure> PeriodClose::close_player(const IndexLine& line) {
+  Console& console = run_.console;
+  PlayerFailure failure;
+  bool leads = false;
+  const auto failed = failure_of([&] {
+    const NamedPath path = board_->record(line.id);
+    std::vector<Text> values = read_record(run_.files, path, [&] { spin(console, "/"); });
+    leads = race_.enter(line.id, score_of(values), values);
+    if (leads)
+      unwritable_leader_.reset();
+    failure.scored = true;
+    spin(console, "-");
+    // The leader before him takes his reset now.
+    if (leads && held_) {
+      HeldRecord previous = std::move(*held_);
+      held_.reset();
+      failure.staging = true;
+      failure.staged = previous.path;
+      stage_reset(std::move(previous.file), std::move(previous.values));
+      failure.staging = false;
+    }
+    StagedFile file = close_->stage(path);
+    spin(console, "\\");
+    reset_period(values);
+    failure.staging = true;
+    failure.staged = record_path(line.id);
+    if (leads)
+      held_.emplace(HeldRecord{std::move(file), std::move(values), record_path(line.id)});
+    else
+      stage_reset(std::move(file), std::move(values));
+    spin(console, "|");
+  });
+  if (!failed)
+    return std::nullopt;
+  failure.error = *failed;
+  // A leader whose record refuses to be written cannot take the award
+  // either: the close will end on it, if nobody takes the lead from him.
+  if (leads && !failure.staging)
+    unwritable_leader_ = LeaderRefusal{*failed, record_path(line.id)};
+  return failure;
+}
+
+void PeriodClose::stage_reset(StagedFile file, std::vector<Text> values) {
+  write_record(file, values);
+  file.finish();
+}
+
+// Adds the bulk time to the winner's Banked Time, held since he took the
+// lead.
+std::optional<Ending> PeriodClose::award_winner() {
+  if (unwritable_leader_) {
+    return Ending::failed(message_row, could_not_award(unwritable_leader_->path),
+                          unwritable_leader_->error);
+  }
+  HeldRecord& winner = *held_;
+  const auto failed = failure_of([&] {
+    std::vector<Text>& values = winner.values;
+    values[field::banked_time] = new_banked_time(values[field::banked_time], config_.bulk_time);
+    write_record(winner.file, values);
+    winner.file.finish();
+  });
+  if (failed)
+    return Ending::failed(message_row, could_not_award(winner.path), *failed);
+  return std::nullopt;
+}
+
+std::optional<Ending> PeriodClose::write_bulletin(bool winner) {
+  const DosPath path = data() + bulletin_file_name;
+  const auto failed = failure_of([&] {
+    StagedFile bulletin = close_->stage(board_->bulletin());
+    if (winner) {
+      const Leader& leader = race_.leader();
+      write_winner_bulletin(bulletin,
+                            {config_.period, date_text(run_.clock.today()), config_.bulk_time,
+                             held_->values[field::name], leader.score_text, leader.statistics});
+    } else {
+      write_no_winner_bulletin(bulletin, config_.bulk_time);
+    }
+    bulletin.finish();
+  });
+  if (failed)
+    return Ending::failed(message_row, could_not_write(path), *failed);
+  return std::nullopt;
 }
 
 }  // namespace
 
-void run_period_close(Program& program) {
-  Files& files = program.files;
-
-  program.stage = Stage::close_config;
-  const Config config = read_config(files, 6);
-  const Text& data_directory = config.data_directory;
-
-  program.stage = Stage::close_setup;
-  DataDirectory data = open_data_directory(program, data_directory);
-  // A close that had committed is this run's close: a second one now would
-  // find every player at 0 and replace its bulletin.
-  if (data.interrupted() == InterruptedClose::finished)
-    show_done(program, data.finished_with_winner());
-  show_working(program.console);
-  open_index(files, program.fs, data_directory);
-  CloseTransaction close(program.fs, files, data);
-  program.stage = Stage::close_players;
-
-  IndexReader index(files);
-  const Leader leader = close_players(program, close, index, data_directory);
-  files.close_all();
-
-  const bool winner = !leader.score_text.empty();
-  if (winner) {
-    const Text winner_name = award_winner(program, close, config, leader);
-    write_bulletin(program, close, data_directory, winner_bulletin_file, [&] {
-      const WinnerBulletin bulletin{config.period,     date_text(program.clock.today()),
-                                    config.bulk_time,  winner_name,
-                                    leader.score_text, leader.statistics};
-      write_winner_bulletin(files, winner_bulletin_file, bulletin);
-    });
-  } else {
-    write_bulletin(program, close, data_directory, no_winner_bulletin_file, [&] {
-      write_no_winner_bulletin(files, no_winner_bulletin_file, config.bulk_time);
-    });
-  }
-
-  try {
-    close.commit(winner);
-  } catch (const Error& error) {
-    abandon_close(program, close, "*ERROR* Could not write " + data_directory + "!", error);
-  }
-  show_done(program, winner);
+Ending run_period_close(Services& run) {
+  return PeriodClose(run).run();
 }
 
 }  // namespace quibol

@@ -9,14 +9,10 @@
 #include "ops/close_transaction.h"
 #include "players/player_index.h"
 #include "players/record.h"
-#include "run/endings.h"
 
 namespace quibol {
 
 namespace {
-
-constexpr int record_file = 2;
-constexpr int list_file = 3;
 
 // Each label is 27 characters, so every value starts in column 28.
 constexpr std::array<const char*, 14> labels = {
@@ -27,37 +23,22 @@ constexpr std::array<const char*, 14> labels = {
     "Six Matches .............. ", "Bytes Banked ............. ",
 };
 
-void put_line(Files& files, const Text& text) {
-  files.write_text(list_file, text);
-  files.write_line_end(list_file);
-}
-
 // Record lines 1 to 14 under their labels; the reserved line is never shown.
-void write_block(Files& files, const std::vector<Text>& values) {
+void write_block(OutputFile& list, const std::vector<Text>& values) {
   for (std::size_t n = 0; n < labels.size(); ++n)
-    put_line(files, join(labels[n], values[n]));
-  put_line(files, "Reserved for Future Use.");
-  put_line(files, Text(45, '='));
-  put_line(files, "");
+    list.write_line(join(labels[n], values[n]));
+  list.write_line("Reserved for Future Use.");
+  list.write_line(Text(45, '='));
+  list.write_line("");
 }
 
-}  // namespace
-
-void run_players_list(Program& program) {
-  Console& console = program.console;
-  Files& files = program.files;
-
-  console.clear_screen();
-  console.move_cursor(11, 1);
-  console.print_text("Working!");
-  console.end_line();
-
-  const Text data_directory = read_config(files, 6).data_directory;
-  const DataDirectory data = open_data_directory(program, data_directory);
-  open_index(files, program.fs, data_directory);
-  files.open_file(list_file, join(data_directory, players_list_file_name), FileMode::output);
-  IndexReader index(files);
-  while (const std::optional<IndexLine> line = index.next()) {
+void write_list(Services& run) {
+  const Config config = read_config(run.files, 6);
+  const BoardPaths board(run.files, DosPath(config.data_directory));
+  const DataDirectory data = open_data_directory(run, board);
+  IndexReader index = open_index(run.files, board);
+  OutputFile list = run.files.create_output(board.players_list());
+  while (const std::optional<IndexLine> line = index.next_player_id()) {
     // The list stops at the first player it cannot show, as at any bad record.
     if (!line->refusal.empty()) {
       raise(Error(ErrorKind::bad_file_name, line->id)
@@ -66,19 +47,28 @@ void run_players_list(Program& program) {
                         " of the index, \"" + shown_text(line->id) + "\""));
     }
     try {
-      write_block(files, read_record(files, record_file, record_path(data_directory, line->id)));
+      write_block(list, read_record(run.files, board.record(line->id)));
     } catch (Error& error) {
       error.within("the list stopped at player " + shown_text(line->id));
       throw;
     }
   }
-  files.close_all();
+  list.close();
+}
 
+}  // namespace
+
+Ending run_players_list(Services& run) {
+  Console& console = run.console;
   console.clear_screen();
-  console.move_cursor(12, 1);
-  console.print_text("You may use a File LISTer to view PLAYERS.LST");
+  console.move_cursor(11, 1);
+  console.print_text("Working!");
   console.end_line();
-  end_program(program);
+  // Every failure ends the list on an empty screen: nothing names the cause
+  // but the report.
+  if (const std::optional<Error> failed = failure_of([&] { write_list(run); }))
+    return Ending::failed(11, "", *failed);
+  return Ending::done(12, "You may use a File LISTer to view PLAYERS.LST");
 }
 
 }  // namespace quibol

@@ -2,13 +2,14 @@
 // for the sysop to read with a file lister.
 #pragma once
 
-#include "run/program.h"
+#include "run/ending.h"
+#include "run/services.h"
 
 namespace quibol {
 
 // Writes one 17-line block per index line into the data directory's
-// PLAYERS.LST and ends the program. Sets no stage: any failure ends it with
-// an empty screen, the blocks written so far kept.
-[[noreturn]] void run_players_list(Program& program);
+// PLAYERS.LST. Any failure ends the run on an empty screen, the blocks
+// written so far kept.
+Ending run_players_list(Services& run);
 
 }  // namespace quibol

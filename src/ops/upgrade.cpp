@@ -1,6 +1,5 @@
 #include "ops/upgrade.h"
 
-#include <new>
 #include <optional>
 
 #include "base/error.h"
@@ -11,7 +10,6 @@
 #include "players/player_index.h"
 #include "players/record.h"
 #include "players/winner_status.h"
-#include "run/endings.h"
 #include "textio/command.h"
 
 namespace quibol {
@@ -23,9 +21,6 @@ constexpr int blue = 1;
 constexpr int light_cyan = 11;
 constexpr int yellow = 14;
 constexpr int white = 15;
-
-// Each record is read and rewritten as file 2 while the index is file 1.
-constexpr int record_file = 2;
 
 // The record marks stand right after "Upgrading Files! Please Wait... ".
 constexpr int mark_row = 11;
@@ -90,18 +85,38 @@ void show_progress_screen(Console& console, const char* text) {
   console.set_colour(yellow, black);
 }
 
+// How the upgrade ends. A failure shows its message at row 11:
+//   QUIBOL.CFG cannot be read or written, the data  "QUIBOL.CFG was not found!"
+//     directory cannot be locked, a file it writes
+//     is none, the interpreter's commands fail, the
+//     input ends at a question, WINNER.DAT fails
+//   the data directory is too long for the commands "*ERROR* QUIBOL DIR path is too long!"
+//   it holds a character no DOS name may hold       "*ERROR* QUIBOL DIR path is not a DOS path!"
+//   the listing cannot be built into the index      "QUIBOL.TMP was not found!"
+//   the index cannot be read for the conversion     "*ERROR* Could not read <the index>!"
+//   a record fails for a failure of the system      "*ERROR* Could not convert <the record>!"
+// A record that fails for itself is passed over. When every record is
+// converted, "Done!" stands at row 1.
+constexpr int message_row = 11;
+constexpr const char* config_missing = "QUIBOL.CFG was not found!";
+constexpr const char* listing_missing = "QUIBOL.TMP was not found!";
+
+Ending config_failed(const Error& error) {
+  return Ending::failed(message_row, config_missing, error);
+}
+
 // One index entry. A record that already has the current layout keeps it, and
 // with it the Bytes Banked the game has stored there.
-void convert_record(Program& program, const Text& path) {
-  Console& console = program.console;
-  RecordRead record =
-      read_legacy_record(program.files, record_file, path, [&] { turn_mark(console, "/"); });
+void convert_record(Services& run, const NamedPath& path) {
+  Console& console = run.console;
+  RecordRead record = read_legacy_record(run.files, path, [&] { turn_mark(console, "/"); });
   turn_mark(console, "-");
   if (!record.more_follows) {
     record.values.push_back("0");  // Bytes Banked
     record.values.push_back("0");  // Reserved for Future Use
-    write_record(program.files, record_file, path, record.values,
-                 [&] { turn_mark(console, "\\"); });
+    Replacement file = run.files.replace(path);
+    write_record(file, record.values, [&] { turn_mark(console, "\\"); });
+    file.commit();
   }
   turn_mark(console, "|");
 }
@@ -119,27 +134,27 @@ std::string shown_character(char c) {
 // the place of one would stop /U after the old index is gone and QUIBOL.CFG
 // rewritten; only a link to a file may stand for the old index, which the
 // interpreter's DEL removes as it removes a file.
-std::optional<Error> unwritable_target(Program& program, const Text& data_directory) {
-  const std::string directory = program.files.host_path(join(data_directory, index_file_name));
-  const std::string data_host = directory_of(directory);
-  if (program.fs.type_of(data_host) != EntryType::directory) {
+std::optional<Error> unwritable_target(FileSystem& fs, const BoardPaths& board) {
+  if (fs.type_of(board.host_directory().text()) != EntryType::directory) {
     return Error(ErrorKind::path_not_found)
-        .doing("list", data_host)
-        .named(data_directory)
+        .doing("list", board.host_directory())
+        .named(board.data_directory())
         .because("no such directory");
   }
-  for (const char* name : {index_file_name, listing_file_name, winner_status_file_name}) {
-    const Text dos = join(data_directory, name);
-    const std::string host = program.files.host_path(dos);
-    const std::optional<FileOwner> owner = program.fs.owner_of(host);
+  const struct {
+    NamedPath file;
+    bool link_allowed;
+  } targets[] = {{board.index(), true}, {board.listing(), false}, {board.winner_status(), false}};
+  for (const auto& [file, link_allowed] : targets) {
+    const std::optional<FileOwner> owner = fs.owner_of(file.host.text());
     if (!owner)
       continue;
-    const EntryType type = program.fs.type_of(host);
-    const bool link_refused = owner->link && std::string_view(name) != index_file_name;
+    const EntryType type = fs.type_of(file.host.text());
+    const bool link_refused = owner->link && !link_allowed;
     if (link_refused || type != EntryType::file) {
       return Error(ErrorKind::access_denied)
-          .doing("write", host)
-          .named(dos)
+          .doing("write", file.host)
+          .named(board.data_directory() + file.host.name())
           .because(link_refused                   ? "a symbolic link"
                    : type == EntryType::directory ? "a directory"
                                                   : "not a regular file");
@@ -147,6 +162,108 @@ std::optional<Error> unwritable_target(Program& program, const Text& data_direct
   }
   return std::nullopt;
 }
+
+// What /U can see before it changes anything stops it before it does: the
+// interpreter cuts its command line, and a cut command, or one that the
+// interpreter reads otherwise, would delete or list something else.
+std::optional<Ending> refusal(FileSystem& fs, const BoardPaths& board) {
+  const DosPath& data = board.data_directory();
+  if (!listing_commands_fit(data)) {
+    return Ending::failed(
+        message_row, "*ERROR* QUIBOL DIR path is too long!",
+        Error(ErrorKind::illegal_argument)
+            .because("the data directory " + data.text() +
+                     " makes the interpreter's commands longer than the " +
+                     std::to_string(max_command_length) + " characters it takes"));
+  }
+  if (const std::optional<char> refused = character_dos_refuses(data)) {
+    return Ending::failed(
+        message_row, "*ERROR* QUIBOL DIR path is not a DOS path!",
+        Error(ErrorKind::bad_file_name)
+            .because("the data directory " + data.text() + " holds " + shown_character(*refused) +
+                     ", which no DOS name may hold: the interpreter's "
+                     "commands would name another directory"));
+  }
+  if (const std::optional<Error> unwritable = unwritable_target(fs, board))
+    return config_failed(*unwritable);
+  return std::nullopt;
+}
+
+// The newer options, asked for; Bytes Banked and the period as the old
+// version had none.
+void ask_new_options(Console& console, Config& config) {
+  config.bulk_flag = ask_bulk_flag(console);
+  const bool bulk_time_won = config.bulk_flag == "Y";
+  config.bulk_time = bulk_time_won ? ask_bulk_time(console) : Text("0");
+  console.print_text(config.bulk_flag);
+  console.end_line();
+  config.period = bulk_time_won ? ask_period(console) : Text("N");
+}
+
+class Upgrade {
+ public:
+  explicit Upgrade(Services& run) : run_(run), screen_(rebuild_screen(run.console)) {}
+
+  Ending run() {
+    Console& console = run_.console;
+    // The start-up banner stays in view for a moment.
+    console.pause_seconds(2);
+    console.clear_screen();
+    if (const auto failed = failure_of([&] { set_up(); }))
+      return config_failed(*failed);
+    std::optional<Ending> refused;
+    if (const auto failed = failure_of([&] { refused = refusal(run_.fs, *board_); }))
+      return config_failed(*failed);
+    if (refused)
+      return *refused;
+    if (const auto failed = failure_of([&] { rewrite_config(); }))
+      return config_failed(*failed);
+    console.clear_screen();
+    console.set_colour(light_cyan, black);
+    show_progress_screen(console, "Building Index! Please Wait... ");
+    if (const auto failed = failure_of([&] {
+          write_listing(run_.processes, screen_, board_->data_directory());
+          init_winner_status(run_.files, *board_);
+        }))
+      return config_failed(*failed);
+    if (const auto failed = failure_of([&] { rebuild_index(); }))
+      return Ending::failed(message_row, listing_missing, *failed);
+    console.set_colour(light_cyan, black);
+    console.clear_screen();
+    show_progress_screen(console, "Upgrading Files! Please Wait... ");
+    turn_mark(console, "|");
+    std::optional<IndexReader> index;
+    if (const auto failed = failure_of([&] { index.emplace(open_index(run_.files, *board_)); }))
+      return Ending::failed(message_row, listing_missing, *failed);
+    return convert_records(run_, *board_, *index);
+  }
+
+ private:
+  void set_up() {
+    config_ = read_config(run_.files, 3);
+    board_.emplace(run_.files, DosPath(config_.data_directory));
+    data_.emplace(open_data_directory(run_, *board_));
+  }
+
+  void rewrite_config() {
+    delete_index(run_.processes, screen_, board_->data_directory());
+    ask_new_options(run_.console, config_);
+    write_config(run_.files, config_);
+  }
+
+  void rebuild_index() {
+    build_index(run_.files, *board_, screen_,
+                [&](const DroppedId& id) { run_.report.dropped_id(id.line, id.id); });
+    for (const SharedDosName& shared : names_dos_shares(run_.fs, board_->host_directory()))
+      run_.report.shared_dos_name(shared.host_names, shared.shown);
+  }
+
+  Services& run_;
+  const RebuildScreen screen_;
+  Config config_;
+  std::optional<BoardPaths> board_;
+  std::optional<DataDirectory> data_;
+};
 
 }  // namespace
 
@@ -156,111 +273,34 @@ RebuildScreen rebuild_screen(Console& console) {
       [&console](double seconds) { console.pause_seconds(seconds); }, console.around_child()};
 }
 
-void run_upgrade(Program& program) {
-  Console& console = program.console;
-  // The start-up banner stays in view for a moment.
-  console.pause_seconds(2);
-  console.clear_screen();
-
-  program.stage = Stage::upgrade_config;
-  Config config = read_config(program.files, 3);
-  const Text data_directory = config.data_directory;
-  const DataDirectory data = open_data_directory(program, data_directory);
-  // The interpreter cuts its command line, and a cut command would delete or
-  // list something else: refuse before anything has been changed.
-  if (!listing_commands_fit(data_directory)) {
-    fail_with_message(program, "*ERROR* QUIBOL DIR path is too long!",
-                      Error(ErrorKind::illegal_argument)
-                          .because("the data directory " + data_directory +
-                                   " makes the interpreter's commands longer than the " +
-                                   std::to_string(max_command_length) + " characters it takes"));
-  }
-  if (const std::optional<char> refused = character_dos_refuses(data_directory)) {
-    fail_with_message(program, "*ERROR* QUIBOL DIR path is not a DOS path!",
-                      Error(ErrorKind::bad_file_name)
-                          .because("the data directory " + data_directory + " holds " +
-                                   shown_character(*refused) +
-                                   ", which no DOS name may hold: the interpreter's commands "
-                                   "would name another directory"));
-  }
-  // Everything /U is to write is looked at before the first change: it
-  // cannot stop halfway on what was there to be seen from the start.
-  if (const std::optional<Error> refusal = unwritable_target(program, data_directory))
-    fail_with_message(program, stage_message(program.stage), *refusal);
-  const RebuildScreen screen = rebuild_screen(console);
-  delete_index(program.processes, screen, data_directory);
-
-  config.bulk_flag = ask_bulk_flag(console);
-  const bool bulk_time_won = config.bulk_flag == "Y";
-  config.bulk_time = bulk_time_won ? ask_bulk_time(console) : Text("0");
-  console.print_text(config.bulk_flag);
-  console.end_line();
-  config.period = bulk_time_won ? ask_period(console) : Text("N");
-
-  // A failing rewrite is told as the missing configuration, like the reading.
-  program.stage = Stage::upgrade_config;
-  write_config(program.files, config);
-
-  console.clear_screen();
-  console.set_colour(light_cyan, black);
-  show_progress_screen(console, "Building Index! Please Wait... ");
-  write_listing(program.processes, screen, data_directory);
-  init_winner_status(program.files, data_directory);
-
-  program.stage = Stage::upgrade_listing;
-  build_index(program.files, program.fs, screen, data_directory,
-              [&](const DroppedId& id) { program.report.dropped_id(id.line, id.id); });
-  for (const SharedDosName& shared : names_dos_shares(program.fs, data.host()))
-    program.report.shared_dos_name(shared.host_names, shared.shown);
-
-  console.set_colour(light_cyan, black);
-  console.clear_screen();
-  show_progress_screen(console, "Upgrading Files! Please Wait... ");
-  turn_mark(console, "|");
-
-  open_index(program.files, program.fs, data_directory);
-  program.stage = Stage::upgrade_records;
-  convert_records(program, data_directory);
+Ending run_upgrade(Services& run) {
+  return Upgrade(run).run();
 }
 
-void convert_records(Program& program, const Text& data_directory) {
-  IndexReader index(program.files);
+Ending convert_records(Services& run, const BoardPaths& board, IndexReader& index) {
+  const DosPath index_path = board.data_directory() + index_file_name;
   for (;;) {
     std::optional<IndexLine> line;
-    try {
-      line = index.next();
-    } catch (const Error& error) {
-      // What is converted stays converted, each record whole; the rest
-      // waits for the next run.
-      fail_with_message(program, "*ERROR* Could not read " + index_path(data_directory) + "!",
-                        error);
-    } catch (const std::bad_alloc&) {
-      fail_with_message(program, "*ERROR* Could not read " + index_path(data_directory) + "!",
-                        memory_failure());
-    }
+    // What is converted stays converted, each record whole; the rest waits
+    // for the next run.
+    if (const auto failed = failure_of([&] { line = index.next_player_id(); }))
+      return Ending::failed(message_row, "*ERROR* Could not read " + index_path.text() + "!",
+                            *failed);
     if (!line)
-      done_exit(program);
+      return Ending::done(1, "Done!");
     if (!line->refusal.empty()) {
-      program.report.refused_line(line->number, line->id, line->refusal);
+      run.report.refused_line(line->number, line->id, line->refusal);
       continue;
     }
-    Text path;
-    try {
-      path = record_path(data_directory, line->id);
-      convert_record(program, path);
-    } catch (const Error& error) {
-      // Only this record is passed over: closing it frees its file number for
-      // the next one and drops a replacement that was half written. A failure
-      // of the system ends the conversion instead, so that "Done!" always
-      // means every record is converted.
-      program.files.abandon_file(record_file);
-      if (!passes_over(error))
-        fail_with_message(program, "*ERROR* Could not convert " + path + "!", error);
-      program.report.passed_over(line->id, error, false, program.files.paths());
-      resume_here(program, error, ResumePoint::upgrade_loop);
-    } catch (const std::bad_alloc&) {
-      program.files.abandon_file(record_file);
-      fail_with_message(program, "*ERROR* Could not convert " + path + "!", memory_failure());
+    const DosPath path = board.data_directory() + record_file_name(line->id);
+    // Only this record is passed over, left as it was. A failure of the
+    // system ends the conversion instead, so that "Done!" always means every
+    // record is converted.
+    if (const auto failed = failure_of([&] { convert_record(run, board.record(line->id)); })) {
+      if (!passes_over(*failed))
+        return Ending::failed(message_row, "*ERROR* Could not convert " + path.text() + "!",
+                              *failed);
+      run.report.passed_over(line->id, *failed, false, run.files.paths());
     }
   }
 }

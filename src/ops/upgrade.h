@@ -5,7 +5,10 @@
 #pragma once
 
 #include "players/listing.h"
-#include "run/program.h"
+#include "players/player_index.h"
+#include "run/ending.h"
+#include "run/services.h"
+#include "textio/board_paths.h"
 #include "textio/text.h"
 
 namespace quibol {
@@ -13,15 +16,14 @@ namespace quibol {
 // The index rebuild's marks, pause and child processes, on this console.
 RebuildScreen rebuild_screen(Console& console);
 
-// Never returns: ends with "Done!" or through the error handler.
-[[noreturn]] void run_upgrade(Program& program);
+Ending run_upgrade(Services& run);
 
-// The conversion loop over the index, open as file 1: each legacy record gets
-// Bytes Banked and the reserved line, both "0". A record that fails for
-// itself (passes_over) is closed and passed over, an index line that can be
-// no id too; a record that already has the current layout is left as it is.
-// Ends with "Done!" when the index is exhausted, and on a failure of the
-// system with a message naming the file.
-[[noreturn]] void convert_records(Program& program, const Text& data_directory);
+// The conversion loop over the index: each legacy record gets Bytes Banked
+// and the reserved line, both "0". A record that fails for itself
+// (passes_over) is passed over, an index line that can be no id too; a
+// record that already has the current layout is left as it is. Ends with
+// "Done!" when the index is exhausted, and on a failure of the system with
+// a message naming the file.
+Ending convert_records(Services& run, const BoardPaths& board, IndexReader& index);
 
 }  // namespace quibol

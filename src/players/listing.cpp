@@ -2,6 +2,7 @@
 
 #include <functional>
 #include <map>
+#include <optional>
 
 #include "base/cp437.h"
 #include "base/upper_case.h"
@@ -16,8 +17,6 @@ namespace quibol {
 
 namespace {
 
-constexpr int listing_file = 1;
-constexpr int new_index_file = 2;
 constexpr int mark_row = 11;
 constexpr int mark_column = 32;
 constexpr std::size_t id_width = 8;
@@ -34,10 +33,10 @@ int run_whole(ProcessEnvironment& processes, const RebuildScreen& screen, const 
 
 // A path of the data directory as the commands give it: in double quotes
 // when the data directory holds a blank.
-Text command_path(const Text& data_directory, const Text& path) {
-  if (data_directory.find(' ') == Text::npos)
-    return path;
-  return join(join("\"", path), "\"");
+Text command_path(const DosPath& data_directory, const DosPath& path) {
+  if (data_directory.text().find(' ') == Text::npos)
+    return path.text();
+  return join(join("\"", path.text()), "\"");
 }
 
 bool names_a_player(const Text& line) {
@@ -52,31 +51,29 @@ Text id_of(const Text& line) {
 
 }  // namespace
 
-Text listing_path(const Text& data_directory) {
-  return join(data_directory, listing_file_name);
-}
-
-Text delete_index_command(const Text& data_directory) {
-  const Text index = command_path(data_directory, index_path(data_directory));
+Text delete_index_command(const DosPath& data_directory) {
+  const Text index = command_path(data_directory, data_directory + index_file_name);
   return join(join(join("IF EXIST ", index), " DEL "), index);
 }
 
-Text listing_command(const Text& data_directory) {
-  const Text directory = substring(data_directory, 1, text_length(data_directory) - 1);
+Text listing_command(const DosPath& data_directory) {
+  const Text& path = data_directory.text();
+  const DosPath directory(substring(path, 1, text_length(path) - 1));
   return join(join(join("DIR ", command_path(data_directory, directory)), " > "),
-              command_path(data_directory, listing_path(data_directory)));
+              command_path(data_directory, data_directory + listing_file_name));
 }
 
-bool listing_commands_fit(const Text& data_directory) {
+bool listing_commands_fit(const DosPath& data_directory) {
   if (delete_index_command(data_directory).size() > max_command_length)
     return false;
   return data_directory.empty() || listing_command(data_directory).size() <= max_command_length;
 }
 
-std::optional<char> character_dos_refuses(const Text& data_directory) {
-  for (std::size_t at = 0; at < data_directory.size(); ++at) {
-    const char c = data_directory[at];
-    const bool drive = at == 1 && c == ':' && is_drive_letter(data_directory[0]);
+std::optional<char> character_dos_refuses(const DosPath& data_directory) {
+  const Text& path = data_directory.text();
+  for (std::size_t at = 0; at < path.size(); ++at) {
+    const char c = path[at];
+    const bool drive = at == 1 && c == ':' && is_drive_letter(path[0]);
     if (!drive && c != '\\' && c != '.' && c != ' ' &&
         !is_dos_name_character(static_cast<unsigned char>(c)))
       return c;
@@ -84,9 +81,9 @@ std::optional<char> character_dos_refuses(const Text& data_directory) {
   return std::nullopt;
 }
 
-std::vector<SharedDosName> names_dos_shares(FileSystem& fs, const std::string& data_host) {
+std::vector<SharedDosName> names_dos_shares(FileSystem& fs, const HostPath& data_directory) {
   std::map<Text, SharedDosName> by_dos_name;
-  for (const auto& [host_name, shown] : shown_names(fs.list(data_host))) {
+  for (const auto& [host_name, shown] : shown_names(fs.list(data_directory.text()))) {
     SharedDosName& group = by_dos_name[to_upper(dos_spelling_of(host_name))];
     group.host_names.push_back(host_name);
     group.shown.push_back(shown.text());
@@ -100,12 +97,12 @@ std::vector<SharedDosName> names_dos_shares(FileSystem& fs, const std::string& d
 }
 
 void delete_index(ProcessEnvironment& processes, const RebuildScreen& screen,
-                  const Text& data_directory) {
+                  const DosPath& data_directory) {
   run_whole(processes, screen, delete_index_command(data_directory));
 }
 
 void write_listing(ProcessEnvironment& processes, const RebuildScreen& screen,
-                   const Text& data_directory) {
+                   const DosPath& data_directory) {
   const Text command = listing_command(data_directory);
   const int status = run_whole(processes, screen, command);
   if (status != 0) {
@@ -119,50 +116,41 @@ void write_listing(ProcessEnvironment& processes, const RebuildScreen& screen,
   screen.pause(1);
 }
 
-void build_index(Files& files, FileSystem& fs, const RebuildScreen& screen,
-                 const Text& data_directory, const std::function<void(const DroppedId&)>& dropped) {
-  const Text listing = listing_path(data_directory);
-  const Text index = index_path(data_directory);
-  files.open_file(listing_file, listing, FileMode::input);
-  files.open_file(new_index_file, index, FileMode::extend);
-  try {
-    long line_number = 0;
-    long ids = 0;
-    for (;;) {
-      screen.show_mark(mark_row, mark_column, "|");
-      if (files.at_end(listing_file))
-        break;
-      const Text line = files.read_line(listing_file);
-      ++line_number;
-      if (!names_a_player(line))
-        continue;
-      const Text id = id_of(line);
-      if (!is_listed_player_id(id)) {
-        dropped({line_number, id});
-        continue;
-      }
-      files.write_text(new_index_file, id);
-      files.write_line_end(new_index_file);
-      ++ids;
-      screen.show_mark(mark_row, mark_column, full_block);
+void build_index(TextFiles& files, const BoardPaths& board, const RebuildScreen& screen,
+                 const std::function<void(const DroppedId&)>& dropped) {
+  std::optional<InputFile> listing(files.open_input(board.listing()));
+  Replacement index = files.extend(board.index());
+  long line_number = 0;
+  long ids = 0;
+  for (;;) {
+    screen.show_mark(mark_row, mark_column, "|");
+    if (listing->at_end())
+      break;
+    const Text line = listing->read_line();
+    ++line_number;
+    if (!names_a_player(line))
+      continue;
+    const Text id = id_of(line);
+    if (!is_listed_player_id(id)) {
+      dropped({line_number, id});
+      continue;
     }
-    if (ids == 0) {
-      const long records = records_in(fs, directory_of(files.host_path(index)));
-      if (records > 0) {
-        Error listing_not_dos = files.failure_on(
-            listing_file, ErrorKind::input_past_end, "index",
-            "it names none of the " + std::to_string(records) +
-                " player records of the data directory: it is not the DIR listing of MS-DOS");
-        raise(listing_not_dos.advising("let QUIBOL_COMSPEC or COMSPEC name quibol-cmd"));
-      }
-    }
-  } catch (const Error&) {
-    files.abandon_file(new_index_file);
-    throw;
+    index.write_line(id);
+    ++ids;
+    screen.show_mark(mark_row, mark_column, full_block);
   }
-  files.close_file(listing_file);
-  files.close_file(new_index_file);
-  files.delete_files(listing);
+  if (ids == 0) {
+    if (const long records = records_in(files.fs(), board.host_directory()); records > 0) {
+      Error listing_not_dos = listing->failure(
+          ErrorKind::input_past_end, "index",
+          "it names none of the " + std::to_string(records) +
+              " player records of the data directory: it is not the DIR listing of MS-DOS");
+      raise(listing_not_dos.advising("let QUIBOL_COMSPEC or COMSPEC name quibol-cmd"));
+    }
+  }
+  listing.reset();
+  index.commit();
+  files.delete_files(board.data_directory() + listing_file_name);
 }
 
 }  // namespace quibol

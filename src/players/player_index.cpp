@@ -26,30 +26,27 @@ std::string refusal_of(const WholeLine& line) {
 
 }  // namespace
 
-long records_in(FileSystem& fs, const std::string& directory) {
+long records_in(FileSystem& fs, const HostPath& directory) {
   long records = 0;
-  fs.visit_names(directory, [&](const std::string& name) {
+  fs.visit_names(directory.text(), [&](const std::string& name) {
     records += parse_file_name(name).kind == FileKind::record;
   });
   return records;
 }
 
-Text index_path(const Text& data_directory) {
-  return join(data_directory, index_file_name);
-}
-
-void open_index(Files& files, FileSystem& fs, const Text& data_directory) {
-  const Text index = index_path(data_directory);
+IndexReader open_index(TextFiles& files, const BoardPaths& board) {
+  const NamedPath index = board.index();
   try {
-    files.open_file(index_file, index, FileMode::input);
+    return IndexReader(files.open_input(index));
   } catch (Error& error) {
     // A name cut to 255 characters names another directory, whose records
     // are none of the board's.
-    if (error.kind() != ErrorKind::file_not_found || index.size() > max_name_length)
+    if (error.kind() != ErrorKind::file_not_found ||
+        (board.data_directory() + index_file_name).text().size() > max_name_length)
       throw;
     long records = 0;
     try {
-      records = records_in(fs, directory_of(files.host_path(index)));
+      records = records_in(files.fs(), board.host_directory());
     } catch (const Error&) {
       // The directory cannot tell: the failure says enough.
       throw error;
@@ -62,19 +59,19 @@ void open_index(Files& files, FileSystem& fs, const Text& data_directory) {
   }
 }
 
-std::optional<IndexLine> IndexReader::next() {
-  if (files_.at_end(index_file)) {
+std::optional<IndexLine> IndexReader::next_player_id() {
+  if (file_.at_end()) {
     if (lines_ > 0 && ids_ == 0) {
-      Error refused = files_.failure_on(index_file, ErrorKind::input_past_end, "read",
-                                        "none of its " + std::to_string(lines_) + " line" +
-                                            (lines_ == 1 ? "" : "s") + " is a player id");
-      raise(
-          refused.advising("an index saved with LF line ends reads as one line: run /U to "
-                           "rebuild it"));
+      const Error refused = file_.failure(ErrorKind::input_past_end, "read",
+                                          "none of its " + std::to_string(lines_) + " line" +
+                                              (lines_ == 1 ? "" : "s") + " is a player id");
+      Error advised = refused;
+      raise(advised.advising(
+          "an index saved with LF line ends reads as one line: run /U to rebuild it"));
     }
     return std::nullopt;
   }
-  WholeLine read = files_.read_whole_line(index_file);
+  WholeLine read = file_.read_whole_line();
   IndexLine line;
   line.number = ++lines_;
   line.refusal = refusal_of(read);

@@ -5,24 +5,17 @@
 #include <optional>
 #include <string>
 
-#include "textio/files.h"
+#include "base/paths.h"
+#include "host/files.h"
+#include "textio/board_paths.h"
 #include "textio/text.h"
+#include "textio/text_files.h"
 
 namespace quibol {
 
-// The index is read as file number 1 by every operation that walks it.
-inline constexpr int index_file = 1;
-
-Text index_path(const Text& data_directory);
-
 // The player records in a host directory: the files whose names the index
 // rebuild would take for players.
-long records_in(FileSystem& fs, const std::string& directory);
-
-// Opens the index for input as file number 1. An index that is not there is
-// told with what the data directory holds: no player record yet, or records
-// that only /U can index again.
-void open_index(Files& files, FileSystem& fs, const Text& data_directory);
+long records_in(FileSystem& fs, const HostPath& directory);
 
 // One line of the index.
 struct IndexLine {
@@ -32,22 +25,30 @@ struct IndexLine {
   std::string refusal;
 };
 
-// The lines of the index open as file number 1, one at a time.
+// The lines of the index, one at a time.
 class IndexReader {
  public:
-  explicit IndexReader(Files& files) : files_(files) {}
+  explicit IndexReader(InputFile file) : file_(std::move(file)) {}
 
   // The next line; none at the end of the index. A failure of the system
   // while the index is read raises, and is never taken for its end. So does
   // the end of an index that held lines none of which was a player id (one
   // saved with LF line ends reads as one long line): it names no player, and
   // taking it for an empty one would pass every player over.
-  std::optional<IndexLine> next();
+  std::optional<IndexLine> next_player_id();
+
+  const NamedPath& path() const { return file_.path(); }
+  FileOwner owner() { return file_.owner(); }
 
  private:
-  Files& files_;
+  InputFile file_;
   long lines_ = 0;
   long ids_ = 0;
 };
+
+// Opens the index. An index that is not there is told with what the data
+// directory holds: no player record yet, or records that only /U can index
+// again.
+IndexReader open_index(TextFiles& files, const BoardPaths& board);
 
 }  // namespace quibol

@@ -1,6 +1,7 @@
 #include "players/record.h"
 
 #include <algorithm>
+#include <optional>
 
 #include "base/error.h"
 #include "base/file_names.h"
@@ -32,16 +33,14 @@ bool stops_short(const Error& error, Short too_few) {
   return too_few == Short::counted && error.kind() == ErrorKind::input_past_end;
 }
 
-// The line-by-line reading of a record whose fields would have shifted.
-// `midway` is the call the field reading did not reach yet, if any.
-std::vector<Text> read_lines(Files& files, int file_number, const Text& path, int count,
-                             const Midway& midway, Short too_few) {
-  files.close_file(file_number);
-  files.open_file(file_number, path, FileMode::input);
+// The line-by-line reading of a record whose fields would have shifted,
+// from the file opened anew. `midway` is the call the field reading did not
+// reach yet, if any.
+std::vector<Text> read_lines(InputFile& file, int count, const Midway& midway, Short too_few) {
   std::vector<Text> values;
   try {
     for (int n = 0; n < count; ++n) {
-      values.push_back(without_leading_blanks(files.read_line(file_number)));
+      values.push_back(without_leading_blanks(file.read_line()));
       if (n == field::times_lost && midway)
         midway();
     }
@@ -52,20 +51,16 @@ std::vector<Text> read_lines(Files& files, int file_number, const Text& path, in
   return values;
 }
 
-// Reads into `record`, whose values keep their room.
-void read_values(Files& files, int file_number, const Text& path, int count, const Midway& midway,
-                 Short too_few, RecordRead& record) {
-  record.values.resize(static_cast<std::size_t>(count));
-  record.more_follows = false;
-  record.owner = FileOwner();
-  files.open_file(file_number, path, FileMode::input);
+// Reads the values with the field rule; false when one of them would shift
+// the others, so that the record is to be read line by line.
+bool read_fields(InputFile& file, const Midway& midway, Short too_few, RecordRead& record,
+                 bool& midway_reached) {
   bool shifted = false;
-  bool midway_reached = false;
   std::size_t read = 0;
   try {
     for (; read < record.values.size(); ++read) {
       Text& value = record.values[read];
-      const FieldEnd end = files.read_field(file_number, value);
+      const FieldEnd end = file.read_field(value);
       shifted = shifted || !ended_in_place(end, value);
       if (read == field::times_lost && midway) {
         midway();
@@ -78,17 +73,28 @@ void read_values(Files& files, int file_number, const Text& path, int count, con
       throw;
   }
   record.values.resize(read);
-  if (shifted) {
-    record.values =
-        read_lines(files, file_number, path, count, midway_reached ? Midway() : midway, too_few);
+  return !shifted;
+}
+
+// Reads into `record`, whose values keep their memory.
+void read_values(TextFiles& files, const NamedPath& path, int count, const Midway& midway,
+                 Short too_few, RecordRead& record) {
+  record.values.resize(static_cast<std::size_t>(count));
+  record.more_follows = false;
+  record.owner = FileOwner();
+  std::optional<InputFile> file(files.open_input(path));
+  bool midway_reached = false;
+  if (!read_fields(*file, midway, too_few, record, midway_reached)) {
+    file.reset();
+    file.emplace(files.open_input(path));
+    record.values = read_lines(*file, count, midway_reached ? Midway() : midway, too_few);
   }
   // Only a legacy read asks what follows: a record of the current layout
   // needs no more of its file.
   if (count == legacy_record_values)
-    record.more_follows = !files.at_end(file_number);
+    record.more_follows = !file->at_end();
   if (too_few == Short::counted)
-    record.owner = files.owner_of(file_number);
-  files.close_file(file_number);
+    record.owner = file->owner();
 }
 
 }  // namespace
@@ -108,43 +114,30 @@ bool passes_over(const Error& error) {
   }
 }
 
-Text record_path(const Text& data_directory, const Text& id) {
-  if (!names_a_record(id))
-    raise(Error(ErrorKind::file_not_found, "player id " + id)
-              .because("not the name of a player record"));
-  return join(data_directory, record_file_name(id));
-}
-
-std::vector<Text> read_record(Files& files, int file_number, const Text& path,
-                              const Midway& midway) {
+std::vector<Text> read_record(TextFiles& files, const NamedPath& path, const Midway& midway) {
   RecordRead record;
-  read_values(files, file_number, path, record_values, midway, Short::raises, record);
+  read_values(files, path, record_values, midway, Short::raises, record);
   return std::move(record.values);
 }
 
-RecordRead read_legacy_record(Files& files, int file_number, const Text& path,
-                              const Midway& midway) {
+RecordRead read_legacy_record(TextFiles& files, const NamedPath& path, const Midway& midway) {
   RecordRead record;
-  read_values(files, file_number, path, legacy_record_values, midway, Short::raises, record);
+  read_values(files, path, legacy_record_values, midway, Short::raises, record);
   return record;
 }
 
-void look_at_record(Files& files, int file_number, const Text& path, RecordRead& record) {
-  read_values(files, file_number, path, record_values, {}, Short::counted, record);
+void look_at_record(TextFiles& files, const NamedPath& path, RecordRead& record) {
+  read_values(files, path, record_values, {}, Short::counted, record);
 }
 
-void write_record(Files& files, int file_number, const Text& path, const std::vector<Text>& values,
-                  const Midway& midway) {
+void write_record(TextWriter& record, const std::vector<Text>& values, const Midway& midway) {
   if (values.size() != record_values)
     raise(ErrorKind::illegal_argument, "record of wrong size");
-  files.open_file(file_number, path, FileMode::replace);
   for (int n = 0; n < record_values; ++n) {
-    files.write_text(file_number, values[n]);
-    files.write_line_end(file_number);
+    record.write_line(values[n]);
     if (n == field::times_lost && midway)
       midway();
   }
-  files.close_file(file_number);
 }
 
 }  // namespace quibol

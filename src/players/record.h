@@ -14,8 +14,8 @@
 #include <vector>
 
 #include "base/error.h"
-#include "textio/files.h"
 #include "textio/text.h"
+#include "textio/text_files.h"
 
 namespace quibol {
 
@@ -43,10 +43,6 @@ using Midway = std::function<void()>;
 // on a part of the board.
 bool passes_over(const Error& error);
 
-// Data directory path + id + ".DAT". An id that names no record
-// (names_a_record) raises file-not-found, as a missing record would.
-Text record_path(const Text& data_directory, const Text& id);
-
 struct RecordRead {
   std::vector<Text> values;
   // More data follows the last value read: a legacy read of a record that
@@ -56,28 +52,22 @@ struct RecordRead {
   FileOwner owner;
 };
 
-// Open the record as `file_number`, read its 15 (legacy: 13) values and
-// close it. The values are read with the field rule; when any of them did not
-// end at the end of its line (a comma in a name, text after a closing quote,
-// a quote running over lines), the record is read again line by line, each
-// value its whole line without leading blanks, so no value takes another's
-// place. A record with fewer lines raises input-past-end with the file left
-// open.
-std::vector<Text> read_record(Files& files, int file_number, const Text& path,
-                              const Midway& midway = {});
-RecordRead read_legacy_record(Files& files, int file_number, const Text& path,
-                              const Midway& midway = {});
+// Reads the record's 15 (legacy: 13) values. The values are read with the
+// field rule; when any of them did not end at the end of its line (a comma
+// in a name, text after a closing quote, a quote running over lines), the
+// record is read again line by line, each value its whole line without
+// leading blanks, so no value takes another's place. A record with fewer
+// lines raises input-past-end.
+std::vector<Text> read_record(TextFiles& files, const NamedPath& record, const Midway& midway = {});
+RecordRead read_legacy_record(TextFiles& files, const NamedPath& record, const Midway& midway = {});
 
 // The same reading for a look that changes nothing: the record's values, up
 // to 15, however many it holds, and its owner, put in `record` (a look at
-// every record of a board uses its room again). Raises as read_record does,
-// but for a record of fewer values, which it counts instead.
-void look_at_record(Files& files, int file_number, const Text& path, RecordRead& record);
+// every record of a board uses its memory again). Raises as read_record
+// does, but for a record of fewer values, which it counts instead.
+void look_at_record(TextFiles& files, const NamedPath& path, RecordRead& record);
 
-// Replaces the record whole with the 15 values, one per line: written to a
-// temporary file that is flushed and renamed over the record, so the record
-// is always either its old or its new content.
-void write_record(Files& files, int file_number, const Text& path, const std::vector<Text>& values,
-                  const Midway& midway = {});
+// Writes the 15 values, one per line, to the record's new content.
+void write_record(TextWriter& record, const std::vector<Text>& values, const Midway& midway = {});
 
 }  // namespace quibol

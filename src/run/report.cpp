@@ -35,7 +35,7 @@ struct TextsIn {
 std::string hint(const Error& error, const DosPaths& paths, const TextsIn& in) {
   // A drive letter whose host directory is not there.
   if (error.kind() == ErrorKind::path_not_found || error.kind() == ErrorKind::file_not_found) {
-    if (const auto drive = paths.unmapped_drive(error.dos_path()))
+    if (const auto drive = paths.unmapped_drive(error.dos_path().text()))
       return "; " + in.host(*drive);
   }
   return error.advice().empty() ? "" : "; " + in.dos(error.advice());
@@ -47,9 +47,10 @@ std::string described(const Error& error, const DosPaths& paths, const TextsIn& 
     text += in.dos(error.context()) + ": ";
   if (!error.action().empty()) {
     text += "cannot " + error.action();
-    const std::string host = error.host_path().empty() ? "" : paths.full_path(error.host_path());
+    const std::string host =
+        error.host_path().empty() ? "" : paths.full_path(error.host_path().text());
     if (!error.dos_path().empty()) {
-      text += " " + in.dos(error.dos_path());
+      text += " " + in.dos(error.dos_path().text());
       if (!host.empty())
         text += " (" + in.host(host) + ")";
     } else if (!host.empty()) {
@@ -171,12 +172,10 @@ void Report::refused_line(long number, const Text& line, const std::string& refu
 }
 
 void Report::failed(const Error& error, const DosPaths& paths) {
-  status_ = status_failed;
   reason_ = describe(error, paths);
 }
 
 void Report::no_switch(const std::vector<std::string>& arguments) {
-  status_ = status_no_switch;
   // A tail as long as a line is shown by its start.
   std::string tail;
   for (const std::string& argument : arguments)

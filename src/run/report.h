@@ -27,7 +27,6 @@ class Report {
   // Who speaks in every line: "quibol /R".
   void set_speaker(std::string speaker) { speaker_ = std::move(speaker); }
 
-  int status() const { return status_; }
   bool empty() const;
 
   // A close that an earlier run did not end was finished, or taken away.
@@ -59,7 +58,6 @@ class Report {
   bool room_for_player_line();
 
   std::string speaker_ = "quibol";
-  int status_ = status_done;
   std::string settled_;
   std::vector<std::string> players_;
   int players_counted_ = 0;

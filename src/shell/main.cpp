@@ -18,7 +18,7 @@
 #include "shell/shell.h"
 #include "shell/switches.h"
 #include "textio/dos_path.h"
-#include "textio/files.h"
+#include "textio/text_files.h"
 
 namespace {
 
@@ -43,11 +43,11 @@ int run(const std::vector<std::string>& arguments, const std::string& speaker) {
     end_on_signals(standard_output, stdout_kind);
 
     Console console(*output, keyboard, *clock);
-    Files files(*fs, paths);
-    Program program{console, files, *fs, *processes, *clock};
+    TextFiles files(*fs, paths);
+    Services run{console, files, *fs, *processes, *clock};
 
-    const int status = run_quibol(program, arguments, program_switches());
-    std::cerr << program.report.text() << std::flush;
+    const int status = run_quibol(run, arguments, program_switches());
+    std::cerr << run.report.text() << std::flush;
     return status;
   } catch (const Error& error) {
     // The run could not even start: nothing of the board has changed.

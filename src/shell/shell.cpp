@@ -3,10 +3,8 @@
 #include <array>
 #include <new>
 #include <optional>
-#include <stdexcept>
 
 #include "base/upper_case.h"
-#include "run/endings.h"
 
 namespace quibol {
 
@@ -72,45 +70,61 @@ std::string speaker_of(const std::vector<std::string>& arguments,
   return choose(arguments, tail, switches) ? "quibol " + tail : "quibol";
 }
 
-int run_quibol(Program& program, const std::vector<std::string>& arguments,
+namespace {
+
+// The final message alone on a screen cleared in light grey on black.
+void show_ending(Console& console, const Ending& ending) {
+  if (ending.row == 0)
+    return;
+  console.set_colour(7, 0);
+  console.clear_screen();
+  console.move_cursor(ending.row, 1);
+  console.print_text(ending.message);
+  console.end_line();
+}
+
+// Every step of an operation says what its failure means; one that gets
+// past them all (memory that ran out between two steps) ends the run on the
+// empty screen of a failure nobody named.
+Ending run_operation(Operation operation, Services& run) {
+  Ending ending;
+  if (const std::optional<Error> failed = failure_of([&] { ending = operation(run); }))
+    return Ending::failed(11, "", *failed);
+  return ending;
+}
+
+}  // namespace
+
+int run_quibol(Services& run, const std::vector<std::string>& arguments,
                const std::vector<Switch>& switches) {
   const Text tail = to_upper(command_tail(arguments));
   const std::optional<Operation> chosen = choose(arguments, tail, switches);
-  program.report.set_speaker(speaker_of(arguments, switches));
-  if (!chosen)
-    program.report.no_switch(arguments);
+  run.report.set_speaker(speaker_of(arguments, switches));
+  show_banner(run.console);
   // A tail that is no switch shows the help screen too.
-  const Operation operation = chosen.value_or(show_help);
-  try {
-    show_banner(program.console);
-    try {
-      operation(program);
-    } catch (const Error& error) {
-      // A failure no resume point of the operation took: the stage decides.
-      handle_error(program, error);
-      throw std::logic_error("a resuming stage reached the start-up sequence");
-    } catch (const std::bad_alloc&) {
-      end_on_failure(program, memory_failure());
-    }
-  } catch (const ProgramEnded&) {
-  }
-  for (const OwnerNotKept& lost : program.files.owners_not_kept())
-    program.report.owner_not_kept(lost.dos_name, user_name(lost.user));
-  program.console.finish();
-  if (!program.report.empty())
-    program.console.leave_room_below();
-  return program.report.status();
+  const Ending ending = run_operation(chosen.value_or(show_help), run);
+  show_ending(run.console, ending);
+  if (ending.failure)
+    run.report.failed(*ending.failure, run.files.paths());
+  if (!chosen)
+    run.report.no_switch(arguments);
+  for (const OwnerNotKept& lost : run.files.owners_not_kept())
+    run.report.owner_not_kept(lost.file.text(), user_name(lost.user));
+  run.console.finish();
+  if (!run.report.empty())
+    run.console.leave_room_below();
+  return chosen ? ending.status : status_no_switch;
 }
 
-void show_help(Program& program) {
-  Console& console = program.console;
+Ending show_help(Services& run) {
+  Console& console = run.console;
   console.set_colour(7, 0);
   console.clear_screen();
   for (const char* line : help_lines) {
     console.print_text(line);
     console.end_line();
   }
-  end_program(program);
+  return Ending::as_shown();
 }
 
 }  // namespace quibol

@@ -4,12 +4,14 @@
 #include <string>
 #include <vector>
 
-#include "run/program.h"
+#include "run/ending.h"
+#include "run/services.h"
 
 namespace quibol {
 
-// An operation chosen by a switch. It never returns: it ends the program.
-using Operation = void (*)(Program&);
+// An operation chosen by a switch: it runs to its end and says how the run
+// ends.
+using Operation = Ending (*)(Services&);
 
 struct Switch {
   const char* text;  // upper case, as the command tail is compared
@@ -22,7 +24,7 @@ struct Switch {
 // the operation calls a success, 1 for one a failure caused, 2 for a command
 // tail that is no switch. What the report has to say waits in
 // program.report, the screen left above it.
-int run_quibol(Program& program, const std::vector<std::string>& arguments,
+int run_quibol(Services& run, const std::vector<std::string>& arguments,
                const std::vector<Switch>& switches);
 
 // Who speaks in the run's reason lines: "quibol /R" for a switch, "quibol"
@@ -30,6 +32,6 @@ int run_quibol(Program& program, const std::vector<std::string>& arguments,
 std::string speaker_of(const std::vector<std::string>& arguments,
                        const std::vector<Switch>& switches);
 
-[[noreturn]] void show_help(Program& program);
+Ending show_help(Services& run);
 
 }  // namespace quibol

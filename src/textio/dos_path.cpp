@@ -104,7 +104,9 @@ const std::map<std::string, std::string>& folded_names(DosPaths::KnownNames& kno
 const DosPaths::NameSet& DosPaths::names_in(const std::string& directory) const {
   const KnownNames* known = read_names(directory);
   if (!known)
-    raise(Error(ErrorKind::path_not_found).doing("list", directory).because("no such directory"));
+    raise(Error(ErrorKind::path_not_found)
+              .doing("list", HostPath(directory))
+              .because("no such directory"));
   return known->exact;
 }
 

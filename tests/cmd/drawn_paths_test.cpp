@@ -72,10 +72,11 @@ TEST(DrawnDataDirectories, EachCommandReachesTheDataDirectoryAlone) {
     for (const std::string& name : names)
       dos += name + "\\";
     const std::string host = host_of(dos);
-    if (!listing_commands_fit(dos))
+    const DosPath data_directory(dos);
+    if (!listing_commands_fit(data_directory))
       continue;
     SCOPED_TRACE(dos);
-    ASSERT_FALSE(character_dos_refuses(dos));
+    ASSERT_FALSE(character_dos_refuses(data_directory));
 
     MemoryFileSystem fs("/drive");
     fs.add_file(host + "QUIBOL.IDX", "17\r\n");
@@ -91,7 +92,8 @@ TEST(DrawnDataDirectories, EachCommandReachesTheDataDirectoryAlone) {
     FakeProcesses processes(fs);
     processes.set_variable("QUIBOL_DRIVE_C", "/drive");
     FakeClock clock;
-    const std::vector<std::string> commands = {delete_index_command(dos), listing_command(dos)};
+    const std::vector<std::string> commands = {delete_index_command(data_directory),
+                                               listing_command(data_directory)};
     for (const std::string& command : commands) {
       std::ostringstream out;
       std::ostringstream err;

@@ -31,8 +31,10 @@ constexpr int record_writes = 30;
 constexpr int config_writes = 34;
 
 // The path part of a file the close stages, by its number: a close of the
-// site stages 17, 23 and 42 as 1, 2 and 3, the winner's award as 4 and the
-// bulletin last; a close without a winner stages only the bulletin.
+// site holds each leader's record back until another takes the lead, so it
+// stages 17 as 1 when 23 takes the lead, 42 as 2, the award of 23, the
+// winner, as 3 and the bulletin as 4; a close without a winner stages only
+// the bulletin.
 std::string staged(int number) {
   return "-" + std::to_string(number) + "$";
 }
@@ -204,13 +206,13 @@ std::vector<FaultCase> fault_cases() {
       // /R: a staged file that fails abandons the whole close.
       {"close_staged_create",
        Site::period_close,
-       {{FaultOp::open, 1, staged(3)}},
+       {{FaultOp::open, 1, staged(2)}},
        11,
        record_failed(42),
        State::old},
       {"close_staged_write",
        Site::period_close,
-       {{FaultOp::write, 1, staged(3)}},
+       {{FaultOp::write, 1, staged(2)}},
        11,
        record_failed(42),
        State::old},
@@ -232,27 +234,21 @@ std::vector<FaultCase> fault_cases() {
        11,
        record_failed(17),
        State::old},
-      {"close_award_open",
-       Site::period_close,
-       {{FaultOp::open, 3, "/23.DAT"}},
-       11,
-       award_failed,
-       State::old},
       {"close_award_staged",
        Site::period_close,
-       {{FaultOp::write, 1, staged(4)}},
+       {{FaultOp::write, 1, staged(3)}},
        11,
        award_failed,
        State::old},
       {"close_bulletin_open",
        Site::period_close,
-       {{FaultOp::open, 1, staged(5)}},
+       {{FaultOp::open, 1, staged(4)}},
        11,
        bulletin_failed,
        State::old},
       {"close_bulletin_write",
        Site::period_close,
-       {{FaultOp::write, 1, staged(5)}},
+       {{FaultOp::write, 1, staged(4)}},
        11,
        bulletin_failed,
        State::old},

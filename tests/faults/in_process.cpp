@@ -10,7 +10,7 @@
 #include "support/posix/scoped_environment.h"
 #include "support/scoped_directory.h"
 #include "textio/dos_path.h"
-#include "textio/files.h"
+#include "textio/text_files.h"
 
 namespace quibol {
 
@@ -32,22 +32,20 @@ InProcessRun run(const InstallationTree& tree, const std::string& switch_text,
   for (const Fault& fault : faults)
     fs.add_fault(fault);
   FakeConsole fake(keys);
-  Files files(fs, DosPaths(fs, fs));
-  Program program(fake.console, files, fs, fs, fake.clock);
+  TextFiles files(fs, DosPaths(fs, fs));
+  Services run(fake.console, files, fs, fs, fake.clock);
 
   InProcessRun result;
   fs.limit_calls(runaway_calls);
   try {
-    result.status = run_quibol(program, {switch_text}, program_switches());
-    result.report = program.report.text();
+    result.status = run_quibol(run, {switch_text}, program_switches());
+    result.report = run.report.text();
   } catch (const RunawayCalls&) {
     result.runaway = true;
   }
   for (int row = 1; row <= screen_rows; ++row)
     result.rows[row - 1] = trimmed_row(fake.console.screen(), row);
-  result.files_closed = true;
-  for (int number = 1; number <= max_file_number; ++number)
-    result.files_closed = result.files_closed && !files.is_open(number);
+  result.files_closed = fs.open_files() == 0;
   result.journal = fs.journal_text();
   if (counted)
     *count = fs.count(*counted);

@@ -18,7 +18,7 @@ struct InProcessRun {
   std::string report;
   // The 25 rows of the final screen, trailing blanks removed.
   std::array<std::string, 25> rows;
-  // No numbered file was left open.
+  // No file the run opened was left open.
   bool files_closed = false;
   // The operation kept retrying a failure and had to be stopped.
   bool runaway = false;

@@ -31,7 +31,8 @@ const std::string prlimit = "/usr/bin/prlimit";
 constexpr int loader_failed = 127;
 
 // Address-space limits starve the sanitizers' own shadow memory before the
-// program is reached.
+// program is reached, and without a spare descriptor their checks of a
+// pointer cannot make the pipe they look at memory through.
 #if defined(__SANITIZE_ADDRESS__)
 constexpr bool sanitized = true;
 #else
@@ -60,15 +61,17 @@ std::vector<std::string> leftovers(const InstallationTree& tree) {
 }
 
 // The run ended on a failure it names: status 1 and, last on standard
-// error, one line from the run that says why ("quibol" alone where the
-// memory ran out before the switch was read).
+// error, one line from the run that says why (the speaker "quibol" alone
+// allows the switch after it, which the memory may run out before).
 void expect_reason(const PipedRun& run, const std::string& speaker) {
   EXPECT_EQ(run.status, 1) << run.err;
   ASSERT_FALSE(run.err.empty());
   EXPECT_EQ(run.err.back(), '\n');
   const std::size_t last = run.err.rfind('\n', run.err.size() - 2);
   const std::string line = run.err.substr(last == std::string::npos ? 0 : last + 1);
-  EXPECT_TRUE(line.starts_with(speaker + ": ")) << run.err;
+  EXPECT_TRUE(line.starts_with(speaker + ": ") ||
+              (speaker == "quibol" && line.starts_with("quibol /R: ")))
+      << run.err;
 }
 
 struct LimitCase {
@@ -87,6 +90,8 @@ TEST_P(ResourceLimit, EndsTheRunWithItsReason) {
   const LimitCase& c = GetParam();
   if (!fs::exists(prlimit))
     GTEST_SKIP() << prlimit << " is not installed";
+  if (sanitized && c.limit.starts_with("--nofile"))
+    GTEST_SKIP() << "the sanitizers need descriptors of their own";
   InstallationTree tree;
   build(c.site, tree);
   const Snapshot before = close_state(tree);
@@ -121,9 +126,11 @@ TEST(ResourceLimitOnATerminal, AThreadThatCannotStartEndsTheRunWithItsReason) {
     std::string limit;
     std::string reason;
   };
-  std::vector<TerminalCase> cases = {{"--nofile=4", "too many open files"}};
-  if (!sanitized)
-    cases.push_back({"--as=12000000", "cannot start the thread that draws the screen"});
+  if (sanitized)
+    GTEST_SKIP() << "the sanitizers need descriptors and address space of their own";
+  const std::vector<TerminalCase> cases = {
+      {"--nofile=4", "too many open files"},
+      {"--as=12000000", "cannot start the thread that draws the screen"}};
   for (const TerminalCase& c : cases) {
     SCOPED_TRACE(c.limit);
     InstallationTree tree;

@@ -15,7 +15,7 @@
 #include "support/case_table.h"
 #include "support/fake_processes.h"
 #include "support/raised.h"
-#include "textio/files.h"
+#include "textio/text_files.h"
 
 namespace quibol {
 namespace {
@@ -39,13 +39,12 @@ class ConfigFile : public InstallHome {
  protected:
   std::unique_ptr<FileSystem> host = make_host_file_system();
   FakeProcesses processes{*host};
-  Files files{*host, DosPaths(*host, processes)};
+  TextFiles files{*host, DosPaths(*host, processes)};
 };
 
 TEST_F(ConfigFile, WritesTheSeventeenLinesByteForByte) {
   write_config(files, config_of({"C:\\WILDCAT\\QUIBOL\\", "30", "Y", "Y", "30", "W"}));
   EXPECT_EQ(read_file(home() / "QUIBOL.CFG"), default_config());
-  EXPECT_FALSE(files.is_open(1));
 }
 
 TEST_F(ConfigFile, WritingEmptiesALongerFile) {
@@ -60,7 +59,6 @@ TEST_F(ConfigFile, ValuesWithCommasQuotesAndBlanksComeBackWhole) {
   write_config(files, config_of(values));
   EXPECT_EQ(read_file(home() / "QUIBOL.CFG"), config_file(values));
   EXPECT_EQ(values_of(read_config(files, 6)), values);
-  EXPECT_FALSE(files.is_open(1));
 }
 
 struct ReadCase {
@@ -77,7 +75,6 @@ TEST_P(ReadingConfig, TakesTheFirstLinesWhole) {
   write_file(home() / "QUIBOL.CFG", c.file);
   if (c.values) {
     EXPECT_EQ(values_of(read_config(files, c.line_count)), *c.values);
-    EXPECT_FALSE(files.is_open(1)) << "the file is closed after reading";
   } else {
     EXPECT_EQ(kind_raised([&] { read_config(files, c.line_count); }), ErrorKind::input_past_end);
   }

@@ -20,7 +20,7 @@
 #include "support/case_table.h"
 #include "support/fake_console.h"
 #include "support/fault_host.h"
-#include "textio/files.h"
+#include "textio/text_files.h"
 
 namespace quibol {
 namespace {
@@ -71,8 +71,8 @@ struct Wizard {
   FakeConsole fake;
   std::unique_ptr<FileSystem> host;
   WizardHost fs;
-  Files files;
-  Program program;
+  TextFiles files;
+  Services program;
 };
 
 std::vector<Span> operator+(std::vector<Span> first, const std::vector<Span>& second) {
@@ -200,7 +200,7 @@ TEST_P(WritingFails, EndsAtTheFirstFailureNamingTheFile) {
       << wizard.fs.journal_text();
   EXPECT_EQ(wizard.fs.count(FaultOp::open, "WINNER.DAT"), c.winner_opens)
       << wizard.fs.journal_text();
-  EXPECT_FALSE(wizard.files.is_open(1));
+  EXPECT_EQ(wizard.fs.open_files(), 0);
 }
 
 const std::string config_message = "*ERROR* Could not write QUIBOL.CFG!";

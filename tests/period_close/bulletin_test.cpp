@@ -11,7 +11,7 @@
 #include "support/case_table.h"
 #include "support/fake_processes.h"
 #include "support/memory_fs.h"
-#include "textio/files.h"
+#include "textio/text_files.h"
 
 namespace quibol {
 namespace {
@@ -23,17 +23,17 @@ constexpr const char* bulletin_host_path = "/BBS/QUIBOL.BUL";
 struct BulletinFile : ::testing::Test {
   MemoryFileSystem fs;
   FakeProcesses processes{fs};
-  Files files{fs, DosPaths(fs, processes)};
+  TextFiles files{fs, DosPaths(fs, processes)};
 
   BulletinFile() { fs.add_directory("/BBS"); }
 
-  // Opens QUIBOL.BUL for output as the period close does, lets `write` fill
-  // it and returns what the file holds once closed.
+  // Opens QUIBOL.BUL for output, lets `write` fill it and returns what the
+  // file holds once closed.
   template <typename Write>
   std::string written(Write write) {
-    files.open_file(2, "\\BBS\\QUIBOL.BUL", FileMode::output);
-    write(2);
-    files.close_file(2);
+    OutputFile file = files.create_output(files.name(DosPath("\\BBS\\QUIBOL.BUL")));
+    write(file);
+    file.close();
     return fs.contents(bulletin_host_path);
   }
 };
@@ -59,7 +59,7 @@ TEST_P(WinnerBulletinTest, WritesEveryLineExactly) {
                                 "Ann Smith", c.score,      c.statistics};
 
   const std::string bytes =
-      written([&](int file) { write_winner_bulletin(files, file, bulletin); });
+      written([&](TextWriter& file) { write_winner_bulletin(file, bulletin); });
 
   EXPECT_EQ(bytes, expected_winner_bulletin(c.period, "03-07-1996", c.bulk_time, "Ann Smith",
                                             c.score, c.statistics));
@@ -94,7 +94,7 @@ TEST_F(BulletinFile, WinnerValuesLineUp) {
   statistics.fill("V");
   const WinnerBulletin bulletin{"N", "", "", "", "", statistics};
   const std::vector<std::string> lines =
-      split_crlf(written([&](int file) { write_winner_bulletin(files, file, bulletin); }));
+      split_crlf(written([&](TextWriter& file) { write_winner_bulletin(file, bulletin); }));
   ASSERT_EQ(lines.size(), 21u);
   const auto shown = [](std::string line) {
     std::string out;
@@ -123,7 +123,7 @@ TEST_P(NoWinnerBulletinTest, WritesTheBannerAndTheRules) {
   fs.add_file(bulletin_host_path, std::string(10000, '#') + "\r\n");
 
   const std::string bytes =
-      written([&](int file) { write_no_winner_bulletin(files, file, bulk_time); });
+      written([&](TextWriter& file) { write_no_winner_bulletin(file, bulk_time); });
 
   expect_no_winner_bulletin(bytes, bulk_time);
   EXPECT_EQ(bytes.compare(bytes.size() - 9, 9, "@PAUSE@\r\n"), 0);

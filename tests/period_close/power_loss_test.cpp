@@ -45,7 +45,7 @@ MemoryFileSystem board() {
   return disk;
 }
 
-struct Ending {
+struct CutRun {
   bool power_cut = false;
   std::size_t calls = 0;  // the host calls it made
   std::string last_row;   // of the final screen: the first non-empty one
@@ -53,7 +53,7 @@ struct Ending {
 
 // One run of the switch over the disk; the power goes at call `cut_at`
 // (0: never).
-Ending run_over(MemoryFileSystem& disk, const std::string& switch_text, std::size_t cut_at = 0) {
+CutRun run_over(MemoryFileSystem& disk, const std::string& switch_text, std::size_t cut_at = 0) {
   FakeProcesses processes(disk);
   processes.set_variable("QUIBOL_DRIVE_C", "/BBS");
   FaultHost faults(disk, processes);
@@ -61,9 +61,9 @@ Ending run_over(MemoryFileSystem& disk, const std::string& switch_text, std::siz
     faults.cut_power_at(cut_at, [&] { disk.freeze(); });
   FakeConsole fake;
   fake.clock.set_today({1996, 3, 7});
-  Files files(faults, DosPaths(faults, faults));
-  Program program(fake.console, files, faults, faults, fake.clock);
-  Ending run;
+  TextFiles files(faults, DosPaths(faults, faults));
+  Services program(fake.console, files, faults, faults, fake.clock);
+  CutRun run;
   try {
     run_quibol(program, {switch_text}, {{"/R", run_period_close}, {"/B", run_players_list}});
   } catch (const PowerCut&) {
@@ -87,7 +87,7 @@ class PowerLoss : public ::testing::Test {
   static void SetUpTestSuite() {
     MemoryFileSystem disk = board();
     before_ = state_of(disk);
-    const Ending close = run_over(disk, "/R");
+    const CutRun close = run_over(disk, "/R");
     ASSERT_EQ(close.last_row, "Done!");
     after_ = state_of(disk);
     close_calls_ = close.calls;
@@ -131,7 +131,7 @@ TEST_F(PowerLoss, TheBoardIsWhatTheSweepNeeds) {
 TEST_F(PowerLoss, ACloseCutAtAnyCallIsUndoneOrWhole) {
   for (std::size_t cut = 1; cut <= close_calls_ + 1; ++cut) {
     MemoryFileSystem disk = board();
-    const Ending close = run_over(disk, "/R", cut);
+    const CutRun close = run_over(disk, "/R", cut);
     const bool done = !close.power_cut;
     if (done) {
       ASSERT_EQ(close.last_row, "Done!");

@@ -50,8 +50,8 @@ struct InProcessClose : ::testing::Test {
   Keyboard keyboard{keys};
   MarkRecorder output;
   Console console{output, keyboard, clock};
-  Files files{faults, DosPaths(faults, faults)};
-  Program program{console, files, faults, faults, clock};
+  TextFiles files{faults, DosPaths(faults, faults)};
+  Services program{console, files, faults, faults, clock};
 
   InProcessClose() {
     processes.set_variable("QUIBOL_DRIVE_C", "/BBS");
@@ -113,16 +113,18 @@ TEST_F(InProcessClose, AFailureBeforeTheCommitLeavesEveryFileAsItWas) {
     Fault fault;
     std::string message;
   };
-  // The close stages 17, 23 and 31 as its files 1 to 3, the award as 4
-  // and the bulletin as 5 ("-2$": the path that ends in the number).
+  // Each of 17, 23 and 31 takes the lead in turn, and a leader's record is
+  // held back until the next one takes it: the close stages 17 as its file
+  // 1, 23 as 2, the award of 31 as 3 and the bulletin as 4 ("-2$": the path
+  // that ends in the number).
   const std::vector<Case> cases = {
       {"a staged record that cannot be written", fault(FaultOp::write, 1, "-2$"),
        "*ERROR* Could not write C:\\WILDCAT\\QUIBOL\\23.DAT!"},
-      {"a staged record that cannot be created", fault(FaultOp::open, 1, "-3$"),
-       "*ERROR* Could not write C:\\WILDCAT\\QUIBOL\\31.DAT!"},
-      {"an award that cannot be staged", fault(FaultOp::write, 1, "-4$"),
+      {"a staged record that cannot be created", fault(FaultOp::open, 1, "-1$"),
+       "*ERROR* Could not write C:\\WILDCAT\\QUIBOL\\17.DAT!"},
+      {"an award that cannot be staged", fault(FaultOp::write, 1, "-3$"),
        "*ERROR* Could not add the bulk time to C:\\WILDCAT\\QUIBOL\\31.DAT!"},
-      {"a bulletin that cannot be staged", fault(FaultOp::write, 1, "-5$"),
+      {"a bulletin that cannot be staged", fault(FaultOp::write, 1, "-4$"),
        "*ERROR* Could not write C:\\WILDCAT\\QUIBOL\\QUIBOL.BUL!"},
       {"a disk that cannot be flushed", fault(FaultOp::batch_sync, 1, ""),
        "*ERROR* Could not write C:\\WILDCAT\\QUIBOL\\!"},

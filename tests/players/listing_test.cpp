@@ -18,7 +18,8 @@
 #include "support/fault_host.h"
 #include "support/raised.h"
 #include "support/temp_tree.h"
-#include "textio/files.h"
+#include "textio/board_paths.h"
+#include "textio/text_files.h"
 
 namespace quibol {
 namespace {
@@ -32,13 +33,13 @@ class ListingTest : public ::testing::Test {
   TempTree tree;
   std::unique_ptr<FileSystem> host = make_host_file_system();
   FaultHost fs{*host};
-  Files files{fs, DosPaths(fs, fs)};
+  TextFiles files{fs, DosPaths(fs, fs)};
   FakeConsole fake;
-  const Text data_directory = tree.host_directory();
+  const DosPath data_directory{tree.host_directory()};
   std::vector<DroppedId> dropped;
 
   void build(Console& console) {
-    build_index(files, fs, rebuild_screen(console), data_directory,
+    build_index(files, BoardPaths(files, data_directory), rebuild_screen(console),
                 [&](const DroppedId& id) { dropped.push_back(id); });
   }
   void build() { build(fake.console); }
@@ -64,8 +65,7 @@ TEST_P(BuildIndexTest, WritesTheIdOfEveryEntryThatBeginsWithADigit) {
     dropped_ids.push_back(id.id);
   EXPECT_EQ(dropped_ids, GetParam().dropped);
   EXPECT_FALSE(tree.exists("QUIBOL.TMP"));
-  EXPECT_FALSE(files.is_open(1));
-  EXPECT_FALSE(files.is_open(2));
+  EXPECT_EQ(fs.open_files(), 0);
   // The listing is exhausted: the mark shows "|" again.
   EXPECT_EQ(fake.console.screen().cell(11, 32).ch, '|');
 }
@@ -171,7 +171,6 @@ TEST_F(ListingTest, AFailureBeforeTheEndOfTheListingLeavesTheIndexAsItWas) {
                                               ? std::vector<std::string>{"QUIBOL.IDX", "QUIBOL.TMP"}
                                               : std::vector<std::string>{"QUIBOL.TMP"};
     EXPECT_EQ(tree.names(), left);
-    files.close_all();
   }
 }
 
@@ -195,14 +194,13 @@ TEST_F(ListingTest, AListingThatNamesNoneOfTheRecordsIsRefused) {
   // Over an empty data directory an empty index is right.
   std::filesystem::remove(tree.at("17.DAT"));
   std::filesystem::remove(tree.at("23.DAT"));
-  files.close_all();
   build();
   EXPECT_EQ(tree.read("QUIBOL.IDX"), "");
 }
 
 TEST_F(ListingTest, InitWinnerStatusReplacesWhateverWasThere) {
   tree.write("WINNER.DAT", crlf_lines({"17", "250", "W", "more"}));
-  init_winner_status(files, data_directory);
+  init_winner_status(files, BoardPaths(files, data_directory));
   EXPECT_EQ(tree.read("WINNER.DAT"), crlf_lines({"NO WINNER", "0", "X"}));
 }
 
@@ -229,7 +227,7 @@ class CommandTest : public ::testing::Test {
 };
 
 TEST_F(CommandTest, DeleteIndexRunsTheGuardedDelete) {
-  delete_index(log, rebuild_screen(fake.console), "C:\\WILDCAT\\QUIBOL\\");
+  delete_index(log, rebuild_screen(fake.console), DosPath("C:\\WILDCAT\\QUIBOL\\"));
   ASSERT_EQ(log.commands.size(), 1u);
   EXPECT_EQ(log.programs[0], "/bin/true");
   EXPECT_EQ(log.commands[0],
@@ -239,7 +237,7 @@ TEST_F(CommandTest, DeleteIndexRunsTheGuardedDelete) {
 }
 
 TEST_F(CommandTest, WriteListingListsTheDirectoryWithoutItsLastCharacterThenPauses) {
-  write_listing(log, rebuild_screen(fake.console), "C:\\WILDCAT\\QUIBOL\\");
+  write_listing(log, rebuild_screen(fake.console), DosPath("C:\\WILDCAT\\QUIBOL\\"));
   ASSERT_EQ(log.commands.size(), 1u);
   EXPECT_EQ(log.commands[0],
             (std::vector<std::string>{
@@ -250,7 +248,7 @@ TEST_F(CommandTest, WriteListingListsTheDirectoryWithoutItsLastCharacterThenPaus
 // DOS names held no blank, so DOS quoted nothing; a data directory that holds
 // one has every path of both commands quoted, and only then.
 TEST_F(CommandTest, APathWithABlankIsQuotedEverywhereInBothCommands) {
-  const Text data = "C:\\My BBS\\WILDCAT\\QUIBOL\\";
+  const DosPath data("C:\\My BBS\\WILDCAT\\QUIBOL\\");
   delete_index(log, rebuild_screen(fake.console), data);
   write_listing(log, rebuild_screen(fake.console), data);
   ASSERT_EQ(log.commands.size(), 2u);
@@ -260,8 +258,8 @@ TEST_F(CommandTest, APathWithABlankIsQuotedEverywhereInBothCommands) {
   EXPECT_EQ(log.commands[1][1],
             "DIR \"C:\\My BBS\\WILDCAT\\QUIBOL\" > \"C:\\My BBS\\WILDCAT\\QUIBOL\\QUIBOL.TMP\"");
   // The quotes count against the interpreter's 124 characters: 2n + 38.
-  EXPECT_TRUE(listing_commands_fit("C:\\My " + std::string(36, 'D') + "\\"));
-  EXPECT_FALSE(listing_commands_fit("C:\\My " + std::string(37, 'D') + "\\"));
+  EXPECT_TRUE(listing_commands_fit(DosPath("C:\\My " + std::string(36, 'D') + "\\")));
+  EXPECT_FALSE(listing_commands_fit(DosPath("C:\\My " + std::string(37, 'D') + "\\")));
 }
 
 // A listing the interpreter could not make whole must never become the
@@ -269,7 +267,7 @@ TEST_F(CommandTest, APathWithABlankIsQuotedEverywhereInBothCommands) {
 TEST_F(CommandTest, AListingTheInterpreterReportsFailedRaises) {
   log.status = 1;
   try {
-    write_listing(log, rebuild_screen(fake.console), "C:\\WILDCAT\\QUIBOL\\");
+    write_listing(log, rebuild_screen(fake.console), DosPath("C:\\WILDCAT\\QUIBOL\\"));
     ADD_FAILURE() << "the failed listing was taken";
   } catch (const Error& error) {
     EXPECT_EQ(error.reason(),
@@ -278,14 +276,14 @@ TEST_F(CommandTest, AListingTheInterpreterReportsFailedRaises) {
   }
   EXPECT_TRUE(fake.clock.waits().empty()) << "no pause for a listing that failed";
   // The delete's outcome is not looked at.
-  delete_index(log, rebuild_screen(fake.console), "C:\\WILDCAT\\QUIBOL\\");
+  delete_index(log, rebuild_screen(fake.console), DosPath("C:\\WILDCAT\\QUIBOL\\"));
 }
 
 TEST_F(CommandTest, WriteListingOfAnEmptyPathFailsBeforeAnyCommand) {
-  EXPECT_EQ(kind_raised([&] { write_listing(log, rebuild_screen(fake.console), ""); }),
+  EXPECT_EQ(kind_raised([&] { write_listing(log, rebuild_screen(fake.console), DosPath("")); }),
             ErrorKind::illegal_argument);
   EXPECT_TRUE(log.commands.empty());
-  EXPECT_TRUE(listing_commands_fit(""));
+  EXPECT_TRUE(listing_commands_fit(DosPath()));
 }
 
 // A path of n characters makes a delete command of 2n + 34 characters and a
@@ -299,13 +297,13 @@ TEST_F(CommandTest, CommandsTooLongForTheInterpreterAreNeverRun) {
   for (const LengthCase& length : std::vector<LengthCase>{
            {45, true, true}, {46, false, true}, {54, false, true}, {55, false, false}}) {
     SCOPED_TRACE(length.length);
-    const Text path = "C:\\" + std::string(length.length - 4, 'D') + "\\";
-    ASSERT_EQ(path.size(), length.length);
+    const DosPath path("C:\\" + std::string(length.length - 4, 'D') + "\\");
+    ASSERT_EQ(path.text().size(), length.length);
     EXPECT_EQ(listing_commands_fit(path), length.delete_fits && length.listing_fits);
     log.commands.clear();
 
     const auto runs = [&](void (*operation)(ProcessEnvironment&, const RebuildScreen&,
-                                            const Text&)) {
+                                            const DosPath&)) {
       const auto kind = kind_raised([&] { operation(log, rebuild_screen(fake.console), path); });
       if (kind) {
         EXPECT_EQ(kind, ErrorKind::illegal_argument);

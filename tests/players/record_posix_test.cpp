@@ -14,7 +14,7 @@ namespace {
 TEST_F(RecordTest, ARewriteKeepsThePermissionBits) {
   store(crlf_lines(current_record));
   ASSERT_EQ(chmod(tree.host("17.DAT").c_str(), 0640), 0);
-  write_record(files, record_file, path, current_record);
+  rewrite(current_record);
   struct stat status {};
   ASSERT_EQ(stat(tree.host("17.DAT").c_str(), &status), 0);
   EXPECT_EQ(status.st_mode & 07777, 0640u);

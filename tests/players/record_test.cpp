@@ -11,6 +11,7 @@
 #include "players/record_tree.h"
 #include "support/case_table.h"
 #include "support/raised.h"
+#include "textio/board_paths.h"
 
 namespace quibol {
 namespace {
@@ -20,11 +21,11 @@ using case_table::PrintTo;
 TEST_F(RecordTest, ACurrentRecordRoundTripsByteForByte) {
   const std::string bytes = crlf_lines(current_record);
   store(bytes);
-  const std::vector<Text> values = read_record(files, record_file, path);
+  const std::vector<Text> values = read_record(files, path);
   EXPECT_EQ(values, current_record);
-  EXPECT_FALSE(files.is_open(record_file));
+  EXPECT_EQ(fs.open_files(), 0);
 
-  write_record(files, record_file, path, values);
+  rewrite(values);
   EXPECT_EQ(stored(), bytes);
   EXPECT_EQ(tree.names(), std::vector<std::string>{"17.DAT"});
 }
@@ -36,7 +37,7 @@ TEST_F(RecordTest, ARewriteKeepsFifteenLinesAndDropsLeadingBlanks) {
   lines.push_back("line 17");
   store(crlf_lines(lines));
 
-  write_record(files, record_file, path, read_record(files, record_file, path));
+  rewrite(read_record(files, path));
 
   std::vector<std::string> expected = current_record;
   expected[field::banked_time] = "42";
@@ -46,11 +47,11 @@ TEST_F(RecordTest, ARewriteKeepsFifteenLinesAndDropsLeadingBlanks) {
 TEST_F(RecordTest, MidwayComesBetweenTheSeventhAndEighthValue) {
   store(crlf_lines(current_record));
   int calls = 0;
-  read_record(files, record_file, path, [&] { ++calls; });
+  read_record(files, path, [&] { ++calls; });
   EXPECT_EQ(calls, 1);
 
   calls = 0;
-  write_record(files, record_file, path, current_record, [&] {
+  rewrite(current_record, [&] {
     ++calls;
     // Seven lines are written when the mark turns; the record itself is
     // untouched until the replacement is complete.
@@ -59,11 +60,10 @@ TEST_F(RecordTest, MidwayComesBetweenTheSeventhAndEighthValue) {
   EXPECT_EQ(calls, 1);
 }
 
-TEST_F(RecordTest, ARecordWithFewerLinesFailsAndStaysOpen) {
+TEST_F(RecordTest, ARecordWithFewerLinesFailsAndIsClosed) {
   store(crlf_lines({"Name", "Alias", "10"}));
-  EXPECT_EQ(kind_raised([&] { read_record(files, record_file, path); }), ErrorKind::input_past_end);
-  // The caller decides: the upgrade closes it before it goes on.
-  EXPECT_TRUE(files.is_open(record_file));
+  EXPECT_EQ(kind_raised([&] { read_record(files, path); }), ErrorKind::input_past_end);
+  EXPECT_EQ(fs.open_files(), 0);
 }
 
 struct LayoutCase {
@@ -81,11 +81,11 @@ TEST_P(LegacyLayoutTest, TellsWhetherMoreLinesFollowTheThirteenth) {
   if (!layout.final_line_end)
     bytes.resize(bytes.size() - 2);
   store(bytes);
-  const RecordRead record = read_legacy_record(files, record_file, path);
+  const RecordRead record = read_legacy_record(files, path);
   EXPECT_EQ(record.more_follows, layout.more_follows);
   ASSERT_EQ(record.values.size(), 13u);
   EXPECT_EQ(record.values.back(), layout.lines[12]);
-  EXPECT_FALSE(files.is_open(record_file));
+  EXPECT_EQ(fs.open_files(), 0);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -117,14 +117,14 @@ TEST_P(ShiftedRecordTest, ReadsEveryLineInItsPlace) {
   expected[shift.line] = shift.value;
 
   int midway_calls = 0;
-  EXPECT_EQ(read_record(files, record_file, path, [&] { ++midway_calls; }), expected);
+  EXPECT_EQ(read_record(files, path, [&] { ++midway_calls; }), expected);
   EXPECT_EQ(midway_calls, 1);
 
-  const RecordRead legacy = read_legacy_record(files, record_file, path);
+  const RecordRead legacy = read_legacy_record(files, path);
   EXPECT_EQ(legacy.values, first_lines(13, expected));
   EXPECT_TRUE(legacy.more_follows);
 
-  write_record(files, record_file, path, read_record(files, record_file, path));
+  rewrite(read_record(files, path));
   EXPECT_EQ(stored(), crlf_lines(expected));
 }
 
@@ -147,13 +147,12 @@ TEST_F(RecordTest, AByteTwentySixInsideQuotesIsNeverWrittenBack) {
   lines[field::name] = "\"Smith\x1a Jr\"";
   const std::string bytes = crlf_lines(lines);
   store(bytes);
-  EXPECT_EQ(kind_raised([&] { read_record(files, record_file, path); }), ErrorKind::input_past_end);
-  files.abandon_file(record_file);
+  EXPECT_EQ(kind_raised([&] { read_record(files, path); }), ErrorKind::input_past_end);
   EXPECT_EQ(stored(), bytes);
 }
 
 // A rewrite that fails anywhere leaves the record whole and no temporary
-// file beside it, whether the operation drops the file or the program ends.
+// file beside it.
 struct RewriteFault {
   const char* what;
   Fault fault;
@@ -167,23 +166,13 @@ class FailedRewriteTest : public RecordTest, public ::testing::WithParamInterfac
 
 TEST_P(FailedRewriteTest, LeavesTheRecordWholeAndNoTemporaryFile) {
   const std::string bytes = crlf_lines(first_lines(13));
-  for (bool program_ends : {false, true}) {
-    SCOPED_TRACE(program_ends ? "program ends" : "record abandoned");
-    store(bytes);
-    fs.clear_faults();
-    fs.add_fault(GetParam().fault);
-    EXPECT_THROW(write_record(files, record_file, path, current_record), Error);
-    EXPECT_EQ(fs.failures(), 1) << fs.journal_text();
-    if (program_ends) {
-      files.close_all();
-    } else {
-      files.abandon_file(record_file);
-    }
-    EXPECT_FALSE(files.is_open(record_file));
-    EXPECT_EQ(tree.names(), std::vector<std::string>{"17.DAT"});
-    EXPECT_EQ(stored(), bytes);
-    fs.clear_journal();
-  }
+  store(bytes);
+  fs.add_fault(GetParam().fault);
+  EXPECT_THROW(rewrite(current_record), Error);
+  EXPECT_EQ(fs.failures(), 1) << fs.journal_text();
+  EXPECT_EQ(fs.open_files(), 0);
+  EXPECT_EQ(tree.names(), std::vector<std::string>{"17.DAT"});
+  EXPECT_EQ(stored(), bytes);
 }
 
 INSTANTIATE_TEST_SUITE_P(Faults, FailedRewriteTest,
@@ -198,14 +187,12 @@ TEST_F(RecordTest, AReadOnlyRecordIsAFailedWriteAndStaysAsItWas) {
   const std::string bytes = crlf_lines(first_lines(13));
   store(bytes);
   tree.make_read_only("17.DAT");
-  EXPECT_EQ(kind_raised([&] { write_record(files, record_file, path, current_record); }),
-            ErrorKind::access_denied);
-  files.abandon_file(record_file);
+  EXPECT_EQ(kind_raised([&] { rewrite(current_record); }), ErrorKind::access_denied);
   EXPECT_EQ(stored(), bytes);
   EXPECT_EQ(tree.names(), std::vector<std::string>{"17.DAT"});
 }
 
-TEST(PlayerIdTest, OnlyAPlainFileNameStemNamesARecord) {
+TEST_F(RecordTest, OnlyAPlainFileNameStemNamesARecord) {
   using namespace std::string_literals;
   struct IdCase {
     std::string id;
@@ -234,11 +221,16 @@ TEST(PlayerIdTest, OnlyAPlainFileNameStemNamesARecord) {
   for (const IdCase& id : cases) {
     SCOPED_TRACE(id.id);
     EXPECT_EQ(names_a_record(id.id), id.names_a_record);
-    if (id.names_a_record) {
-      EXPECT_EQ(record_path("C:\\Q\\", id.id), std::string("C:\\Q\\") + id.id + ".DAT");
-    } else {
-      EXPECT_EQ(kind_raised([&] { record_path("C:\\Q\\", id.id); }), ErrorKind::file_not_found)
+    const BoardPaths board(files, DosPath("C:\\Q\\"));
+    const std::string path = std::string("C:\\Q\\") + id.id + ".DAT";
+    if (!id.names_a_record) {
+      EXPECT_EQ(kind_raised([&] { board.record(id.id); }), ErrorKind::file_not_found)
           << "an id that names no record";
+    } else if (path.size() > max_name_length) {
+      EXPECT_EQ(kind_raised([&] { board.record(id.id); }), ErrorKind::path_not_found)
+          << "a record's path too long for DOS";
+    } else {
+      EXPECT_EQ(board.record(id.id).dos.text(), path);
     }
   }
 }

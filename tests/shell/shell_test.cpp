@@ -1,5 +1,5 @@
-// The start-up sequence, the switch dispatch and the stage-coded handler,
-// driven in-process over the console doubles.
+// The start-up sequence, the switch dispatch and the endings the operations
+// return, driven in-process over the console doubles.
 #include <gtest/gtest.h>
 
 #include <memory>
@@ -7,24 +7,27 @@
 #include <vector>
 
 #include "host/files.h"
-#include "run/endings.h"
+#include "run/ending.h"
 #include "shell/shell.h"
+#include "support/case_table.h"
 #include "support/fake_console.h"
 #include "support/fake_processes.h"
 
 namespace quibol {
 namespace {
 
+using case_table::PrintTo;
+
 // Which fake operation the dispatch chose.
 std::string chosen;
 
-void fake_close(Program& program) {
+Ending fake_close(Services&) {
   chosen = "/R";
-  end_program(program);
+  return Ending::as_shown();
 }
-void fake_list(Program& program) {
+Ending fake_list(Services&) {
   chosen = "/B";
-  end_program(program);
+  return Ending::as_shown();
 }
 
 const std::vector<Switch> fake_switches = {{"/R", fake_close}, {"/B", fake_list}};
@@ -33,8 +36,8 @@ struct ShellTest : ::testing::Test {
   FakeConsole fake;
   std::unique_ptr<FileSystem> fs = make_host_file_system();
   FakeProcesses processes{*fs};
-  Files files{*fs, DosPaths(*fs, processes)};
-  Program program{fake.console, files, *fs, processes, fake.clock};
+  TextFiles files{*fs, DosPaths(*fs, processes)};
+  Services program{fake.console, files, *fs, processes, fake.clock};
 
   int run(const std::vector<std::string>& arguments,
           const std::vector<Switch>& switches = fake_switches) {
@@ -113,70 +116,58 @@ TEST_F(ShellTest, BannerStandsAtRowTenInLightGreyOnBlack) {
   EXPECT_EQ(fake.row(12), "");
 }
 
-struct StageCase {
-  Stage stage;
+const Error missing_config = Error(ErrorKind::file_not_found, "QUIBOL.CFG")
+                                 .doing("open", HostPath("/srv/bbs/WILDCAT/QUIBOL.CFG"))
+                                 .named(DosPath("QUIBOL.CFG"))
+                                 .because("no such file")
+                                 .advising("is this the Wildcat home directory?");
+
+struct EndingCase {
+  const char* what;
+  Operation operation;
+  int status;
+  int row;  // of the message; 0 for an empty screen
   std::string message;
+  bool reason;  // the report names the failure
 };
 
-class Handler : public ShellTest, public ::testing::WithParamInterface<StageCase> {};
+class Ended : public ShellTest, public ::testing::WithParamInterface<EndingCase> {};
 
-Stage failing_stage;
-void fail_under_stage(Program& program) {
-  program.stage = failing_stage;
-  raise(Error(ErrorKind::file_not_found, "QUIBOL.CFG")
-            .doing("open", "/srv/bbs/WILDCAT/QUIBOL.CFG")
-            .named("QUIBOL.CFG")
-            .because("no such file")
-            .advising("is this the Wildcat home directory?"));
-}
-
-// Every one of them is a failure: status 1, and one line that says why.
-TEST_P(Handler, EndingStagesShowTheirMessageAtRowEleven) {
-  failing_stage = GetParam().stage;
+// Whatever colour the operation left, the message stands alone in light grey
+// on black, and a failure has status 1 and one line that says why.
+TEST_P(Ended, ShowsItsMessageAloneAndSaysWhy) {
+  const EndingCase& c = GetParam();
   fake.console.set_colour(14, 1);
-  EXPECT_EQ(run({"/R"}, {{"/R", fail_under_stage}}), 1);
+  EXPECT_EQ(run({"/R"}, {{"/R", c.operation}}), c.status);
   // The host path as the host spells it from the root.
-  EXPECT_EQ(program.report.text(), "quibol /R: cannot open QUIBOL.CFG (" +
-                                       fs->full_path("/srv/bbs/WILDCAT/QUIBOL.CFG") +
-                                       "): no such file; is this the Wildcat home directory?\n");
-  for (int row = 1; row <= 25; ++row) {
-    EXPECT_EQ(fake.row(row), row == 11 ? GetParam().message : "") << "row " << row;
-  }
+  EXPECT_EQ(program.report.text(),
+            c.reason ? "quibol /R: cannot open QUIBOL.CFG (" +
+                           fs->full_path("/srv/bbs/WILDCAT/QUIBOL.CFG") +
+                           "): no such file; is this the Wildcat home directory?\n"
+                     : "");
+  for (int row = 1; row <= 25; ++row)
+    EXPECT_EQ(fake.row(row), row == c.row ? c.message : "") << "row " << row;
   EXPECT_EQ(fake.console.screen().cell(1, 1).attr, 0x07);
-  EXPECT_EQ(fake.console.screen().cursor_row(), 12);
+  EXPECT_EQ(fake.console.screen().cursor_row(), (c.row == 0 ? 11 : c.row) + 1);
 }
 
 INSTANTIATE_TEST_SUITE_P(
-    Stages, Handler,
-    ::testing::Values(StageCase{Stage::none, ""},
-                      StageCase{Stage::upgrade_config, "QUIBOL.CFG was not found!"},
-                      StageCase{Stage::upgrade_listing, "QUIBOL.TMP was not found!"},
-                      StageCase{Stage::close_setup, "Unknown Error after Setup!"},
-                      StageCase{Stage::close_config,
-                                "*ERROR* No QUIBOL.CFG or you need to use the /U option!"}));
-
-TEST_F(ShellTest, ResumingStagesNameTheirResumePoint) {
-  const Error failure(ErrorKind::input_past_end);
-  const std::vector<std::pair<Stage, ResumePoint>> cases = {
-      {Stage::close_players, ResumePoint::period_close_loop},
-      {Stage::upgrade_records, ResumePoint::upgrade_loop},
-      {Stage::install_files, ResumePoint::install_after_directory},
-  };
-  for (const auto& [stage, point] : cases) {
-    program.stage = stage;
-    EXPECT_EQ(handle_error(program, failure), point);
-    EXPECT_NO_THROW(resume_here(program, failure, point));
-  }
-  EXPECT_EQ(fake.output.finishes, 0);
-}
-
-TEST_F(ShellTest, DoneExitShowsDoneAloneAtRowOne) {
-  const std::vector<Switch> done = {{"/R", done_exit}};
-  run({"/R"}, done);
-  EXPECT_EQ(fake.row(1), "Done!");
-  for (int row = 2; row <= 25; ++row)
-    EXPECT_EQ(fake.row(row), "") << "row " << row;
-}
+    Endings, Ended,
+    ::testing::Values(
+        EndingCase{"failed_at_row_eleven",
+                   [](Services&) {
+                     return Ending::failed(11, "QUIBOL.CFG was not found!", missing_config);
+                   },
+                   1, 11, "QUIBOL.CFG was not found!", true},
+        EndingCase{"failed_on_an_empty_screen",
+                   [](Services&) { return Ending::failed(11, "", missing_config); }, 1, 0, "",
+                   true},
+        // A failure that got past every step of an operation.
+        EndingCase{"failure_unnamed_by_any_step",
+                   [](Services&) -> Ending { raise(missing_config); }, 1, 0, "", true},
+        EndingCase{"done_at_row_one", [](Services&) { return Ending::done(1, "Done!"); }, 0, 1,
+                   "Done!", false}),
+    case_table::test_name);
 
 }  // namespace
 }  // namespace quibol

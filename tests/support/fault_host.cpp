@@ -53,7 +53,12 @@ bool names(const FaultCall& call, const std::string& path_part) {
 class FaultFile : public HostFile {
  public:
   FaultFile(FaultHost& fs, std::string path, std::unique_ptr<HostFile> base)
-      : fs_(fs), path_(std::move(path)), base_(std::move(base)) {}
+      : fs_(fs), path_(std::move(path)), base_(std::move(base)) {
+    fs_.count_open_file(+1);
+  }
+  ~FaultFile() override { fs_.count_open_file(-1); }
+  FaultFile(const FaultFile&) = delete;
+  FaultFile& operator=(const FaultFile&) = delete;
 
   const std::string& path() const { return path_; }
   HostFile& base() { return *base_; }

@@ -125,6 +125,8 @@ class FaultHost : public FileSystem, public ProcessEnvironment {
   int failures() const;
   // The journal as text, one call a line, for failure messages.
   std::string journal_text() const;
+  // The files it opened that are open still.
+  int open_files() const { return open_files_; }
 
   std::unique_ptr<HostFile> open(const std::string& path, OpenHow how) override;
   EntryType type_of(const std::string& path) override;
@@ -152,6 +154,8 @@ class FaultHost : public FileSystem, public ProcessEnvironment {
                                    const std::string& other_path = {});
   // Records the call and raises its failure when it is to fail.
   void check(FaultOp op, const std::string& path, const std::string& other_path = {});
+  // The files it opens tell it when they open (+1) and close (-1).
+  void count_open_file(int change) { open_files_ += change; }
 
  private:
   struct Armed {
@@ -168,6 +172,7 @@ class FaultHost : public FileSystem, public ProcessEnvironment {
   std::size_t cut_at_ = 0;  // a journal size; 0 while no cut is set
   std::function<void()> at_cut_;
   bool cut_ = false;
+  int open_files_ = 0;
 };
 
 }  // namespace quibol

@@ -1,6 +1,7 @@
-// The numbered files over the in-memory file system: the line and field
-// rules, the open modes, straight-through writing, 128-byte input blocks,
-// deleting by pattern, making directories and rewriting by replacement.
+// The text files over the in-memory file system: the line and field rules,
+// 128-byte input blocks, straight-through writing, extending, the refusals
+// of names and files, deleting by pattern, making directories and rewriting
+// by replacement.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -15,7 +16,7 @@
 #include "support/fake_processes.h"
 #include "support/memory_fs.h"
 #include "support/raised.h"
-#include "textio/files.h"
+#include "textio/text_files.h"
 
 namespace quibol {
 namespace {
@@ -31,12 +32,15 @@ class FilesTest : public ::testing::Test {
     fs.add_directory(data_dir);
   }
 
-  // The DOS name of a file of the data directory.
-  static std::string dos(const std::string& name) { return "C:\\WILDCAT\\QUIBOL\\" + name; }
+  // A file of the data directory by its DOS name.
+  NamedPath named(const std::string& name) const {
+    return files.name(DosPath("C:\\WILDCAT\\QUIBOL\\" + name));
+  }
+  InputFile input(const std::string& name) { return files.open_input(named(name)); }
 
   MemoryFileSystem fs;
   FakeProcesses processes;
-  Files files;
+  TextFiles files;
 };
 
 // ---- whole-line rule
@@ -51,13 +55,13 @@ class LineRule : public FilesTest, public ::testing::WithParamInterface<LineCase
 
 TEST_P(LineRule, ReadsEveryLineThenEnds) {
   fs.add_file(data_dir + "T.TXT", GetParam().contents);
-  files.open_file(1, dos("T.TXT"), FileMode::input);
+  InputFile file = input("T.TXT");
   std::vector<Text> lines;
-  while (!files.at_end(1))
-    lines.push_back(files.read_line(1));
+  while (!file.at_end())
+    lines.push_back(file.read_line());
   EXPECT_EQ(lines, GetParam().lines);
-  EXPECT_EQ(kind_raised([&] { files.read_line(1); }), ErrorKind::input_past_end);
-  EXPECT_TRUE(files.at_end(1));
+  EXPECT_EQ(kind_raised([&] { file.read_line(); }), ErrorKind::input_past_end);
+  EXPECT_TRUE(file.at_end());
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -85,6 +89,11 @@ INSTANTIATE_TEST_SUITE_P(
 
 // ---- field rule
 
+struct Field {
+  Text text;
+  bool at_line_end = true;
+};
+
 struct FieldCase {
   const char* what;
   std::string contents;
@@ -95,16 +104,17 @@ class FieldRule : public FilesTest, public ::testing::WithParamInterface<FieldCa
 
 TEST_P(FieldRule, ReadsEveryFieldThenEnds) {
   fs.add_file(data_dir + "T.TXT", GetParam().contents);
-  files.open_file(1, dos("T.TXT"), FileMode::input);
+  InputFile file = input("T.TXT");
   const std::vector<Field>& expected = GetParam().fields;
+  Text text;
   for (std::size_t i = 0; i < expected.size(); ++i) {
-    ASSERT_FALSE(files.at_end(1)) << "field " << i;
-    const Field field = files.read_field(1);
-    EXPECT_EQ(field.text, expected[i].text) << "field " << i;
-    EXPECT_EQ(field.at_line_end, expected[i].at_line_end) << "field " << i;
+    ASSERT_FALSE(file.at_end()) << "field " << i;
+    const FieldEnd end = file.read_field(text);
+    EXPECT_EQ(text, expected[i].text) << "field " << i;
+    EXPECT_EQ(end.at_line_end, expected[i].at_line_end) << "field " << i;
   }
-  EXPECT_TRUE(files.at_end(1));
-  EXPECT_EQ(kind_raised([&] { files.read_field(1); }), ErrorKind::input_past_end);
+  EXPECT_TRUE(file.at_end());
+  EXPECT_EQ(kind_raised([&] { file.read_field(text); }), ErrorKind::input_past_end);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -145,22 +155,25 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST_F(FilesTest, BlanksAloneAreNotTheEndButHoldNoField) {
   fs.add_file(data_dir + "T.TXT", "   ");
-  files.open_file(1, dos("T.TXT"), FileMode::input);
-  EXPECT_FALSE(files.at_end(1));
-  EXPECT_EQ(kind_raised([&] { files.read_field(1); }), ErrorKind::input_past_end);
+  InputFile file = input("T.TXT");
+  EXPECT_FALSE(file.at_end());
+  Text text;
+  EXPECT_EQ(kind_raised([&] { file.read_field(text); }), ErrorKind::input_past_end);
 }
 
 TEST_F(FilesTest, PlainValueLinesReadTheSameByBothRules) {
   const std::string lines = "Ann Lee\r\n\r\n42\r\n-3.5\r\nlast";
   fs.add_file(data_dir + "A.TXT", lines);
   fs.add_file(data_dir + "B.TXT", lines);
-  files.open_file(1, dos("A.TXT"), FileMode::input);
-  files.open_file(2, dos("B.TXT"), FileMode::input);
-  while (!files.at_end(1)) {
-    ASSERT_FALSE(files.at_end(2));
-    EXPECT_EQ(files.read_field(2).text, files.read_line(1));
+  InputFile by_lines = input("A.TXT");
+  InputFile by_fields = input("B.TXT");
+  Text field;
+  while (!by_lines.at_end()) {
+    ASSERT_FALSE(by_fields.at_end());
+    by_fields.read_field(field);
+    EXPECT_EQ(field, by_lines.read_line());
   }
-  EXPECT_TRUE(files.at_end(2));
+  EXPECT_TRUE(by_fields.at_end());
 }
 
 TEST_F(FilesTest, InputIsReadIn128ByteBlocks) {
@@ -169,9 +182,9 @@ TEST_F(FilesTest, InputIsReadIn128ByteBlocks) {
     contents += "line " + std::to_string(i) + "\r\n";
   ASSERT_GT(contents.size(), 2 * input_block_size);
   fs.add_file(data_dir + "T.TXT", contents);
-  files.open_file(1, dos("T.TXT"), FileMode::input);
-  while (!files.at_end(1))
-    files.read_line(1);
+  InputFile file = input("T.TXT");
+  while (!file.at_end())
+    file.read_line();
 
   const std::size_t blocks = (contents.size() + input_block_size - 1) / input_block_size;
   ASSERT_EQ(fs.reads().size(), blocks + 1);  // the last read finds the end
@@ -180,33 +193,34 @@ TEST_F(FilesTest, InputIsReadIn128ByteBlocks) {
   EXPECT_EQ(fs.reads()[0].got, input_block_size);
   EXPECT_EQ(fs.reads()[blocks - 1].got, contents.size() - (blocks - 1) * input_block_size);
   // At the end nothing more is asked of the disk.
-  files.at_end(1);
+  file.at_end();
   EXPECT_EQ(fs.reads().size(), blocks + 1);
 }
 
 TEST_F(FilesTest, BytesAfterAByte26AreNeverRead) {
   fs.add_file(data_dir + "T.TXT", "Ann\r\n\x1A" + std::string(500, 'x'));
-  files.open_file(1, dos("T.TXT"), FileMode::input);
-  EXPECT_EQ(files.read_line(1), "Ann");
-  EXPECT_TRUE(files.at_end(1));
-  EXPECT_EQ(kind_raised([&] { files.read_field(1); }), ErrorKind::input_past_end);
+  InputFile file = input("T.TXT");
+  EXPECT_EQ(file.read_line(), "Ann");
+  EXPECT_TRUE(file.at_end());
+  Text text;
+  EXPECT_EQ(kind_raised([&] { file.read_field(text); }), ErrorKind::input_past_end);
   EXPECT_EQ(fs.reads().size(), 1u);
 }
 
 TEST_F(FilesTest, ALineOverTheTextLimitIsTooLong) {
   fs.add_file(data_dir + "T.TXT", std::string(max_text_length + 1, 'x'));
-  files.open_file(1, dos("T.TXT"), FileMode::input);
-  EXPECT_EQ(kind_raised([&] { files.read_line(1); }), ErrorKind::text_too_long);
+  InputFile file = input("T.TXT");
+  EXPECT_EQ(kind_raised([&] { file.read_line(); }), ErrorKind::text_too_long);
 }
 
 // ---- writing
 
 TEST_F(FilesTest, EveryWriteIsOneSystemWrite) {
-  files.open_file(1, dos("OUT.TXT"), FileMode::output);
-  files.write_text(1, "Ann, \"Lee\"  ");
-  files.write_line_end(1);
-  files.write_text(1, std::string(300, 'x'));
-  files.write_line_end(1);
+  OutputFile file = files.create_output(named("OUT.TXT"));
+  file.write_text("Ann, \"Lee\"  ");
+  file.write_line_end();
+  file.write_text(std::string(300, 'x'));
+  file.write_line_end();
   const std::vector<std::string> expected = {"Ann, \"Lee\"  ", "\r\n", std::string(300, 'x'),
                                              "\r\n"};
   std::vector<std::string> written;
@@ -218,198 +232,154 @@ TEST_F(FilesTest, EveryWriteIsOneSystemWrite) {
   // Straight through: the bytes are in the file before it is closed.
   EXPECT_EQ(fs.contents(data_dir + "OUT.TXT"),
             "Ann, \"Lee\"  \r\n" + std::string(300, 'x') + "\r\n");
-  files.close_file(1);
+  file.close();
   EXPECT_EQ(fs.contents(data_dir + "OUT.TXT"),
             "Ann, \"Lee\"  \r\n" + std::string(300, 'x') + "\r\n");
 }
 
 TEST_F(FilesTest, OutputEmptiesTheFileAtOnce) {
   fs.add_file(data_dir + "OLD.TXT", "old contents\r\n");
-  files.open_file(1, dos("OLD.TXT"), FileMode::output);
+  OutputFile file = files.create_output(named("OLD.TXT"));
   EXPECT_EQ(fs.contents(data_dir + "OLD.TXT"), "");
-  files.close_file(1);
+  file.close();
   EXPECT_EQ(fs.contents(data_dir + "OLD.TXT"), "");
 }
 
 TEST_F(FilesTest, AShortWriteIsDiskFullAndKeepsWhatWasWritten) {
-  files.open_file(1, dos("OUT.TXT"), FileMode::output);
-  files.write_text(1, "Ann");
+  OutputFile file = files.create_output(named("OUT.TXT"));
+  file.write_text("Ann");
   fs.set_capacity(fs.used_bytes() + 1);
-  EXPECT_EQ(kind_raised([&] { files.write_line_end(1); }), ErrorKind::disk_full);
+  EXPECT_EQ(kind_raised([&] { file.write_line_end(); }), ErrorKind::disk_full);
   EXPECT_EQ(fs.contents(data_dir + "OUT.TXT"), "Ann\r");
 }
 
-struct AppendCase {
+struct ExtendCase {
   const char* what;
   std::optional<std::string> existing;
   std::string written;
   std::string result;
 };
 
-class Append : public FilesTest, public ::testing::WithParamInterface<AppendCase> {};
+class Extend : public FilesTest, public ::testing::WithParamInterface<ExtendCase> {};
 
-TEST_P(Append, WritesOverTheFirstByte26OfTheLast256Bytes) {
-  const AppendCase& c = GetParam();
+// As an append in place writes: over the first byte 26 of the last 256
+// bytes, and nothing cut off.
+TEST_P(Extend, WritesOverTheFirstByte26OfTheLast256Bytes) {
+  const ExtendCase& c = GetParam();
   if (c.existing)
     fs.add_file(data_dir + "LOG.TXT", *c.existing);
-  files.open_file(1, dos("LOG.TXT"), FileMode::append);
-  files.write_text(1, c.written);
-  files.close_file(1);
+  Replacement file = files.extend(named("LOG.TXT"));
+  file.write_text(c.written);
+  file.commit();
   EXPECT_EQ(fs.contents(data_dir + "LOG.TXT"), c.result);
 }
 
 const std::string filler(300, 'f');
 
 INSTANTIATE_TEST_SUITE_P(
-    Files, Append,
-    ::testing::Values(AppendCase{"MissingFileIsCreated", std::nullopt, "Ann\r\n", "Ann\r\n"},
-                      AppendCase{"AtTheEnd", "Ann\r\n", "Bob\r\n", "Ann\r\nBob\r\n"},
-                      AppendCase{"OverAFinalByte26", "Ann\r\n\x1A", "Bob\r\n", "Ann\r\nBob\r\n"},
-                      AppendCase{"OverByte26NothingCut",
+    Files, Extend,
+    ::testing::Values(ExtendCase{"MissingFileIsCreated", std::nullopt, "Ann\r\n", "Ann\r\n"},
+                      ExtendCase{"AtTheEnd", "Ann\r\n", "Bob\r\n", "Ann\r\nBob\r\n"},
+                      ExtendCase{"OverAFinalByte26", "Ann\r\n\x1A", "Bob\r\n", "Ann\r\nBob\r\n"},
+                      ExtendCase{"OverByte26NothingCut",
                                  "Ann\r\n\x1A"
                                  "0123456789",
                                  "Bob\r\n",
                                  "Ann\r\nBob\r\n"
                                  "456789"},
-                      AppendCase{"FirstByte26Wins",
+                      ExtendCase{"FirstByte26Wins",
                                  "A\x1A"
                                  "B\x1A",
                                  "C", "ACB\x1A"},
-                      AppendCase{"Byte26BeforeTheLast256IsLeft", "\x1A" + filler, "X",
+                      ExtendCase{"Byte26BeforeTheLast256IsLeft", "\x1A" + filler, "X",
                                  "\x1A" + filler + "X"},
-                      AppendCase{"Byte26Just256BeforeTheEnd", "ab\x1A" + std::string(255, 'f'), "X",
+                      ExtendCase{"Byte26Just256BeforeTheEnd", "ab\x1A" + std::string(255, 'f'), "X",
                                  "abX" + std::string(255, 'f')}),
     case_table::test_name);
 
-TEST_F(FilesTest, AppendOfAMissingFileCreatesItAtOpen) {
-  files.open_file(1, dos("NEW.TXT"), FileMode::append);
-  EXPECT_EQ(fs.contents(data_dir + "NEW.TXT"), "");
+// ---- open refusals
+
+// How a file may be opened.
+enum class Open { input, output, extend, replace };
+
+void open_as(TextFiles& files, const std::string& name, Open how) {
+  const NamedPath path = files.name(DosPath(name));
+  switch (how) {
+    case Open::input:
+      files.open_input(path);
+      return;
+    case Open::output:
+      files.create_output(path);
+      return;
+    case Open::extend:
+      files.extend(path);
+      return;
+    case Open::replace:
+      files.replace(path);
+      return;
+  }
 }
 
-// ---- open refusals and file numbers
-
-TEST_F(FilesTest, OpenRefusesBadNamesAndBusyNumbers) {
+TEST_F(FilesTest, OpenRefusesBadNamesAndWhatIsNoFile) {
   fs.add_file(data_dir + "A.TXT", "a\r\n");
-  files.open_file(1, dos("A.TXT"), FileMode::input);
   struct Refusal {
-    int number;
     std::string name;
-    FileMode mode;
+    Open how;
     ErrorKind kind;
   };
+  const std::string data = "C:\\WILDCAT\\QUIBOL\\";
   const std::vector<Refusal> refusals = {
-      {2, "", FileMode::input, ErrorKind::bad_file_name},
-      {2, dos("*.TXT"), FileMode::output, ErrorKind::bad_file_name},
-      {2, dos("A?.TXT"), FileMode::append, ErrorKind::bad_file_name},
-      {1, dos("A.TXT"), FileMode::input, ErrorKind::file_already_open},
-      {1, dos("B.TXT"), FileMode::output, ErrorKind::file_already_open},
-      {0, dos("A.TXT"), FileMode::input, ErrorKind::bad_file_number},
-      {256, dos("A.TXT"), FileMode::input, ErrorKind::bad_file_number},
-      {2, dos("MISSING.TXT"), FileMode::input, ErrorKind::file_not_found},
-      {2, "C:\\WILDCAT\\NODIR\\A.TXT", FileMode::input, ErrorKind::path_not_found},
-      {2, "C:\\WILDCAT\\NODIR\\A.TXT", FileMode::output, ErrorKind::path_not_found},
-      {2, "C:\\WILDCAT\\QUIBOL\\A.TXT\\B.TXT", FileMode::input, ErrorKind::path_not_found},
-      {2, "C:\\WILDCAT\\QUIBOL", FileMode::input, ErrorKind::access_denied},
-      {2, "C:\\WILDCAT\\QUIBOL", FileMode::output, ErrorKind::access_denied},
-      {2, "C:\\WILDCAT\\QUIBOL", FileMode::append, ErrorKind::access_denied},
-      {2, "C:\\WILDCAT\\QUIBOL", FileMode::replace, ErrorKind::access_denied},
+      {"", Open::input, ErrorKind::bad_file_name},
+      {data + "*.TXT", Open::output, ErrorKind::bad_file_name},
+      {data + "A?.TXT", Open::extend, ErrorKind::bad_file_name},
+      {data + "MISSING.TXT", Open::input, ErrorKind::file_not_found},
+      {"C:\\WILDCAT\\NODIR\\A.TXT", Open::input, ErrorKind::path_not_found},
+      {"C:\\WILDCAT\\NODIR\\A.TXT", Open::output, ErrorKind::path_not_found},
+      {data + "A.TXT\\B.TXT", Open::input, ErrorKind::path_not_found},
+      {"C:\\WILDCAT\\QUIBOL", Open::input, ErrorKind::access_denied},
+      {"C:\\WILDCAT\\QUIBOL", Open::output, ErrorKind::access_denied},
+      {"C:\\WILDCAT\\QUIBOL", Open::extend, ErrorKind::access_denied},
+      {"C:\\WILDCAT\\QUIBOL", Open::replace, ErrorKind::access_denied},
   };
   for (const Refusal& r : refusals) {
-    EXPECT_EQ(kind_raised([&] { files.open_file(r.number, r.name, r.mode); }), r.kind)
-        << "#" << r.number << " " << r.name;
+    EXPECT_EQ(kind_raised([&] { open_as(files, r.name, r.how); }), r.kind) << r.name;
   }
-  EXPECT_FALSE(files.is_open(2));
   EXPECT_EQ(fs.paths().size(), 6u) << "nothing was created";
 }
 
 TEST_F(FilesTest, AReadOnlyFileIsRefusedForWriting) {
   fs.add_file(data_dir + "RO.TXT", "kept\r\n");
   fs.set_read_only(data_dir + "RO.TXT");
-  for (FileMode mode : {FileMode::output, FileMode::append, FileMode::replace}) {
-    EXPECT_EQ(kind_raised([&] { files.open_file(1, dos("RO.TXT"), mode); }),
+  for (const Open how : {Open::output, Open::extend, Open::replace}) {
+    EXPECT_EQ(kind_raised([&] { open_as(files, "C:\\WILDCAT\\QUIBOL\\RO.TXT", how); }),
               ErrorKind::access_denied);
-    EXPECT_FALSE(files.is_open(1));
   }
   EXPECT_EQ(fs.contents(data_dir + "RO.TXT"), "kept\r\n");
-  files.open_file(1, dos("RO.TXT"), FileMode::input);
-  EXPECT_EQ(files.read_line(1), "kept");
+  EXPECT_EQ(input("RO.TXT").read_line(), "kept");
 }
 
 TEST_F(FilesTest, NamesAreUpperCasedAndFoundWithoutRegardToCase) {
   fs.add_file(data_dir + "17.dat", "Ann\r\n");
-  files.open_file(1, "c:\\wildcat\\quibol\\17.dat", FileMode::input);
-  EXPECT_EQ(files.read_line(1), "Ann");
-  files.open_file(2, "c:\\wildcat\\quibol\\new.dat", FileMode::output);
+  EXPECT_EQ(files.open_input(files.name(DosPath("c:\\wildcat\\quibol\\17.dat"))).read_line(),
+            "Ann");
+  files.create_output(files.name(DosPath("c:\\wildcat\\quibol\\new.dat")));
   EXPECT_TRUE(fs.exists(data_dir + "NEW.DAT"));
   // Only a to z change; other bytes are kept, and a new name is spelt in
   // UTF-8 (0x84 is a umlaut).
-  files.open_file(3, "quibol\\\x84x.dat", FileMode::output);
+  files.create_output(files.name(DosPath("quibol\\\x84x.dat")));
   EXPECT_TRUE(fs.exists(data_dir + "\xC3\xA4X.DAT"));
 }
 
-TEST_F(FilesTest, NamesAreCutAt255Bytes) {
-  files.open_file(1, std::string(300, 'a'), FileMode::output);
+// DOS takes the first 255 bytes of a name, which would name another file.
+TEST_F(FilesTest, NamesLongerThan255BytesAreRefused) {
+  const std::vector<std::string> before = fs.paths();
+  EXPECT_EQ(kind_raised([&] { files.name(DosPath(std::string(256, 'a'))); }),
+            ErrorKind::path_not_found);
+  EXPECT_EQ(kind_raised([&] { files.make_directory(DosPath(std::string(256, 'a'))); }),
+            ErrorKind::path_not_found);
+  files.create_output(files.name(DosPath(std::string(255, 'a'))));
   EXPECT_TRUE(fs.exists("/srv/bbs/WILDCAT/" + std::string(max_name_length, 'A')));
-}
-
-TEST_F(FilesTest, ReadingWritingAndTestingNeedTheRightMode) {
-  fs.add_file(data_dir + "IN.TXT", "in\r\n");
-  files.open_file(1, dos("IN.TXT"), FileMode::input);
-  files.open_file(2, dos("OUT.TXT"), FileMode::output);
-  files.open_file(3, dos("LOG.TXT"), FileMode::append);
-  files.open_file(4, dos("REC.DAT"), FileMode::replace);
-  struct Misuse {
-    std::string what;
-    std::function<void()> call;
-    ErrorKind kind;
-  };
-  std::vector<Misuse> misuses = {
-      {"write_text to input", [&] { files.write_text(1, "x"); }, ErrorKind::bad_file_mode},
-      {"write_line_end to input", [&] { files.write_line_end(1); }, ErrorKind::bad_file_mode},
-  };
-  for (int number : {2, 3, 4}) {
-    const std::string n = " #" + std::to_string(number);
-    misuses.push_back(
-        {"read_line" + n, [&, number] { files.read_line(number); }, ErrorKind::bad_file_mode});
-    misuses.push_back(
-        {"read_field" + n, [&, number] { files.read_field(number); }, ErrorKind::bad_file_mode});
-    misuses.push_back(
-        {"at_end" + n, [&, number] { files.at_end(number); }, ErrorKind::bad_file_mode});
-  }
-  misuses.push_back(
-      {"write_text closed", [&] { files.write_text(5, "x"); }, ErrorKind::bad_file_number});
-  misuses.push_back(
-      {"write_line_end closed", [&] { files.write_line_end(5); }, ErrorKind::bad_file_number});
-  misuses.push_back({"read_line closed", [&] { files.read_line(5); }, ErrorKind::bad_file_number});
-  misuses.push_back(
-      {"read_field closed", [&] { files.read_field(5); }, ErrorKind::bad_file_number});
-  misuses.push_back({"at_end closed", [&] { files.at_end(5); }, ErrorKind::bad_file_number});
-  misuses.push_back({"at_end #0", [&] { files.at_end(0); }, ErrorKind::bad_file_number});
-  for (const Misuse& misuse : misuses) {
-    EXPECT_EQ(kind_raised(misuse.call), misuse.kind) << misuse.what;
-  }
-}
-
-TEST_F(FilesTest, ClosingFreesTheNumberAndIgnoresClosedOnes) {
-  files.close_file(7);
-  files.open_file(1, dos("A.TXT"), FileMode::output);
-  files.close_file(1);
-  EXPECT_FALSE(files.is_open(1));
-  files.open_file(1, dos("A.TXT"), FileMode::input);
-  EXPECT_TRUE(files.is_open(1));
-}
-
-TEST_F(FilesTest, CloseAllClosesEveryFile) {
-  fs.add_file(data_dir + "IN.TXT", "in\r\n");
-  files.open_file(1, dos("IN.TXT"), FileMode::input);
-  files.open_file(2, dos("OUT.TXT"), FileMode::output);
-  files.write_text(2, "out");
-  files.open_file(255, dos("LOG.TXT"), FileMode::append);
-  files.close_all();
-  for (int number : {1, 2, 255})
-    EXPECT_FALSE(files.is_open(number));
-  EXPECT_EQ(fs.contents(data_dir + "OUT.TXT"), "out");
-  EXPECT_EQ(fs.contents(data_dir + "IN.TXT"), "in\r\n");
+  EXPECT_EQ(fs.paths().size(), before.size() + 1);
 }
 
 // ---- deleting by pattern
@@ -436,43 +406,43 @@ class DeleteFiles : public FilesTest {
 };
 
 TEST_F(DeleteFiles, DeletesOrdinaryFilesThatMatch) {
-  files.delete_files("C:\\WILDCAT\\QUIBOL\\*.DAT");
+  files.delete_files(DosPath("C:\\WILDCAT\\QUIBOL\\*.DAT"));
   EXPECT_EQ(left(), (std::vector<std::string>{".HIDDEN.DAT", "NOTES.TXT", "README", "SUB.DAT"}));
 }
 
 TEST_F(DeleteFiles, PatternsAreMatchedWithoutRegardToCase) {
-  files.delete_files("quibol\\1?.Dat");
+  files.delete_files(DosPath("quibol\\1?.Dat"));
   EXPECT_EQ(fs.removed(), (std::vector<std::string>{data_dir + "17.DAT", data_dir + "18.dat"}));
 }
 
 TEST_F(DeleteFiles, ATrailingBackslashMeansEveryFileOfTheDirectory) {
-  files.delete_files("C:\\WILDCAT\\QUIBOL\\");
+  files.delete_files(DosPath("C:\\WILDCAT\\QUIBOL\\"));
   EXPECT_EQ(left(), (std::vector<std::string>{".HIDDEN.DAT", "SUB.DAT"}));
 }
 
 TEST_F(DeleteFiles, ATrailingColonMeansEveryFileOfTheDrive) {
   processes.set_variable("QUIBOL_DRIVE_D", data_dir);
-  files.delete_files("d:");
+  files.delete_files(DosPath("d:"));
   EXPECT_EQ(left(), (std::vector<std::string>{".HIDDEN.DAT", "SUB.DAT"}));
 }
 
 TEST_F(DeleteFiles, NoMatchIsFileNotFound) {
-  EXPECT_EQ(kind_raised([&] { files.delete_files("C:\\WILDCAT\\QUIBOL\\*.BAK"); }),
+  EXPECT_EQ(kind_raised([&] { files.delete_files(DosPath("C:\\WILDCAT\\QUIBOL\\*.BAK")); }),
             ErrorKind::file_not_found);
-  EXPECT_EQ(kind_raised([&] { files.delete_files("C:\\WILDCAT\\QUIBOL\\.HIDDEN.DAT"); }),
+  EXPECT_EQ(kind_raised([&] { files.delete_files(DosPath("C:\\WILDCAT\\QUIBOL\\.HIDDEN.DAT")); }),
             ErrorKind::file_not_found);
-  EXPECT_EQ(kind_raised([&] { files.delete_files("C:\\WILDCAT\\QUIBOL\\SUB.DAT"); }),
+  EXPECT_EQ(kind_raised([&] { files.delete_files(DosPath("C:\\WILDCAT\\QUIBOL\\SUB.DAT")); }),
             ErrorKind::file_not_found);
   EXPECT_TRUE(fs.removed().empty());
 }
 
 TEST_F(DeleteFiles, AnEmptyPatternIsIllegal) {
-  EXPECT_EQ(kind_raised([&] { files.delete_files(""); }), ErrorKind::illegal_argument);
+  EXPECT_EQ(kind_raised([&] { files.delete_files(DosPath("")); }), ErrorKind::illegal_argument);
 }
 
 TEST_F(DeleteFiles, AReadOnlyFileStopsTheDeleteAndEarlierOnesStayDeleted) {
   fs.set_read_only(data_dir + "18.dat");
-  EXPECT_EQ(kind_raised([&] { files.delete_files("C:\\WILDCAT\\QUIBOL\\*.*"); }),
+  EXPECT_EQ(kind_raised([&] { files.delete_files(DosPath("C:\\WILDCAT\\QUIBOL\\*.*")); }),
             ErrorKind::access_denied);
   EXPECT_EQ(fs.removed(), std::vector<std::string>{data_dir + "17.DAT"});
   EXPECT_TRUE(fs.exists(data_dir + "18.dat"));
@@ -482,7 +452,7 @@ TEST_F(DeleteFiles, AReadOnlyFileStopsTheDeleteAndEarlierOnesStayDeleted) {
 // ---- making directories
 
 TEST_F(FilesTest, MakeDirectoryCreatesOneDirectory) {
-  files.make_directory("c:\\wildcat\\new");
+  files.make_directory(DosPath("c:\\wildcat\\new"));
   EXPECT_EQ(fs.made_directories(), std::vector<std::string>{"/srv/bbs/WILDCAT/NEW"});
   EXPECT_EQ(fs.type_of("/srv/bbs/WILDCAT/NEW"), EntryType::directory);
 }
@@ -503,7 +473,7 @@ TEST_F(FilesTest, MakeDirectoryRefusals) {
       {"", ErrorKind::path_not_found},
   };
   for (const Refusal& r : refusals) {
-    EXPECT_EQ(kind_raised([&] { files.make_directory(r.path); }), r.kind) << r.path;
+    EXPECT_EQ(kind_raised([&] { files.make_directory(DosPath(r.path)); }), r.kind) << r.path;
   }
   EXPECT_TRUE(fs.made_directories().empty());
 }
@@ -526,10 +496,10 @@ class Replace : public FilesTest {
   const std::string record = data_dir + "17.DAT";
 };
 
-TEST_F(Replace, CommitsAtCloseKeepingThePermissions) {
-  files.open_file(2, dos("17.DAT"), FileMode::replace);
-  files.write_text(2, "new");
-  files.write_line_end(2);
+TEST_F(Replace, CommitsKeepingThePermissions) {
+  Replacement file = files.replace(named("17.DAT"));
+  file.write_text("new");
+  file.write_line_end();
   // The record stays whole until the new one is complete.
   EXPECT_EQ(fs.contents(record), "old\r\n");
   ASSERT_EQ(fs.writes().size(), 2u);
@@ -537,7 +507,7 @@ TEST_F(Replace, CommitsAtCloseKeepingThePermissions) {
   EXPECT_EQ(fs.writes()[1].path, temp);
   EXPECT_EQ(fs.contents(temp), "new\r\n") << "written straight through";
 
-  files.close_file(2);
+  file.commit();
   EXPECT_EQ(fs.contents(record), "new\r\n");
   EXPECT_EQ(fs.permissions(record), 0640u);
   ASSERT_EQ(fs.renamed().size(), 1u);
@@ -548,51 +518,38 @@ TEST_F(Replace, CommitsAtCloseKeepingThePermissions) {
   const char first = temp[data_dir.size()];
   EXPECT_FALSE(first >= '0' && first <= '9') << temp;
   EXPECT_FALSE(temp_left());
-  EXPECT_FALSE(files.is_open(2));
 }
 
-TEST_F(Replace, CreatesAMissingRecordAtClose) {
-  files.open_file(2, dos("NEW.DAT"), FileMode::replace);
-  files.write_text(2, "x");
+TEST_F(Replace, CreatesAMissingRecordAtTheCommit) {
+  Replacement file = files.replace(named("NEW.DAT"));
+  file.write_text("x");
   EXPECT_FALSE(fs.exists(data_dir + "NEW.DAT"));
-  files.close_file(2);
+  file.commit();
   EXPECT_EQ(fs.contents(data_dir + "NEW.DAT"), "x");
   EXPECT_FALSE(temp_left());
 }
 
-TEST_F(Replace, AbandonLeavesTheRecordAndRemovesTheTemporaryFile) {
-  files.open_file(2, dos("17.DAT"), FileMode::replace);
-  files.write_text(2, "half");
-  files.abandon_file(2);
+TEST_F(Replace, OneNotCommittedLeavesTheRecordAndRemovesItsTemporaryFile) {
+  {
+    Replacement file = files.replace(named("17.DAT"));
+    file.write_text("half");
+  }
   EXPECT_EQ(fs.contents(record), "old\r\n");
   EXPECT_FALSE(temp_left());
-  EXPECT_FALSE(files.is_open(2));
   EXPECT_TRUE(fs.renamed().empty());
-}
-
-TEST_F(Replace, CloseAllDropsPendingReplacements) {
-  files.open_file(1, dos("17.DAT"), FileMode::replace);
-  files.write_text(1, "half");
-  files.close_all();
-  EXPECT_EQ(fs.contents(record), "old\r\n");
-  EXPECT_FALSE(temp_left());
 }
 
 TEST_F(Replace, AReadOnlyRecordIsRefusedBeforeAnythingIsCreated) {
   fs.set_read_only(record);
   const std::vector<std::string> before = fs.paths();
-  EXPECT_EQ(kind_raised([&] { files.open_file(2, dos("17.DAT"), FileMode::replace); }),
-            ErrorKind::access_denied);
+  EXPECT_EQ(kind_raised([&] { files.replace(named("17.DAT")); }), ErrorKind::access_denied);
   EXPECT_EQ(fs.paths(), before);
   EXPECT_EQ(fs.contents(record), "old\r\n");
-  EXPECT_FALSE(files.is_open(2));
 }
 
 TEST_F(Replace, AMissingDirectoryIsPathNotFound) {
-  EXPECT_EQ(
-      kind_raised([&] { files.open_file(2, "C:\\WILDCAT\\NODIR\\17.DAT", FileMode::replace); }),
-      ErrorKind::path_not_found);
-  EXPECT_FALSE(files.is_open(2));
+  EXPECT_EQ(kind_raised([&] { files.replace(files.name(DosPath("C:\\WILDCAT\\NODIR\\17.DAT"))); }),
+            ErrorKind::path_not_found);
 }
 
 // A file already there under the name a replacement picks, whatever it
@@ -601,38 +558,36 @@ TEST_F(Replace, ANameTakenAheadIsNeverWrittenThrough) {
   std::string temp;
   {
     MemoryFileSystem probe = fs.copy();
-    Files probe_files(probe, DosPaths(probe, processes));
-    probe_files.open_file(2, dos("17.DAT"), FileMode::replace);
-    probe_files.write_text(2, "x");
+    TextFiles probe_files(probe, DosPaths(probe, processes));
+    Replacement file =
+        probe_files.replace(probe_files.name(DosPath("C:\\WILDCAT\\QUIBOL\\17.DAT")));
+    file.write_text("x");
     temp = probe.writes().back().path;
   }
   fs.add_file(temp, "planted\r\n");
-  EXPECT_EQ(kind_raised([&] { files.open_file(2, dos("17.DAT"), FileMode::replace); }),
-            ErrorKind::access_denied);
+  EXPECT_EQ(kind_raised([&] { files.replace(named("17.DAT")); }), ErrorKind::access_denied);
   EXPECT_EQ(fs.contents(temp), "planted\r\n");
   EXPECT_EQ(fs.contents(record), "old\r\n");
-  EXPECT_FALSE(files.is_open(2));
 }
 
 TEST_F(Replace, AFailedCommitRemovesTheTemporaryFileAndRaises) {
-  files.open_file(2, dos("17.DAT"), FileMode::replace);
-  files.write_text(2, "new\r\n");
+  Replacement file = files.replace(named("17.DAT"));
+  file.write_text("new\r\n");
   // Something else takes the record's name meanwhile.
   fs.remove_file(record);
   fs.add_directory(record);
-  EXPECT_EQ(kind_raised([&] { files.close_file(2); }), ErrorKind::access_denied);
+  EXPECT_EQ(kind_raised([&] { file.commit(); }), ErrorKind::access_denied);
   EXPECT_FALSE(temp_left());
-  EXPECT_FALSE(files.is_open(2));
 }
 
-TEST_F(Replace, EachNumberHasItsOwnTemporaryFile) {
+TEST_F(Replace, EachHasItsOwnTemporaryFile) {
   fs.add_file(data_dir + "18.DAT", "old 18\r\n");
-  files.open_file(1, dos("17.DAT"), FileMode::replace);
-  files.open_file(2, dos("18.DAT"), FileMode::replace);
-  files.write_text(1, "new 17");
-  files.write_text(2, "new 18");
-  files.close_file(2);
-  files.close_file(1);
+  Replacement first = files.replace(named("17.DAT"));
+  Replacement second = files.replace(named("18.DAT"));
+  first.write_text("new 17");
+  second.write_text("new 18");
+  second.commit();
+  first.commit();
   EXPECT_EQ(fs.contents(record), "new 17");
   EXPECT_EQ(fs.contents(data_dir + "18.DAT"), "new 18");
   ASSERT_EQ(fs.renamed().size(), 2u);

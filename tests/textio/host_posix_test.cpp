@@ -17,8 +17,8 @@
 #include <unistd.h>
 
 #include "support/posix/scoped_environment.h"
-#include "textio/files.h"
 #include "textio/host_tree.h"
+#include "textio/text_files.h"
 
 namespace quibol {
 namespace {
@@ -273,12 +273,11 @@ TEST_F(HostTest, AChildGetsSigpipeAtItsDefault) {
 TEST_F(HostTest, ReplacingARecordKeepsItsPermissionBits) {
   tree.write("17.DAT", "old\r\n");
   ::chmod(tree.host("17.DAT").c_str(), 0604);
-  Files files(*fs, DosPaths(*fs, *processes));
-  files.open_file(2, tree.host("17.DAT"), FileMode::replace);
-  files.write_text(2, "new");
-  files.write_line_end(2);
+  TextFiles files(*fs, DosPaths(*fs, *processes));
+  Replacement record = files.replace(files.name(DosPath(tree.host("17.DAT"))));
+  record.write_line("new");
   EXPECT_EQ(tree.contents("17.DAT"), "old\r\n");
-  files.close_file(2);
+  record.commit();
   EXPECT_EQ(tree.contents("17.DAT"), "new\r\n");
   EXPECT_EQ(mode_of(tree.host("17.DAT")), 0604u);
   EXPECT_EQ(fs->list(tree.host()).size(), 4u) << "no temporary file is left";

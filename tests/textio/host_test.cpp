@@ -12,8 +12,8 @@
 #include <string>
 #include <vector>
 
-#include "textio/files.h"
 #include "textio/host_tree.h"
+#include "textio/text_files.h"
 
 namespace quibol {
 
@@ -140,8 +140,8 @@ TEST_F(HostTest, AProgramThatCannotRunRaisesTheKindOfWhatItIs) {
 }
 
 TEST_F(HostTest, AReadOnlyRecordIsNotReplaced) {
-  Files files(*fs, DosPaths(*fs, *processes));
-  EXPECT_EQ(kind_raised([&] { files.open_file(2, tree.host("ro.txt"), FileMode::replace); }),
+  TextFiles files(*fs, DosPaths(*fs, *processes));
+  EXPECT_EQ(kind_raised([&] { files.replace(files.name(DosPath(tree.host("ro.txt")))); }),
             ErrorKind::access_denied);
   EXPECT_EQ(tree.contents("ro.txt"), "kept\r\n");
   EXPECT_EQ(fs->list(tree.host()).size(), 3u) << "no temporary file was made";
@@ -220,11 +220,10 @@ TEST_F(HostTest, AnOutputWithASecondLinkGetsAFileOfItsOwn) {
 TEST_F(HostTest, ARecordWithASecondLinkIsReplacedAndItsBackupKept) {
   tree.write("17.DAT", "old\r\n");
   std::filesystem::create_hard_link(tree.at("17.DAT"), tree.at("17.BAK"));
-  Files files(*fs, DosPaths(*fs, *processes));
-  files.open_file(2, tree.host("17.DAT"), FileMode::replace);
-  files.write_text(2, "new");
-  files.write_line_end(2);
-  files.close_file(2);
+  TextFiles files(*fs, DosPaths(*fs, *processes));
+  Replacement record = files.replace(files.name(DosPath(tree.host("17.DAT"))));
+  record.write_line("new");
+  record.commit();
   EXPECT_EQ(tree.contents("17.DAT"), "new\r\n");
   EXPECT_EQ(tree.contents("17.BAK"), "old\r\n");
   EXPECT_EQ(tree.names().size(), 5u) << "no temporary file is left";

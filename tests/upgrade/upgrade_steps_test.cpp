@@ -19,12 +19,13 @@
 #include "host/files.h"
 #include "host/process.h"
 #include "players/player_index.h"
-#include "run/program.h"
+#include "run/services.h"
 #include "shell/shell.h"
 #include "support/case_table.h"
 #include "support/fake_console.h"
 #include "support/fault_host.h"
-#include "textio/files.h"
+#include "textio/board_paths.h"
+#include "textio/text_files.h"
 #include "upgrade/installation.h"
 
 namespace quibol {
@@ -139,8 +140,15 @@ class UpgradeStepsTest : public ::testing::Test {
   std::unique_ptr<FileSystem> host = make_host_file_system();
   std::unique_ptr<ProcessEnvironment> processes = make_process_environment();
   ProbeFileSystem probe{*host, *processes, fake.console};
-  Files files{probe, DosPaths(probe, probe)};
-  Program program{fake.console, files, probe, probe, fake.clock};
+  TextFiles files{probe, DosPaths(probe, probe)};
+  Services program{fake.console, files, probe, probe, fake.clock};
+
+  // The conversion over the index as it stands.
+  Ending convert_index(Services& run) {
+    const BoardPaths board(files, DosPath(data_directory));
+    IndexReader index = open_index(files, board);
+    return convert_records(run, board, index);
+  }
 
  private:
   std::filesystem::path saved_directory_;
@@ -236,9 +244,9 @@ class ConvertRecordsTest : public UpgradeStepsTest,
     site.tree.write("WILDCAT/OUTSIDE.DAT", crlf_lines(legacy_record("Outside")));
     for (const auto& [id, lines] : GetParam().before)
       site.write_record(id, lines);
-    open_index(files, probe, data_directory);
-    program.stage = Stage::upgrade_records;
-    EXPECT_THROW(convert_records(program, data_directory), ProgramEnded);
+    const Ending ending = convert_index(program);
+    EXPECT_EQ(ending.row, 1);
+    EXPECT_EQ(ending.message, "Done!");
   }
 };
 
@@ -253,7 +261,6 @@ TEST_P(ConvertRecordsTest, ConvertsEveryRecordItCanAndPassesOverTheRest) {
   EXPECT_EQ(site.tree.names("WILDCAT/QUIBOL"), names);
   EXPECT_EQ(site.tree.read("WILDCAT/OUTSIDE.DAT"), crlf_lines(legacy_record("Outside")));
   EXPECT_EQ(probe.count(FaultOp::open, "OUTSIDE"), 0);
-  expect_rows(fake.console.screen(), {{1, "Done!"}});
 }
 
 std::vector<std::string> current_record(const std::string& bytes_banked) {
@@ -342,7 +349,7 @@ class ConversionMarksTest : public UpgradeStepsTest,
   Keyboard keyboard{no_keys};
   FakeClock clock;
   Console console{recorder, keyboard, clock};
-  Program marked{console, files, probe, probe, clock};
+  Services marked{console, files, probe, probe, clock};
 };
 
 TEST_P(ConversionMarksTest, TurnsTheMarkBetweenTheSteps) {
@@ -357,11 +364,10 @@ TEST_P(ConversionMarksTest, TurnsTheMarkBetweenTheSteps) {
   // A second id without a record, which turns no mark: an index of nothing
   // but a line that can be no id would end the conversion.
   site.tree.write(Installation::data("QUIBOL.IDX"), crlf_lines({entry.id, "99"}));
-  open_index(files, probe, data_directory);
-  marked.stage = Stage::upgrade_records;
-  EXPECT_THROW(convert_records(marked, data_directory), ProgramEnded);
+  const Ending ending = convert_index(marked);
   EXPECT_EQ(recorder.marks, entry.marks);
-  EXPECT_EQ(trimmed_row(console.screen(), 1), "Done!");
+  EXPECT_EQ(ending.row, 1);
+  EXPECT_EQ(ending.message, "Done!");
 }
 
 std::vector<std::string> first_lines(const std::vector<std::string>& lines, std::size_t count) {
@@ -386,15 +392,13 @@ TEST_F(UpgradeStepsTest, AFullDiskEndsTheConversionWithEveryRecordWhole) {
   for (const char* id : {"1", "2", "3"})
     site.write_record(id, seventeen);
   site.tree.write(Installation::data("QUIBOL.IDX"), crlf_lines({"1", "2", "3"}));
-  open_index(files, probe, data_directory);
-  program.stage = Stage::upgrade_records;
   // Each record takes 30 writes, one for each line and one for each line end.
   probe.add_fault(Fault{FaultOp::write, 35, {}, false, std::nullopt});
-  EXPECT_THROW(convert_records(program, data_directory), ProgramEnded);
+  const Ending ending = convert_index(program);
   EXPECT_EQ(probe.failures(), 1);
-  EXPECT_EQ(program.report.status(), status_failed);
-  EXPECT_EQ(trimmed_row(fake.console.screen(), 11),
-            "*ERROR* Could not convert " + data_directory + "2.DAT!");
+  EXPECT_EQ(ending.status, status_failed);
+  EXPECT_EQ(ending.row, 11);
+  EXPECT_EQ(ending.message, "*ERROR* Could not convert " + data_directory + "2.DAT!");
   EXPECT_EQ(site.record("1"), crlf_lines(upgraded_record(seventeen)));
   EXPECT_EQ(site.record("2"), crlf_lines(seventeen));
   EXPECT_EQ(site.record("3"), crlf_lines(seventeen));
