@@ -104,10 +104,6 @@ std::size_t decode_utf8(const std::string& text, std::size_t at, char32_t& code)
 
 }  // namespace
 
-char32_t cp437_glyph(unsigned char byte) {
-  return glyphs[byte];
-}
-
 std::string cp437_utf8(unsigned char byte) {
   std::string out;
   append_utf8(out, glyphs[byte]);

@@ -7,10 +7,6 @@
 
 namespace quibol {
 
-// The Unicode code point of the glyph that the PC shows for a byte; every
-// byte has one, 0-31 and 127 included.
-char32_t cp437_glyph(unsigned char byte);
-
 // The glyph of a byte as UTF-8.
 std::string cp437_utf8(unsigned char byte);
 

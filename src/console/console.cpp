@@ -8,10 +8,6 @@
 
 namespace quibol {
 
-std::string Console::poll_key() {
-  return keyboard_.poll();
-}
-
 std::string Console::read_hot_key(const std::string& accepted) {
   output_.question(screen_);
   for (;;) {

@@ -22,8 +22,6 @@ class Console {
   void print_text(const std::string& text) { screen_.print(text); }
   void end_line() { screen_.end_line(); }
 
-  // The next waiting key, or the empty text.
-  std::string poll_key();
   // Waits for a key that is, upper-cased, one of the accepted letters, and
   // returns that letter; shows nothing.
   std::string read_hot_key(const std::string& accepted);

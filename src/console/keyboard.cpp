@@ -61,10 +61,6 @@ unsigned char scan_of(const KeyCode (&table)[n], int code) {
 
 }  // namespace
 
-std::string Keyboard::poll() {
-  return decode(milliseconds{0}).value_or(std::string{});
-}
-
 std::string Keyboard::wait() {
   std::optional<std::string> key = decode(milliseconds{-1});
   if (!key)

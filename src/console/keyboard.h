@@ -27,9 +27,6 @@ inline constexpr unsigned char up = 72, down = 80, left = 75, right = 77, home =
 class Keyboard {
  public:
   explicit Keyboard(ByteSource& source) : source_(source) {}
-  // The next key if one is waiting, else the empty text; never waits for
-  // the user (only for the rest of a key sequence already begun).
-  std::string poll();
   // Waits for the next key. End of input raises the device error.
   std::string wait();
 

@@ -67,15 +67,6 @@ void Screen::cursor_back() {
   }
 }
 
-std::string Screen::row_text(int row) const {
-  std::string text;
-  text.reserve(screen_columns);
-  for (int column = 1; column <= screen_columns; ++column) {
-    text.push_back(static_cast<char>(cell(row, column).ch));
-  }
-  return text;
-}
-
 void Screen::put(unsigned char ch) {
   settle_pending_wrap();
   cells_[index(row_, column_)] = Cell{ch, attr_};

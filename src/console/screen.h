@@ -54,9 +54,6 @@ class Screen {
   // Moves the cursor one cell back (from column 1 to column 80 of the row above).
   void cursor_back();
 
-  // The text of one row, one byte per cell.
-  std::string row_text(int row) const;
-
  private:
   static int index(int row, int column) { return (row - 1) * screen_columns + (column - 1); }
   void put(unsigned char ch);

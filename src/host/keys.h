@@ -15,8 +15,6 @@ class ByteSource {
   // The next byte, waiting at most `wait` (a negative wait waits for ever).
   // Empty when none came in time or the input has ended.
   virtual std::optional<unsigned char> next(std::chrono::milliseconds wait) = 0;
-  // True once the input has ended; no byte will ever come.
-  virtual bool ended() const = 0;
   // A terminal resolves a lone Escape by a 30 ms timeout, a pipe by the next byte.
   virtual bool is_terminal() const = 0;
 };

@@ -237,12 +237,6 @@ long text_length(const Text& text) {
   return static_cast<long>(text.size());
 }
 
-Text char_text(long code) {
-  if (code < 0 || code > 255)
-    raise(ErrorKind::illegal_argument, "character " + std::to_string(code));
-  return Text(1, static_cast<char>(static_cast<unsigned char>(code)));
-}
-
 Text join(const Text& first, const Text& second) {
   if (first.size() + second.size() > max_text_length) {
     raise(ErrorKind::text_too_long, std::to_string(first.size() + second.size()) + " bytes");
@@ -252,19 +246,6 @@ Text join(const Text& first, const Text& second) {
   joined += first;
   joined += second;
   return joined;
-}
-
-Order compare(const Text& first, const Text& second) {
-  const std::size_t common = std::min(first.size(), second.size());
-  for (std::size_t i = 0; i < common; ++i) {
-    const auto a = static_cast<unsigned char>(first[i]);
-    const auto b = static_cast<unsigned char>(second[i]);
-    if (a != b)
-      return a < b ? Order::less : Order::greater;
-  }
-  if (first.size() == second.size())
-    return Order::equal;
-  return first.size() < second.size() ? Order::less : Order::greater;
 }
 
 Text date_text(const CivilDate& date) {

@@ -28,13 +28,7 @@ std::int16_t to_int16(double number);
 // Bytes from `start` (counting from 1), at most `length` of them.
 Text substring(const Text& text, long start, long length);
 long text_length(const Text& text);
-// The one-byte text of a code 0-255.
-Text char_text(long code);
 Text join(const Text& first, const Text& second);
-
-enum class Order { less, equal, greater };
-// Byte-wise, unsigned; a text that starts another is the lesser.
-Order compare(const Text& first, const Text& second);
 
 // MM-DD-YYYY.
 Text date_text(const CivilDate& date);

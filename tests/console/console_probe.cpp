@@ -18,6 +18,7 @@
 namespace {
 
 using quibol::Console;
+using quibol::Keyboard;
 
 void blue_clear(Console& console) {
   console.set_colour(14, 1);
@@ -81,15 +82,12 @@ void prompt(Console& console) {
 }
 
 // Shows each key as its bytes in decimal, numbered, until q.
-void keys(Console& console) {
+void keys(Console& console, Keyboard& keyboard) {
   console.clear_screen();
   console.print_text("ready");
   for (int count = 1;;) {
-    const std::string key = console.poll_key();
-    if (key.empty()) {
-      console.pause_seconds(0.05);
-      continue;
-    }
+    console.show_now();
+    const std::string key = keyboard.wait();
     std::string line = std::to_string(count++) + ":";
     for (char c : key) {
       line += ' ';
@@ -150,6 +148,9 @@ void marks_then_blocked_read(Console& console, const std::string& fifo) {
 
 int main(int argc, char** argv) {
   using namespace quibol;
+  auto clock = make_system_clock();
+  auto source = make_stdin_source();
+  Keyboard keyboard(*source);
   const std::map<std::string, std::function<void(Console&)>> scenarios = {
       {"blue-clear", blue_clear},
       {"clear-then-blue", clear_then_blue},
@@ -158,7 +159,7 @@ int main(int argc, char** argv) {
       {"glyphs", glyphs},
       {"blink", blink},
       {"prompt", prompt},
-      {"keys", keys},
+      {"keys", [&](Console& console) { keys(console, keyboard); }},
       {"hotkey", hotkey},
       {"beep", beep},
       {"marks", marks},
@@ -171,9 +172,6 @@ int main(int argc, char** argv) {
     return 2;
   }
 
-  auto clock = make_system_clock();
-  auto source = make_stdin_source();
-  Keyboard keyboard(*source);
   const OutputKind kind = output_kind(STDOUT_FILENO);
   auto output = make_output(make_terminal_device(STDOUT_FILENO), kind);
   end_on_signals(STDOUT_FILENO, kind);

@@ -88,7 +88,7 @@ TEST(ConsoleTerminal, EveryByteShowsItsGlyph) {
   EXPECT_EQ(run.term().cell(3, 60).ch, U'\u2588') << "byte 219";
   for (int byte = 0; byte < 256; ++byte) {
     EXPECT_EQ(run.term().cell(byte / 80 + 1, byte % 80 + 1).ch,
-              cp437_glyph(static_cast<unsigned char>(byte)))
+              decode_utf8(cp437_utf8(static_cast<unsigned char>(byte)))[0])
         << byte;
   }
 }

@@ -17,15 +17,6 @@ std::string repeat(char c, std::size_t count) {
   return std::string(count, c);
 }
 
-TEST(PollKey, EmptyWhenNothingWaitsAndFunctionKeysAsByteZeroAndScanCode) {
-  FakeConsole fake;
-  EXPECT_EQ(fake.console.poll_key(), "");
-  fake.keys.add("\x1bOPa");
-  EXPECT_EQ(fake.console.poll_key(), (std::string{'\0', 59}));
-  EXPECT_EQ(fake.console.poll_key(), "a");
-  EXPECT_EQ(fake.console.poll_key(), "");
-}
-
 struct HotKeyCase {
   std::string keys;
   std::string accepted;
@@ -55,7 +46,7 @@ TEST(ReadHotKey, ShowsNothingAndLeavesLaterKeysWaiting) {
   fake.console.print_text("Sure? [Y/N] ");
   const Screen before = fake.console.screen();
   EXPECT_EQ(fake.console.read_hot_key("YN"), "Y");
-  EXPECT_EQ(fake.console.screen().row_text(1), before.row_text(1));
+  EXPECT_EQ(row_text(fake.console.screen(), 1), row_text(before, 1));
   EXPECT_EQ(fake.console.screen().cursor_column(), before.cursor_column());
   EXPECT_FALSE(fake.console.screen().cursor_visible());
   EXPECT_GE(fake.output.presents, 1) << "the question is shown before the wait";
@@ -146,7 +137,7 @@ TEST(ReadLineAnswer, EntryStopsAt255CharactersButStillEdits) {
 TEST(ReadLineAnswer, EscapeBlanksTheWholeEntry) {
   FakeConsole fake("abc\x1b\r");
   EXPECT_EQ(fake.console.read_line_answer("Q"), "");
-  EXPECT_EQ(fake.console.screen().row_text(1).substr(0, 6), "Q?    ");
+  EXPECT_EQ(row_text(fake.console.screen(), 1).substr(0, 6), "Q?    ");
   EXPECT_EQ(fake.console.screen().cursor_row(), 2);
 }
 

@@ -20,12 +20,18 @@ const std::string escape = "\x1b";
 const std::string enter = "\r";
 const std::string backspace = "\b";
 
+// Every key of the bytes, up to the end of the input, where waiting for
+// another raises.
 std::vector<std::string> keys_of(ScriptedBytes& source) {
   Keyboard keyboard(source);
   std::vector<std::string> keys;
-  for (std::string k = keyboard.poll(); !k.empty(); k = keyboard.poll())
-    keys.push_back(k);
-  return keys;
+  for (;;) {
+    try {
+      keys.push_back(keyboard.wait());
+    } catch (const Error&) {
+      return keys;
+    }
+  }
 }
 
 std::string shown(const std::vector<std::string>& keys) {
@@ -112,16 +118,6 @@ TEST(Keyboard, OnATerminalEscapeAloneIsAnEscapeWithNothingAfterItForAMoment) {
   source.add_gap();
   source.add("OP\x1bOP");
   EXPECT_EQ(keys_of(source), (std::vector<std::string>{escape, "O", "P", key(59)}));
-}
-
-TEST(Keyboard, PollReturnsAtOnceWhenNoKeyIsWaiting) {
-  ScriptedBytes source("", true);
-  source.add_gap();
-  source.add("y");
-  Keyboard keyboard(source);
-  EXPECT_EQ(keyboard.poll(), "");
-  EXPECT_EQ(keyboard.poll(), "y");
-  EXPECT_EQ(keyboard.poll(), "");
 }
 
 TEST(Keyboard, WaitSkipsQuietMomentsAndRaisesTheDeviceErrorAtTheEnd) {

@@ -46,7 +46,7 @@ TEST(Screen, PrintWrapsAfterColumn80) {
 TEST(Screen, EveryByteIsAGlyphNotAControl) {
   Screen screen;
   screen.print(std::string("\r\n\a\b\t\x1b\0Z", 8));
-  EXPECT_EQ(screen.row_text(1).substr(0, 8), std::string("\r\n\a\b\t\x1b\0Z", 8));
+  EXPECT_EQ(row_text(screen, 1).substr(0, 8), std::string("\r\n\a\b\t\x1b\0Z", 8));
   EXPECT_EQ(screen.cursor_column(), 9);
 }
 
@@ -250,23 +250,25 @@ TEST(PlainScreenText, GlyphsAsUtf8AndNeverAnEscape) {
 }
 
 TEST(Cp437, ControlBytesAndTheHighHalfHaveThePcGlyphs) {
-  const std::vector<std::pair<unsigned char, char32_t>> glyphs = {
-      {0, U' '},        {1, U'\u263A'},   {7, U'\u2022'},   {13, U'\u266A'},  {27, U'\u2190'},
-      {'A', U'A'},      {127, U'\u2302'}, {128, U'\u00C7'}, {176, U'\u2591'}, {196, U'\u2500'},
-      {219, U'\u2588'}, {225, U'\u00DF'}, {254, U'\u25A0'}, {255, U'\u00A0'},
+  const std::vector<std::pair<unsigned char, std::string>> glyphs = {
+      {0, " "},        {1, "\u263A"},   {7, "\u2022"},   {13, "\u266A"},  {27, "\u2190"},
+      {'A', "A"},      {127, "\u2302"}, {128, "\u00C7"}, {176, "\u2591"}, {196, "\u2500"},
+      {219, "\u2588"}, {225, "\u00DF"}, {254, "\u25A0"}, {255, "\u00A0"},
   };
   for (const auto& [byte, glyph] : glyphs) {
-    EXPECT_EQ(cp437_glyph(byte), glyph) << int(byte);
+    EXPECT_EQ(cp437_utf8(byte), glyph) << int(byte);
   }
-  EXPECT_EQ(cp437_utf8(219), "\xE2\x96\x88");
   EXPECT_EQ(cp437_to_utf8("A\x81"), "A\xC3\xBC");
 }
 
 TEST(Cp437, EveryByteShowsAPrintableGlyphOfItsOwn) {
-  std::set<char32_t> seen;
+  std::set<std::string> seen;
   for (int byte = 1; byte < 256; ++byte) {
-    const char32_t glyph = cp437_glyph(static_cast<unsigned char>(byte));
-    EXPECT_FALSE(glyph < 0x20 || (glyph >= 0x7F && glyph < 0xA0)) << byte;
+    const std::string glyph = cp437_utf8(static_cast<unsigned char>(byte));
+    // No C0 control, no DEL, no C1 control (U+0080 to U+009F).
+    const auto first = static_cast<unsigned char>(glyph[0]);
+    EXPECT_FALSE(glyph.size() == 1 && (first < 0x20 || first == 0x7F)) << byte;
+    EXPECT_FALSE(first == 0xC2 && static_cast<unsigned char>(glyph[1]) < 0xA0) << byte;
     EXPECT_TRUE(seen.insert(glyph).second) << byte << " shares its glyph";
   }
 }

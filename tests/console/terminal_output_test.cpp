@@ -40,7 +40,7 @@ void expect_shows(const VirtualTerminal& term, const Screen& screen) {
         continue;
       }
       const Cell& model = screen.cell(row, column);
-      ASSERT_EQ(shown.ch, cp437_glyph(model.ch)) << row << "," << column;
+      ASSERT_EQ(shown.ch, decode_utf8(cp437_utf8(model.ch))[0]) << row << "," << column;
       ASSERT_EQ(shown.foreground, terminal_index[foreground_of(model.attr)])
           << row << "," << column;
       ASSERT_EQ(shown.background, terminal_index[background_of(model.attr)])

@@ -57,10 +57,6 @@ std::optional<unsigned char> ScriptedBytes::next(std::chrono::milliseconds wait)
   return static_cast<unsigned char>(byte);
 }
 
-bool ScriptedBytes::ended() const {
-  return remaining() == 0;
-}
-
 void RecordingOutput::present(const Screen& screen) {
   ++presents;
   last_screen = screen;
@@ -89,8 +85,15 @@ std::string FakeConsole::row(int row) const {
   return trimmed_row(console.screen(), row);
 }
 
+std::string row_text(const Screen& screen, int row) {
+  std::string text;
+  for (int column = 1; column <= screen_columns; ++column)
+    text.push_back(static_cast<char>(screen.cell(row, column).ch));
+  return text;
+}
+
 std::string trimmed_row(const Screen& screen, int row) {
-  std::string text = screen.row_text(row);
+  std::string text = row_text(screen, row);
   text.erase(text.find_last_not_of(' ') + 1);
   return text;
 }

@@ -50,7 +50,6 @@ class ScriptedBytes : public ByteSource {
   std::size_t remaining() const;
 
   std::optional<unsigned char> next(std::chrono::milliseconds wait) override;
-  bool ended() const override;
   bool is_terminal() const override { return terminal_; }
 
  private:
@@ -99,6 +98,8 @@ struct FakeConsole {
 };
 
 // A row of a screen with its trailing blanks removed.
+// The row's 80 bytes, blanks included.
+std::string row_text(const Screen& screen, int row);
 std::string trimmed_row(const Screen& screen, int row);
 
 }  // namespace quibol

@@ -175,15 +175,6 @@ TEST(Substring, AStartBelowOneOrANegativeLengthIsIllegal) {
   EXPECT_EQ(kind_raised([] { substring("abc", 1, -1); }), ErrorKind::illegal_argument);
 }
 
-TEST(CharText, GivesOneByteForCodesUpTo255) {
-  EXPECT_EQ(char_text(0), Text(1, '\0'));
-  EXPECT_EQ(char_text(65), "A");
-  EXPECT_EQ(char_text(219), "\xDB");
-  EXPECT_EQ(text_length(char_text(255)), 1);
-  EXPECT_EQ(kind_raised([] { char_text(256); }), ErrorKind::illegal_argument);
-  EXPECT_EQ(kind_raised([] { char_text(-1); }), ErrorKind::illegal_argument);
-}
-
 TEST(Join, StopsAtTheTextLimit) {
   const Text half(max_text_length / 2, 'x');
   EXPECT_EQ(join("ab", "cd"), "abcd");
@@ -192,31 +183,6 @@ TEST(Join, StopsAtTheTextLimit) {
   EXPECT_EQ(&checked_text(half), &half);
   EXPECT_EQ(kind_raised([] { checked_text(Text(max_text_length + 1, 'y')); }),
             ErrorKind::text_too_long);
-}
-
-struct CompareCase {
-  Text first;
-  Text second;
-  Order order;
-};
-
-TEST(Compare, IsBytewiseAndUnsigned) {
-  const std::vector<CompareCase> cases = {
-      {"", "", Order::equal},
-      {"abc", "abc", Order::equal},
-      {"ab", "abc", Order::less},
-      {"abc", "ab", Order::greater},
-      {"", "a", Order::less},
-      {"B", "a", Order::less},
-      {"a", "A", Order::greater},
-      {"\x80", "\x7F", Order::greater},
-      {"\xFF", "a", Order::greater},
-      {"abd", "abc", Order::greater},
-      {Text("a\0b", 3), "a", Order::greater},
-  };
-  for (const CompareCase& c : cases) {
-    EXPECT_EQ(compare(c.first, c.second), c.order) << c.first << " / " << c.second;
-  }
 }
 
 TEST(DateText, IsMonthDayYear) {

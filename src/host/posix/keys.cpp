@@ -77,7 +77,6 @@ class StdinSource : public ByteSource {
     }
   }
 
-  bool ended() const override { return ended_; }
   bool is_terminal() const override { return terminal_; }
 
  private:

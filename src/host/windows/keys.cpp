@@ -63,7 +63,6 @@ class ConsoleSource : public ByteSource {
   }
 
   // A console never runs out of keys.
-  bool ended() const override { return false; }
   bool is_terminal() const override { return true; }
 
  private:
@@ -89,16 +88,13 @@ class StreamSource : public ByteSource {
     } else if (!shared_->changed.wait_for(lock, wait, ready)) {
       return std::nullopt;
     }
-    if (shared_->bytes.empty()) {
-      ended_ = true;
+    if (shared_->bytes.empty())
       return std::nullopt;
-    }
     const unsigned char byte = shared_->bytes.front();
     shared_->bytes.pop_front();
     return byte;
   }
 
-  bool ended() const override { return ended_; }
   bool is_terminal() const override { return false; }
 
  private:
@@ -126,7 +122,6 @@ class StreamSource : public ByteSource {
   }
 
   std::shared_ptr<Shared> shared_;
-  bool ended_ = false;
 };
 
 }  // namespace

@@ -189,4 +189,7 @@ bool replay_until(const std::string& output, VirtualTerminal& terminal,
 // What a program's LF becomes on its way through the terminal: CR LF.
 std::string as_the_terminal_gets_it(const std::string& text);
 
+// The characters of UTF-8 text, as a terminal's cells hold them.
+std::u32string decode_utf8(std::string_view text);
+
 }  // namespace quibol
