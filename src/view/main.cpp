@@ -3,7 +3,6 @@
 // is a terminal that takes escape sequences, as plain text otherwise; or
 // writes it in another format (--to). The file is read once, a block at a
 // time, whatever its size.
-#include <cstdio>
 #include <exception>
 #include <iostream>
 #include <memory>
@@ -99,8 +98,8 @@ int main(int argc, char** argv) {
   use_binary_standard_streams();
   // A reader that has gone is a failure of the output, told as any other.
   outlive_closed_outputs();
-  const SmallProgram program = view_program();
   try {
+    const SmallProgram program = view_program();
     ViewOptions options;
     try {
       options = parse_view_options(program_arguments(argc, argv));
