@@ -1,7 +1,6 @@
 #include "view/display_file.h"
 
 #include <array>
-#include <cctype>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -40,11 +39,13 @@ std::optional<int> hex_digit(char c) {
   return std::nullopt;
 }
 
+// A code's name in either case; only ASCII letters have two.
 bool same_name(std::string_view name, std::string_view code) {
   if (name.size() != code.size())
     return false;
   for (std::size_t i = 0; i < name.size(); ++i) {
-    if (std::toupper(static_cast<unsigned char>(name[i])) != code[i])
+    const char c = name[i];
+    if ((c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c) != code[i])
       return false;
   }
   return true;

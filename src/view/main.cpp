@@ -62,7 +62,10 @@ void write_in_format(DisplaySource& source, Format format, const ViewOptions& op
     out = std::make_unique<StandardOutput>();
   else
     out = std::make_unique<ReplacingFile>(fs, options.output);
-  const WriterSettings settings{options.title, options.sauce, make_system_clock()->today()};
+  WriterSettings settings{options.title, options.sauce, {}};
+  // Only the SAUCE record tells the date, which takes the host's calendar.
+  if (format == Format::ans && options.sauce)
+    settings.today = make_system_clock()->today();
   const std::unique_ptr<FormatWriter> writer = make_writer(format, settings, *out);
   DisplayFileReader reader(options.names, *writer);
   read_display_file(source, reader);
