@@ -71,7 +71,7 @@ class DisplayFileReader {
   void scan(std::string_view bytes, bool last);
   void show_run();
 
-  const CallerNames& names_;
+  const CallerNames names_;
   DisplayScreen& screen_;
   NameCodes* name_codes_;
   Text run_;               // text not shown yet
