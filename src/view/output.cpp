@@ -5,7 +5,6 @@
 
 #include "base/error.h"
 #include "base/file_names.h"
-#include "textio/files.h"
 
 namespace quibol {
 
@@ -34,7 +33,7 @@ void StandardOutput::finish() {
 ReplacingFile::ReplacingFile(FileSystem& fs, const std::string& host_path)
     : fs_(fs), target_(host_path) {
   try {
-    temporary_ = directory_of(host_path) + temporary_file_name(fs.random_number());
+    temporary_ = path_beside(host_path, temporary_file_name(fs.random_number()));
     file_ = fs.open(temporary_, OpenHow::create_new);
   } catch (const Error& error) {
     temporary_.clear();
@@ -78,7 +77,8 @@ void ReplacingFile::finish() {
     file_.reset();
     fs_.rename(temporary_, target_);
     temporary_.clear();
-    fs_.sync_directory(directory_of(target_));
+    // The rename made durable: its directory, "." in it.
+    fs_.sync_directory(path_beside(target_, "."));
   } catch (const Error& error) {
     cannot_write(error);
   }
