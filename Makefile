@@ -52,14 +52,17 @@ test-windows:
 
 # A Debian package of the Linux build in build-package/, built with the
 # hardening Debian gives its own packages: a fortified C library, stack
-# protection, and relocations resolved and made read-only at start.
+# protection, and relocations resolved and made read-only at start. Its files
+# carry the time of the last commit, not the time of the build, so that two
+# builds of one commit give the same package byte for byte.
+SOURCE_DATE_EPOCH ?= $(shell git -C $(CURDIR) log -1 --format=%ct 2>/dev/null)
 HARDENING_CXXFLAGS := -D_FORTIFY_SOURCE=2 -fstack-protector-strong -Wformat -Werror=format-security
 HARDENING_LDFLAGS := -Wl,-z,relro -Wl,-z,now
 package:
 	@scripts/ensure-deps package
 	@cmake -S . -B build-package -G Ninja -DCMAKE_BUILD_TYPE=Release -DQUIBOL_TESTS=OFF \
 	  -DCMAKE_CXX_FLAGS="$(HARDENING_CXXFLAGS)" -DCMAKE_EXE_LINKER_FLAGS="$(HARDENING_LDFLAGS)" >/dev/null
-	cmake --build build-package -j $(JOBS) --target package
+	$(if $(SOURCE_DATE_EPOCH),SOURCE_DATE_EPOCH=$(SOURCE_DATE_EPOCH)) cmake --build build-package -j $(JOBS) --target package
 
 clean:
 	rm -rf $(BUILD) build-asan build-bench build-fuzz build-win build-package

@@ -171,8 +171,31 @@ std::string dos_name_to_utf8(std::string_view dos_name) {
   return out;
 }
 
-std::string escaped_unless_utf8(const std::string& bytes) {
+namespace {
+
+void append_escaped(std::string& out, unsigned char byte) {
   static constexpr char digits[] = "0123456789ABCDEF";
+  out += "\\x";
+  out += digits[byte >> 4];
+  out += digits[byte & 15];
+}
+
+}  // namespace
+
+std::string escaped_controls(const std::string& text) {
+  std::string out;
+  out.reserve(text.size());
+  for (const char c : text) {
+    const auto byte = static_cast<unsigned char>(c);
+    if (byte < ' ' || byte == 127)
+      append_escaped(out, byte);
+    else
+      out += c;
+  }
+  return out;
+}
+
+std::string escaped_unless_utf8(const std::string& bytes) {
   std::string out;
   std::size_t at = 0;
   while (at < bytes.size()) {
@@ -181,10 +204,7 @@ std::string escaped_unless_utf8(const std::string& bytes) {
       out.append(bytes, at, length);
       at += length;
     } else {
-      const auto byte = static_cast<unsigned char>(bytes[at++]);
-      out += "\\x";
-      out += digits[byte >> 4];
-      out += digits[byte & 15];
+      append_escaped(out, static_cast<unsigned char>(bytes[at++]));
     }
   }
   return out;

@@ -35,6 +35,10 @@ std::string dos_name_to_utf8(std::string_view dos_name);
 // \xHH.
 std::string escaped_unless_utf8(const std::string& bytes);
 
+// A text with its control bytes (below 32, and 127) as \xHH, so that a line
+// of a report that quotes it stays one line.
+std::string escaped_controls(const std::string& text);
+
 // The DOS spelling of a host name: a name in UTF-8 by its characters, "?"
 // (which no DOS name holds) for one that code page 437 does not have; a name
 // that is no UTF-8 by its bytes, as code page 437 already.

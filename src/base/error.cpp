@@ -71,6 +71,10 @@ Error& Error::advising(std::string advice) {
   return *this;
 }
 
+Error memory_failure() {
+  return Error(ErrorKind::out_of_memory).because("not enough memory");
+}
+
 void raise(ErrorKind kind, std::string detail) {
   throw Error(kind, std::move(detail));
 }

@@ -68,6 +68,10 @@ class Error : public std::exception {
   std::string advice_;
 };
 
+// A failed allocation (std::bad_alloc) as the program tells it: a run that
+// catches one ends as on any failure of its kind.
+Error memory_failure();
+
 [[noreturn]] void raise(ErrorKind kind, std::string detail = {});
 [[noreturn]] void raise(const Error& error);
 

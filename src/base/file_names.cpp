@@ -20,6 +20,8 @@ constexpr std::string_view spare_end = ".DEL";
 constexpr std::string_view record_end = ".DAT";
 constexpr std::size_t longest_name = 255;
 constexpr std::size_t longest_listed_id = 8;
+// A staged file's number fits 64 bits with room to spare.
+constexpr std::size_t longest_staged_number = 19;
 
 bool is_token(std::string_view text) {
   return text.size() == token_length && std::all_of(text.begin(), text.end(), [](char c) {
@@ -49,10 +51,13 @@ std::optional<FileName> own_name(const std::string& name) {
   if (view.starts_with(own_start)) {
     const std::string_view rest = view.substr(own_start.size());
     const std::string_view token = rest.substr(0, token_length);
-    if (is_token(token) && rest.size() > token_length + 1 && rest[token_length] == '-') {
+    const std::string_view number = rest.substr(std::min(rest.size(), token_length + 1));
+    if (is_token(token) && rest.size() > token_length + 1 && rest[token_length] == '-' &&
+        all_digits(number) && number.size() <= longest_staged_number && number.front() != '0') {
       FileName staged = of_kind(FileKind::staged);
       staged.token = token;
-      staged.target = rest.substr(token_length + 1);
+      for (const char digit : number)
+        staged.number = staged.number * 10 + static_cast<std::uint64_t>(digit - '0');
       return staged;
     }
     // Every other name that begins so is a replacement on its way.
@@ -96,8 +101,8 @@ std::string temporary_file_name(std::uint64_t random) {
   return std::string(own_start) + random_token(random) + std::string(temporary_end);
 }
 
-std::string staged_file_name(const std::string& token, const std::string& target) {
-  return std::string(own_start) + token + "-" + target;
+std::string staged_file_name(const std::string& token, std::uint64_t number) {
+  return std::string(own_start) + token + "-" + std::to_string(number);
 }
 
 std::string spare_file_name(std::uint64_t random) {

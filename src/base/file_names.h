@@ -36,9 +36,12 @@ bool is_random_token(const std::string& text);
 // None of the program's own names begins with a digit, so the index rebuild
 // never takes one for a player.
 std::string temporary_file_name(std::uint64_t random);
-// The new content of `target` in the period close `token`, beside it until
-// the close is committed: ~QUIBOL-<token>-<target>.
-std::string staged_file_name(const std::string& token, const std::string& target);
+// The new content of the close `token`'s file number `number` (1, 2, ...),
+// beside its target until the close is committed: ~QUIBOL-<token>-<number>.
+// The close's journal names the target of each number: a name made so is
+// never longer than 36 bytes, however long the target's name, so a file
+// system that takes the target takes it too.
+std::string staged_file_name(const std::string& token, std::uint64_t number);
 // A file the host's own file layer makes for a moment to put a name out of
 // the way: ~<token>.DEL.
 std::string spare_file_name(std::uint64_t random);
@@ -69,16 +72,16 @@ enum class FileKind {
   lock,
   journal,
   temporary,  // ~QUIBOL-<token>.$$$, or ~QUIBOL<n>.$$$ of earlier versions
-  staged,     // ~QUIBOL-<token>-<target>
+  staged,     // ~QUIBOL-<token>-<number>
   spare,      // ~<token>.DEL
   other,
 };
 
 struct FileName {
   FileKind kind = FileKind::other;
-  std::string id;      // a record's player id
-  std::string token;   // a staged file's close
-  std::string target;  // the name a staged file replaces
+  std::string id;            // a record's player id
+  std::string token;         // a staged file's close
+  std::uint64_t number = 0;  // a staged file's number in its close
 };
 
 // The entry's kind, by its name in the directory. Names the program spells

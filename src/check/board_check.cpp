@@ -534,20 +534,6 @@ const char* finding_kind_name(FindingKind kind) {
   return "unknown";
 }
 
-std::string describe_in_utf8(const Error& error, const DosPaths& paths) {
-  // The DOS name is code page 437 and the host path the host's; the rest
-  // is the program's words and the system's, UTF-8 or escaped. The host
-  // path is given from the root already, which describe() keeps as it is.
-  const std::string& host = error.host_path();
-  Error shown(error.kind(), error.detail());
-  shown.doing(error.action(), host.empty() ? host : host_text_in_utf8(paths.full_path(host)))
-      .named(cp437_to_utf8(error.dos_path()))
-      .because(error.reason())
-      .within(error.context())
-      .advising(error.advice());
-  return escaped_unless_utf8(describe(shown, paths));
-}
-
 BoardCheck check_board(FileSystem& fs, ProcessEnvironment& processes, const CheckScope& scope) {
   return Look(fs, processes, scope).run();
 }

@@ -125,9 +125,4 @@ struct CheckScope {
 // no QUIBOL.CFG, or no data directory.
 BoardCheck check_board(FileSystem& fs, ProcessEnvironment& processes, const CheckScope& scope);
 
-// A failure in words, as describe() has them, in UTF-8 like the rest of the
-// check's report: the DOS path by its glyphs of code page 437, any other
-// byte that is not UTF-8 (of a host path, say) as \xHH.
-std::string describe_in_utf8(const Error& error, const DosPaths& paths);
-
 }  // namespace quibol

@@ -311,15 +311,8 @@ class Interpreter {
     }
 
     std::vector<DirEntry> entries = fs_.list(host);
-    // Hidden entries are the host's dot-files; only files and directories show.
-    std::erase_if(entries, [](const DirEntry& entry) {
-      return entry.name.empty() || is_hidden(entry.name) ||
-             (entry.type != EntryType::file && entry.type != EntryType::directory);
-    });
-    std::vector<std::string> host_names;
-    for (const DirEntry& entry : entries)
-      host_names.push_back(entry.name);
-    const std::map<std::string, ShortName> names = short_names(host_names);
+    const std::map<std::string, ShortName> names = shown_names(entries);
+    std::erase_if(entries, [&](const DirEntry& entry) { return !names.contains(entry.name); });
     // Subdirectories before files, each sorted by the name DOS shows.
     std::sort(entries.begin(), entries.end(), [&](const DirEntry& a, const DirEntry& b) {
       const bool a_dir = a.type == EntryType::directory;

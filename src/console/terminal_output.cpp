@@ -42,7 +42,15 @@ class TtyOutput : public TerminalOutput {
  public:
   explicit TtyOutput(std::unique_ptr<TerminalDevice> device)
       : device_(std::move(device)), window_(window_of(*device_)) {
-    drawer_ = device_->start_drawing_thread([this] { run_drawer(); });
+    drawer_ = device_->start_drawing_thread([this] {
+      // A refresh the drawing thread could not make (no memory for its
+      // frame) is left to the program's own next one: the thread stops, and
+      // the run goes on as if it had never started.
+      try {
+        run_drawer();
+      } catch (...) {
+      }
+    });
   }
 
   ~TtyOutput() override { stop_drawer(); }

@@ -1,7 +1,11 @@
 #include "host/ending.h"
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <cstring>
+#include <exception>
+#include <new>
 #include <thread>
 
 #include "host/terminal.h"
@@ -35,6 +39,31 @@ void append_decimal(FreshLineBytes& out, int number) {
 void append(FreshLineBytes& out, const char* text) {
   while (*text != '\0')
     out.bytes[out.size++] = *text++;
+}
+
+char speaker[64] = "quibol";
+
+void append(LastWords& out, const char* text) {
+  // Room is kept for the line end.
+  while (*text != '\0' && out.size + 1 < sizeof out.bytes)
+    out.bytes[out.size++] = *text++;
+}
+
+// The failure being thrown, in its own words; the memory when there is
+// none, as there is none where even the exception could not be made.
+const char* reason_of_failure() {
+  const std::exception_ptr thrown = std::current_exception();
+  if (!thrown)
+    return "not enough memory to go on";
+  try {
+    std::rethrow_exception(thrown);
+  } catch (const std::bad_alloc&) {
+    return "not enough memory to go on";
+  } catch (const std::exception& failure) {
+    return failure.what();
+  } catch (...) {
+  }
+  return "a failure it cannot name";
 }
 
 }  // namespace
@@ -71,6 +100,21 @@ FreshLineBytes fresh_line_bytes() {
   if (encoded % 2 == 1)
     append(out, "\n");
   return out;
+}
+
+LastWords last_words() {
+  LastWords out{{}, 0};
+  append(out, speaker);
+  append(out, ": ");
+  append(out, reason_of_failure());
+  out.bytes[out.size++] = '\n';
+  return out;
+}
+
+void set_last_words_speaker(std::string_view name) {
+  const std::size_t size = std::min(name.size(), sizeof speaker - 1);
+  std::memcpy(speaker, name.data(), size);
+  speaker[size] = '\0';
 }
 
 }  // namespace quibol

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstddef>
+#include <string_view>
 
 namespace quibol {
 
@@ -22,5 +23,19 @@ struct FreshLineBytes {
 
 // Safe to call from a signal handler.
 FreshLineBytes fresh_line_bytes();
+
+// The reason line of a run that fails where it can no longer report the
+// usual way (the memory gone before an exception could even be made):
+// "<speaker>: <why>" and a line end, made without allocating. The reason is
+// the failure being thrown when it says one, or else the memory.
+struct LastWords {
+  char bytes[320];
+  std::size_t size;
+};
+LastWords last_words();
+
+// Who speaks in the last words: the program, then the switch it runs
+// ("quibol /R"). Kept without allocating later; a longer name is cut.
+void set_last_words_speaker(std::string_view speaker);
 
 }  // namespace quibol

@@ -173,4 +173,12 @@ std::string path_beside(const std::string& path, const std::string& name);
 // where the program's paths are code page 437, each byte by its character.
 std::string host_text_in_utf8(const std::string& host_text);
 
+// Texts for a line of a run's report on standard error: on POSIX, where the
+// report is UTF-8 throughout, a text of code page 437 (a DOS path, a player
+// id, the program's own words about them) by its glyphs, and a host text
+// as host_text_in_utf8 gives it; on Windows, whose console shows code page
+// 437 and whose host paths are code page 437 already, both as they are.
+std::string dos_text_in_report(const std::string& dos_text);
+std::string host_text_in_report(const std::string& host_text);
+
 }  // namespace quibol

@@ -13,7 +13,8 @@ void put_line(Files& files, int file_number, const Text& text) {
   files.write_line_end(file_number);
 }
 
-const Text indent(16, ' ');
+// The banner's rows start 16 columns in.
+constexpr const char* indent = "                ";
 
 // The banner spells QUIBOL in two bands of block letters, five rows each.
 // '#' stands for the upper half block (0xDF): the rows of half blocks give
@@ -85,14 +86,14 @@ void write_winner_bulletin(Files& files, int file_number, const WinnerBulletin& 
 void write_no_winner_bulletin(Files& files, int file_number, const Text& bulk_time) {
   const auto put = [&](const Text& text) { put_line(files, file_number, text); };
 
-  put("@CLS@@07@@0E@" + indent + band_colours[0] + art(first_band[0]) + "@0E@");
+  put(Text("@CLS@@07@@0E@") + indent + band_colours[0] + art(first_band[0]) + "@0E@");
   for (int row = 1; row < 5; ++row) {
-    put("@0E@" + indent + band_colours[row - 1] + "   " + band_colours[row] + art(first_band[row]) +
-        (row < 4 ? "@0E@" : ""));
+    put(Text("@0E@") + indent + band_colours[row - 1] + "   " + band_colours[row] +
+        art(first_band[row]) + (row < 4 ? "@0E@" : ""));
   }
   put("");
   for (int row = 0; row < 5; ++row) {
-    put(indent + band_colours[row] + art(second_band[row]) + (row == 4 ? "@07@" : ""));
+    put(Text(indent) + band_colours[row] + art(second_band[row]) + (row == 4 ? "@07@" : ""));
   }
   put("@07@                            @8E@ @07@   @8E@NO WINNER!@0F@");
   put("");

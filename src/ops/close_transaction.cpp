@@ -1,31 +1,95 @@
 #include "ops/close_transaction.h"
 
 #include <algorithm>
+#include <cstdint>
+#include <functional>
+#include <utility>
 
 #include "base/error.h"
 #include "base/file_names.h"
+#include "host/failure.h"
 
 namespace quibol {
 
 namespace {
 
 constexpr const char* journal_title = "QUIBOL CLOSE";
-// Far more than a journal holds.
-constexpr std::size_t journal_limit = 256;
+constexpr const char* journal_end = "END ";
+// Far longer than any line of a journal: a number, a blank and a file name.
+constexpr std::size_t journal_line_limit = 512;
 
 struct Journal {
   std::string token;
   bool winner = false;
 };
 
-std::string journal_text(const Journal& journal) {
+std::string journal_head(const Journal& journal) {
   return std::string(journal_title) + "\r\n" + journal.token + "\r\n" +
          (journal.winner ? "WINNER" : "NO WINNER") + "\r\n";
 }
 
-// The committed close the journal names; none without a journal, or for a
-// file there that is not one.
-std::optional<Journal> read_journal(FileSystem& fs, const std::string& path) {
+// The lines of a journal, read a block at a time.
+class JournalLines {
+ public:
+  explicit JournalLines(HostFile& file) : file_(file) {}
+
+  // The next line without its CR LF; none at the end of the file, or for a
+  // line that is longer than a journal's or not ended by CR LF.
+  std::optional<std::string> next() {
+    std::string line;
+    for (;;) {
+      if (next_ == got_ && !fill())
+        return std::nullopt;
+      const char c = block_[next_++];
+      if (c == '\n')
+        break;
+      if (line.size() == journal_line_limit)
+        return std::nullopt;
+      line += c;
+    }
+    if (line.empty() || line.back() != '\r')
+      return std::nullopt;
+    line.pop_back();
+    return line;
+  }
+
+  bool at_end() { return next_ == got_ && !fill(); }
+
+ private:
+  bool fill() {
+    got_ = file_.read(block_, sizeof block_);
+    next_ = 0;
+    return got_ > 0;
+  }
+
+  HostFile& file_;
+  char block_[4096];
+  std::size_t got_ = 0;
+  std::size_t next_ = 0;
+};
+
+// "<number> <target>": a staged file and the name it takes, which must be
+// a name in the data directory itself.
+std::optional<std::pair<std::uint64_t, std::string>> journal_entry(const std::string& line,
+                                                                   std::uint64_t expected) {
+  const std::string number = std::to_string(expected);
+  if (!line.starts_with(number + " "))
+    return std::nullopt;
+  std::string target = line.substr(number.size() + 1);
+  if (target.empty() || target == "." || target == ".." ||
+      target.find_first_of(std::string_view("/\\\0", 3)) != std::string::npos)
+    return std::nullopt;
+  return std::pair{expected, std::move(target)};
+}
+
+using JournalVisit = std::function<void(std::uint64_t number, const std::string& target)>;
+
+// The committed close the journal names; none for a file that is not one
+// whole, as the commit writes it. `visit` is handed each of its staged
+// files in the order they were staged; it is only called once the journal
+// has been found whole.
+std::optional<Journal> scan_journal(FileSystem& fs, const std::string& path,
+                                    const JournalVisit* visit) {
   std::unique_ptr<HostFile> file;
   try {
     file = fs.open(path, OpenHow::read);
@@ -34,42 +98,66 @@ std::optional<Journal> read_journal(FileSystem& fs, const std::string& path) {
       return std::nullopt;
     throw;
   }
-  std::string text(journal_limit, '\0');
-  std::size_t got = 0;
-  while (got < text.size()) {
-    const std::size_t n = file->read(text.data() + got, text.size() - got);
-    if (n == 0)
+  JournalLines lines(*file);
+  const std::optional<std::string> title = lines.next();
+  const std::optional<std::string> token = lines.next();
+  const std::optional<std::string> outcome = lines.next();
+  if (!title || *title != journal_title || !token || !is_random_token(*token) || !outcome ||
+      (*outcome != "WINNER" && *outcome != "NO WINNER"))
+    return std::nullopt;
+  const Journal journal{*token, *outcome == "WINNER"};
+  std::uint64_t files = 0;
+  for (;;) {
+    const std::optional<std::string> line = lines.next();
+    if (!line)
+      return std::nullopt;
+    if (line->starts_with(journal_end)) {
+      if (*line != journal_end + std::to_string(files) || !lines.at_end())
+        return std::nullopt;
       break;
-    got += n;
+    }
+    const auto entry = journal_entry(*line, files + 1);
+    if (!entry)
+      return std::nullopt;
+    ++files;
+    if (visit)
+      (*visit)(entry->first, entry->second);
   }
-  text.resize(got);
-  for (const bool winner : {true, false}) {
-    const std::size_t start = std::string_view(journal_title).size() + 2;
-    Journal journal{text.size() > start ? text.substr(start, token_length) : "", winner};
-    if (is_random_token(journal.token) && text == journal_text(journal))
-      return journal;
-  }
-  return std::nullopt;
+  return journal;
 }
 
-// Puts every file staged by the committed close over its target and removes
-// every other temporary file; then the journal. The renames are durable
-// before the journal goes, so a crash in between leaves the close for the
-// next run to finish again. True when staged files of a close that did not
-// commit were removed.
-bool settle(FileSystem& fs, const std::string& directory,
-            const std::optional<std::string>& committed) {
+std::optional<Journal> read_journal(FileSystem& fs, const std::string& path) {
+  return scan_journal(fs, path, nullptr);
+}
+
+// Puts every file staged by the committed close over its target, in the
+// order they were staged (a file staged twice takes the later content), and
+// removes every other temporary file; then the journal. The renames are
+// durable before the journal goes, so a crash in between leaves the close
+// for the next run to finish again. True when staged files of a close that
+// did not commit were removed.
+bool settle(FileSystem& fs, const std::string& directory, const std::optional<Journal>& committed) {
   bool renamed = false;
+  if (committed) {
+    const JournalVisit put_in_place = [&](std::uint64_t number, const std::string& target) {
+      try {
+        fs.rename(directory + staged_file_name(committed->token, number), directory + target);
+        renamed = true;
+      } catch (const Error& error) {
+        // In place already: a run before this one got that far.
+        if (error.kind() != ErrorKind::file_not_found)
+          throw;
+      }
+    };
+    scan_journal(fs, directory + journal_file_name, &put_in_place);
+  }
   bool discarded = false;
   bool journal_found = false;
   fs.visit_names(directory, [&](const std::string& name) {
     const FileName file = parse_file_name(name);
-    if (committed && file.kind == FileKind::staged && file.token == *committed) {
-      fs.rename(directory + name, directory + file.target);
-      renamed = true;
-    } else if (is_leftover(file.kind)) {
+    if (is_leftover(file.kind)) {
       fs.remove_file(directory + name);
-      discarded = discarded || file.kind == FileKind::staged;
+      discarded = discarded || (file.kind == FileKind::staged && !committed);
     } else if (file.kind == FileKind::journal) {
       journal_found = true;
     }
@@ -116,8 +204,7 @@ DataDirectory::DataDirectory(FileSystem& fs, const Files& files, const Text& dat
     const std::optional<Journal> journal = read_journal(fs, host_ + journal_file_name);
     if (!journal && !left_behind)
       return;
-    const bool discarded =
-        settle(fs, host_, journal ? std::optional(journal->token) : std::nullopt);
+    const bool discarded = settle(fs, host_, journal);
     clear_home(fs, directory_of(files.host_path(config_file_name)));
     if (journal) {
       interrupted_ = InterruptedClose::finished;
@@ -165,7 +252,9 @@ CloseTransaction::~CloseTransaction() {
 std::string CloseTransaction::staged_path(const std::string& target) {
   if (directory_of(target) != directory_)
     raise(ErrorKind::illegal_argument, target + " is not in the data directory " + directory_);
-  return directory_ + staged_file_name(token_, target.substr(directory_.size()));
+  journal_entries_ +=
+      std::to_string(++staged_files_) + " " + target.substr(directory_.size()) + "\r\n";
+  return directory_ + staged_file_name(token_, staged_files_);
 }
 
 void CloseTransaction::add(HostFile& staged) {
@@ -175,17 +264,20 @@ void CloseTransaction::add(HostFile& staged) {
 void CloseTransaction::commit(bool winner) {
   journal_draft_ = directory_ + temporary_file_name(fs_.random_number());
   {
-    const std::string text = journal_text({token_, winner});
-    const auto journal = fs_.open(*journal_draft_, OpenHow::create_new);
-    if (journal->write(text.data(), text.size()) != text.size())
-      raise(ErrorKind::disk_full, *journal_draft_);
-    batch_->add(*journal);
+    const Journal journal{token_, winner};
+    const std::string text = journal_head(journal) + journal_entries_ + journal_end +
+                             std::to_string(staged_files_) + "\r\n";
+    const auto file = fs_.open(*journal_draft_, OpenHow::create_new);
+    // A disk that takes less than the whole journal is full.
+    if (file->write(text.data(), text.size()) != text.size())
+      raise(failure(ErrorKind::disk_full, "write", *journal_draft_, "the disk is full"));
+    batch_->add(*file);
   }
   batch_->sync();
   fs_.rename(*journal_draft_, directory_ + journal_file_name);
   committed_ = true;
   fs_.sync_directory(directory_);
-  settle(fs_, directory_, token_);
+  settle(fs_, directory_, Journal{token_, winner});
 }
 
 void CloseTransaction::abandon() {
@@ -204,15 +296,8 @@ void CloseTransaction::abandon() {
   };
   if (journal_draft_)
     remove(*journal_draft_);
-  try {
-    fs_.visit_names(directory_, [&](const std::string& name) {
-      const FileName file = parse_file_name(name);
-      if (file.kind == FileKind::staged && file.token == token_)
-        remove(directory_ + name);
-    });
-  } catch (const Error&) {
-    left = true;
-  }
+  for (std::uint64_t number = 1; number <= staged_files_; ++number)
+    remove(directory_ + staged_file_name(token_, number));
   // What could not be removed now, the next run removes.
   if (left)
     data_.leave_for_next_run();

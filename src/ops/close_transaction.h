@@ -3,12 +3,21 @@
 //
 // A close is staged: every record it resets, the winner's award and
 // QUIBOL.BUL go to staged files beside their targets, named
-// ~QUIBOL-<token>-<target> after a token no one can guess ahead, which are
-// nobody's files until the commit. The commit makes every staged file durable
-// in one batch, together with a journal, and renames the journal to
-// ~QUIBOL.JNL: once that rename is durable the close has happened, whatever
-// comes next. Every staged file is then renamed over its target and the
-// journal removed, each step made durable.
+// ~QUIBOL-<token>-<number> after a token no one can guess ahead and their
+// order, which are nobody's files until the commit. The commit makes every
+// staged file durable in one batch, together with a journal that names the
+// target of each number, and renames the journal to ~QUIBOL.JNL: once that
+// rename is durable the close has happened, whatever comes next. Every
+// staged file is then renamed over its target and the journal removed, each
+// step made durable.
+//
+// The journal, in CR LF lines:
+//   QUIBOL CLOSE
+//   <token>
+//   WINNER or NO WINNER
+//   1 <target>          one line for each staged file, in the order staged;
+//   2 <target>          a target staged twice takes the later content
+//   END <number of staged files>
 //
 // A run that finds the journal finishes those renames; staged files found
 // without a journal are removed. So after a crash at any moment the data
@@ -113,6 +122,10 @@ class CloseTransaction final : public Staging {
   std::string directory_;
   std::string token_;
   std::unique_ptr<SyncBatch> batch_;
+  // Each staged file, by its number, and the name it takes: the lines of
+  // the journal that the commit writes.
+  std::uint64_t staged_files_ = 0;
+  std::string journal_entries_;
   std::optional<std::string> journal_draft_;
   bool failed_ = false;
   bool committed_ = false;

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <new>
 #include <optional>
 #include <vector>
 
@@ -82,6 +83,8 @@ Leader close_players(Program& program, CloseTransaction& close, IndexReader& ind
       line = index.next();
     } catch (const Error& error) {
       abandon_unread_close(program, close, error);
+    } catch (const std::bad_alloc&) {
+      abandon_unread_close(program, close, memory_failure());
     }
     if (!line)
       break;
@@ -106,6 +109,8 @@ Leader close_players(Program& program, CloseTransaction& close, IndexReader& ind
         abandon_unread_close(program, close, error);
       program.report.passed_over(line->id, error, scored, program.files.paths());
       resume_here(program, error, ResumePoint::period_close_loop);
+    } catch (const std::bad_alloc&) {
+      abandon_unread_close(program, close, memory_failure());
     }
   }
   return race.leader();

@@ -1,8 +1,10 @@
 #include "ops/upgrade.h"
 
+#include <new>
 #include <optional>
 
 #include "base/error.h"
+#include "base/file_names.h"
 #include "config/config.h"
 #include "ops/close_transaction.h"
 #include "players/listing.h"
@@ -104,6 +106,48 @@ void convert_record(Program& program, const Text& path) {
   turn_mark(console, "|");
 }
 
+// A character of a path as the sysop is told it: a control byte by its
+// number.
+std::string shown_character(char c) {
+  if (static_cast<unsigned char>(c) < ' ' || c == 127)
+    return "the byte " + std::to_string(static_cast<unsigned char>(c));
+  return "'" + std::string(1, c) + "'";
+}
+
+// The data directory and the files /U writes in it: a directory, and for
+// each file a regular file or nothing yet. A link, a pipe or a directory in
+// the place of one would stop /U after the old index is gone and QUIBOL.CFG
+// rewritten; only a link to a file may stand for the old index, which the
+// interpreter's DEL removes as it removes a file.
+std::optional<Error> unwritable_target(Program& program, const Text& data_directory) {
+  const std::string directory = program.files.host_path(join(data_directory, index_file_name));
+  const std::string data_host = directory_of(directory);
+  if (program.fs.type_of(data_host) != EntryType::directory) {
+    return Error(ErrorKind::path_not_found)
+        .doing("list", data_host)
+        .named(data_directory)
+        .because("no such directory");
+  }
+  for (const char* name : {index_file_name, listing_file_name, winner_status_file_name}) {
+    const Text dos = join(data_directory, name);
+    const std::string host = program.files.host_path(dos);
+    const std::optional<FileOwner> owner = program.fs.owner_of(host);
+    if (!owner)
+      continue;
+    const EntryType type = program.fs.type_of(host);
+    const bool link_refused = owner->link && std::string_view(name) != index_file_name;
+    if (link_refused || type != EntryType::file) {
+      return Error(ErrorKind::access_denied)
+          .doing("write", host)
+          .named(dos)
+          .because(link_refused                   ? "a symbolic link"
+                   : type == EntryType::directory ? "a directory"
+                                                  : "not a regular file");
+    }
+  }
+  return std::nullopt;
+}
+
 }  // namespace
 
 RebuildScreen rebuild_screen(Console& console) {
@@ -131,6 +175,18 @@ void run_upgrade(Program& program) {
                                    " makes the interpreter's commands longer than the " +
                                    std::to_string(max_command_length) + " characters it takes"));
   }
+  if (const std::optional<char> refused = character_dos_refuses(data_directory)) {
+    fail_with_message(program, "*ERROR* QUIBOL DIR path is not a DOS path!",
+                      Error(ErrorKind::bad_file_name)
+                          .because("the data directory " + data_directory + " holds " +
+                                   shown_character(*refused) +
+                                   ", which no DOS name may hold: the interpreter's commands "
+                                   "would name another directory"));
+  }
+  // Everything /U is to write is looked at before the first change: it
+  // cannot stop halfway on what was there to be seen from the start.
+  if (const std::optional<Error> refusal = unwritable_target(program, data_directory))
+    fail_with_message(program, stage_message(program.stage), *refusal);
   const RebuildScreen screen = rebuild_screen(console);
   delete_index(program.processes, screen, data_directory);
 
@@ -154,6 +210,8 @@ void run_upgrade(Program& program) {
   program.stage = Stage::upgrade_listing;
   build_index(program.files, program.fs, screen, data_directory,
               [&](const DroppedId& id) { program.report.dropped_id(id.line, id.id); });
+  for (const SharedDosName& shared : names_dos_shares(program.fs, data.host()))
+    program.report.shared_dos_name(shared.host_names, shared.shown);
 
   console.set_colour(light_cyan, black);
   console.clear_screen();
@@ -176,6 +234,9 @@ void convert_records(Program& program, const Text& data_directory) {
       // waits for the next run.
       fail_with_message(program, "*ERROR* Could not read " + index_path(data_directory) + "!",
                         error);
+    } catch (const std::bad_alloc&) {
+      fail_with_message(program, "*ERROR* Could not read " + index_path(data_directory) + "!",
+                        memory_failure());
     }
     if (!line)
       done_exit(program);
@@ -197,6 +258,9 @@ void convert_records(Program& program, const Text& data_directory) {
         fail_with_message(program, "*ERROR* Could not convert " + path + "!", error);
       program.report.passed_over(line->id, error, false, program.files.paths());
       resume_here(program, error, ResumePoint::upgrade_loop);
+    } catch (const std::bad_alloc&) {
+      program.files.abandon_file(record_file);
+      fail_with_message(program, "*ERROR* Could not convert " + path + "!", memory_failure());
     }
   }
 }

@@ -1,11 +1,16 @@
 #include "players/listing.h"
 
 #include <functional>
+#include <map>
+
+#include "base/cp437.h"
+#include "base/upper_case.h"
 
 #include "base/error.h"
 #include "base/file_names.h"
 #include "players/player_index.h"
 #include "textio/command.h"
+#include "textio/dos_names.h"
 
 namespace quibol {
 
@@ -16,7 +21,7 @@ constexpr int new_index_file = 2;
 constexpr int mark_row = 11;
 constexpr int mark_column = 32;
 constexpr std::size_t id_width = 8;
-const Text full_block = "\xDB";
+constexpr const char* full_block = "\xDB";
 
 // A cut command would name another directory or file, so it is not run at
 // all. Returns the interpreter's status.
@@ -66,6 +71,32 @@ bool listing_commands_fit(const Text& data_directory) {
   if (delete_index_command(data_directory).size() > max_command_length)
     return false;
   return data_directory.empty() || listing_command(data_directory).size() <= max_command_length;
+}
+
+std::optional<char> character_dos_refuses(const Text& data_directory) {
+  for (std::size_t at = 0; at < data_directory.size(); ++at) {
+    const char c = data_directory[at];
+    const bool drive = at == 1 && c == ':' && is_drive_letter(data_directory[0]);
+    if (!drive && c != '\\' && c != '.' && c != ' ' &&
+        !is_dos_name_character(static_cast<unsigned char>(c)))
+      return c;
+  }
+  return std::nullopt;
+}
+
+std::vector<SharedDosName> names_dos_shares(FileSystem& fs, const std::string& data_host) {
+  std::map<Text, SharedDosName> by_dos_name;
+  for (const auto& [host_name, shown] : shown_names(fs.list(data_host))) {
+    SharedDosName& group = by_dos_name[to_upper(dos_spelling_of(host_name))];
+    group.host_names.push_back(host_name);
+    group.shown.push_back(shown.text());
+  }
+  std::vector<SharedDosName> shared;
+  for (auto& [dos_name, group] : by_dos_name) {
+    if (group.host_names.size() > 1)
+      shared.push_back(std::move(group));
+  }
+  return shared;
 }
 
 void delete_index(ProcessEnvironment& processes, const RebuildScreen& screen,

@@ -4,6 +4,9 @@
 #pragma once
 
 #include <functional>
+#include <optional>
+#include <string>
+#include <vector>
 
 #include "host/process.h"
 #include "textio/command.h"
@@ -28,6 +31,15 @@ Text listing_command(const Text& data_directory);
 // 124 characters, and a cut command would delete or list the wrong thing. An
 // empty path fits here; it fails when the listing command is built.
 bool listing_commands_fit(const Text& data_directory);
+
+// The first character of the data directory that a DOS path may not hold
+// where it stands, as the interpreter would misread it: a double quote
+// (which the interpreter drops, so that C:\A"B"C\ names C:\ABC\), a
+// control byte or any other character no DOS name may hold ("*+,/:;<=>?[]|).
+// A drive's colon, the backslashes between names, the point before an
+// extension and a blank (the commands quote a path that holds one) are
+// allowed. None when the path is a DOS path.
+std::optional<char> character_dos_refuses(const Text& data_directory);
 
 // What the rebuild shows and waits for, as the operation that runs it hands
 // it in: the progress mark at a row and column, a pause, and the screen
@@ -71,5 +83,14 @@ struct DroppedId {
 // index is replaced.
 void build_index(Files& files, FileSystem& fs, const RebuildScreen& screen,
                  const Text& data_directory, const std::function<void(const DroppedId&)>& dropped);
+
+// Entries of the data directory whose names DOS cannot tell apart (1A.DAT
+// and 1a.DAT): each group, in byte order, with the name DIR shows for each
+// (1A.DAT and 1A~1.DAT), which the index then names them by.
+struct SharedDosName {
+  std::vector<std::string> host_names;
+  std::vector<Text> shown;
+};
+std::vector<SharedDosName> names_dos_shares(FileSystem& fs, const std::string& data_host);
 
 }  // namespace quibol

@@ -74,6 +74,10 @@ void fail_with_message(Program& program, const Text& message, const Error& error
   end_with_message(program, message);
 }
 
+void end_on_failure(Program& program, const Error& error) {
+  fail_with_message(program, stage_message(program.stage), error);
+}
+
 void end_program(Program& program) {
   program.files.close_all();
   throw ProgramEnded{};

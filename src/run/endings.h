@@ -35,6 +35,10 @@ void resume_here(Program& program, const Error& error, ResumePoint here);
 // The same for a message the failure caused: the run ends with status 1 and
 // the failure on the report.
 [[noreturn]] void fail_with_message(Program& program, const Text& message, const Error& error);
+// A failure that no step of the operation could take (memory that ran out
+// between its steps): the stage's message, or the empty screen of stage 0,
+// and the failure on the report.
+[[noreturn]] void end_on_failure(Program& program, const Error& error);
 // Closes every file still open and ends the program with status 0.
 [[noreturn]] void end_program(Program& program);
 

@@ -1,6 +1,8 @@
 #include "run/report.h"
 
+#include "base/cp437.h"
 #include "base/file_names.h"
+#include "host/files.h"
 
 namespace quibol {
 
@@ -22,55 +24,72 @@ std::string reason_of_kind(const Error& error) {
   }
 }
 
+// How the texts of a line are written: those of code page 437 (DOS paths,
+// ids, the program's words about them) and the host's (host paths).
+struct TextsIn {
+  std::string (*dos)(const std::string&);
+  std::string (*host)(const std::string&);
+};
+
 // What the sysop may look at next.
-std::string hint(const Error& error, const DosPaths& paths) {
+std::string hint(const Error& error, const DosPaths& paths, const TextsIn& in) {
   // A drive letter whose host directory is not there.
   if (error.kind() == ErrorKind::path_not_found || error.kind() == ErrorKind::file_not_found) {
     if (const auto drive = paths.unmapped_drive(error.dos_path()))
-      return "; " + *drive;
+      return "; " + in.host(*drive);
   }
-  return error.advice().empty() ? "" : "; " + error.advice();
+  return error.advice().empty() ? "" : "; " + in.dos(error.advice());
+}
+
+std::string described(const Error& error, const DosPaths& paths, const TextsIn& in) {
+  std::string text;
+  if (!error.context().empty())
+    text += in.dos(error.context()) + ": ";
+  if (!error.action().empty()) {
+    text += "cannot " + error.action();
+    const std::string host = error.host_path().empty() ? "" : paths.full_path(error.host_path());
+    if (!error.dos_path().empty()) {
+      text += " " + in.dos(error.dos_path());
+      if (!host.empty())
+        text += " (" + in.host(host) + ")";
+    } else if (!host.empty()) {
+      text += " " + in.host(host);
+    }
+    text += ": ";
+  }
+  text += in.dos(error.reason().empty() ? reason_of_kind(error) : error.reason());
+  return text + hint(error, paths, in);
+}
+
+// A text of code page 437 in a line: its control bytes as \xHH, so that one
+// line stays one line, then in the report's form.
+std::string dos_line_text(const std::string& text) {
+  return dos_text_in_report(escaped_controls(text));
+}
+
+std::string dos_utf8_text(const std::string& text) {
+  return cp437_to_utf8(escaped_controls(text));
+}
+
+// The report's own form of a text of code page 437 that a line quotes.
+std::string quoted(const Text& text) {
+  return dos_line_text(shown_text(text));
 }
 
 }  // namespace
 
 std::string shown_text(const Text& text) {
   constexpr std::size_t shown = 60;
-  std::string out;
-  for (const char c : text) {
-    const auto byte = static_cast<unsigned char>(c);
-    if (byte < ' ' || byte == 127) {
-      static constexpr char digits[] = "0123456789ABCDEF";
-      out += "\\x";
-      out += digits[byte >> 4];
-      out += digits[byte & 15];
-    } else {
-      out += c;
-    }
-    if (out.size() > shown)
-      return out.substr(0, shown) + "...";
-  }
-  return out;
+  const std::string out = escaped_controls(text.substr(0, shown + 1));
+  return out.size() > shown ? out.substr(0, shown) + "..." : out;
 }
 
 std::string describe(const Error& error, const DosPaths& paths) {
-  std::string text;
-  if (!error.context().empty())
-    text += error.context() + ": ";
-  if (!error.action().empty()) {
-    text += "cannot " + error.action();
-    const std::string host = error.host_path().empty() ? "" : paths.full_path(error.host_path());
-    if (!error.dos_path().empty()) {
-      text += " " + error.dos_path();
-      if (!host.empty())
-        text += " (" + host + ")";
-    } else if (!host.empty()) {
-      text += " " + host;
-    }
-    text += ": ";
-  }
-  text += error.reason().empty() ? reason_of_kind(error) : error.reason();
-  return text + hint(error, paths);
+  return described(error, paths, {dos_line_text, host_text_in_report});
+}
+
+std::string describe_in_utf8(const Error& error, const DosPaths& paths) {
+  return escaped_unless_utf8(described(error, paths, {dos_utf8_text, host_text_in_utf8}));
 }
 
 bool Report::empty() const {
@@ -93,8 +112,8 @@ bool Report::room_for_player_line() {
 // many ids without records must not cost a description of each.
 void Report::passed_over(const Text& id, const Error& error, bool scored, const DosPaths& paths) {
   if (room_for_player_line()) {
-    players_.push_back((scored ? "player " + shown_text(id) + " scored but not reset: "
-                               : "passed over player " + shown_text(id) + ": ") +
+    players_.push_back((scored ? "player " + quoted(id) + " scored but not reset: "
+                               : "passed over player " + quoted(id) + ": ") +
                        describe(error, paths));
   }
 }
@@ -102,8 +121,37 @@ void Report::passed_over(const Text& id, const Error& error, bool scored, const 
 void Report::dropped_id(long number, const Text& id) {
   if (room_for_player_line()) {
     players_.push_back("left out line " + std::to_string(number) + " of the listing, \"" +
-                       shown_text(id) + "\": a DOS file name cannot hold it");
+                       quoted(id) + "\": a DOS file name cannot hold it");
   }
+}
+
+namespace {
+
+// "a", "a and b", "a, b and c".
+std::string listed(const std::vector<std::string>& items) {
+  std::string text;
+  for (std::size_t n = 0; n < items.size(); ++n) {
+    if (n > 0)
+      text += n + 1 == items.size() ? " and " : ", ";
+    text += items[n];
+  }
+  return text;
+}
+
+}  // namespace
+
+void Report::shared_dos_name(const std::vector<std::string>& host_names,
+                             const std::vector<Text>& shown) {
+  if (!room_for_player_line())
+    return;
+  std::vector<std::string> hosts;
+  for (const std::string& name : host_names)
+    hosts.push_back(host_text_in_report(name));
+  std::vector<std::string> dos;
+  for (const Text& name : shown)
+    dos.push_back(dos_text_in_report(name));
+  players_.push_back(listed(hosts) + " are one name to DOS, which finds only one of them: the " +
+                     "index names them as DIR shows them, " + listed(dos));
 }
 
 void Report::owner_not_kept(const Text& dos_name, const std::string& owner) {
@@ -111,14 +159,14 @@ void Report::owner_not_kept(const Text& dos_name, const std::string& owner) {
     return;
   const std::string file = DosPaths::split_last(dos_name).name;
   const FileName name = parse_file_name(file);
-  players_.push_back((name.kind == FileKind::record ? "player " + shown_text(name.id) : file) +
-                     ": owner " + owner + " not kept");
+  players_.push_back((name.kind == FileKind::record ? "player " + quoted(name.id) : quoted(file)) +
+                     ": owner " + host_text_in_report(owner) + " not kept");
 }
 
 void Report::refused_line(long number, const Text& line, const std::string& refusal) {
   if (room_for_player_line()) {
     players_.push_back("passed over line " + std::to_string(number) + " of the index, \"" +
-                       shown_text(line) + "\": " + refusal);
+                       quoted(line) + "\": " + refusal);
   }
 }
 
@@ -133,7 +181,7 @@ void Report::no_switch(const std::vector<std::string>& arguments) {
   std::string tail;
   for (const std::string& argument : arguments)
     tail += (tail.empty() ? "" : " ") + argument;
-  tail = shown_text(tail);
+  tail = host_text_in_report(shown_text(tail));
   reason_ = (arguments.empty() ? std::string("no switch given") : "\"" + tail + "\" is no switch") +
             "; the switches are /?, /R, /U, /N and /B";
 }

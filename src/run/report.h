@@ -39,6 +39,9 @@ class Report {
   // The index rebuild left out the id of a line of the directory listing: it
   // could name no record.
   void dropped_id(long number, const Text& id);
+  // Entries of the data directory that DOS cannot tell apart, by their host
+  // names and the names DIR shows them by.
+  void shared_dos_name(const std::vector<std::string>& host_names, const std::vector<Text>& shown);
   // A file was replaced without its owner, who is named.
   void owner_not_kept(const Text& dos_name, const std::string& owner);
   // The run ends on this failure.
@@ -71,6 +74,9 @@ std::string shown_text(const Text& text);
 // What failed and why, as the sysop is told it: "cannot open
 // C:\WILDCAT\QUIBOL\QUIBOL.IDX (/srv/bbs/WILDCAT/QUIBOL/QUIBOL.IDX): no such
 // file; no caller has played yet?".
+// Its texts are written as the report writes them (dos_text_in_report).
 std::string describe(const Error& error, const DosPaths& paths);
+// The same in UTF-8 on every host, for quibol-check's reports.
+std::string describe_in_utf8(const Error& error, const DosPaths& paths);
 
 }  // namespace quibol

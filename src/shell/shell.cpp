@@ -1,6 +1,7 @@
 #include "shell/shell.h"
 
 #include <array>
+#include <new>
 #include <optional>
 #include <stdexcept>
 
@@ -65,15 +66,19 @@ std::optional<Operation> choose(const std::vector<std::string>& arguments, const
 
 }  // namespace
 
+std::string speaker_of(const std::vector<std::string>& arguments,
+                       const std::vector<Switch>& switches) {
+  const Text tail = to_upper(command_tail(arguments));
+  return choose(arguments, tail, switches) ? "quibol " + tail : "quibol";
+}
+
 int run_quibol(Program& program, const std::vector<std::string>& arguments,
                const std::vector<Switch>& switches) {
   const Text tail = to_upper(command_tail(arguments));
   const std::optional<Operation> chosen = choose(arguments, tail, switches);
-  if (chosen) {
-    program.report.set_speaker("quibol " + tail);
-  } else {
+  program.report.set_speaker(speaker_of(arguments, switches));
+  if (!chosen)
     program.report.no_switch(arguments);
-  }
   // A tail that is no switch shows the help screen too.
   const Operation operation = chosen.value_or(show_help);
   try {
@@ -84,6 +89,8 @@ int run_quibol(Program& program, const std::vector<std::string>& arguments,
       // A failure no resume point of the operation took: the stage decides.
       handle_error(program, error);
       throw std::logic_error("a resuming stage reached the start-up sequence");
+    } catch (const std::bad_alloc&) {
+      end_on_failure(program, memory_failure());
     }
   } catch (const ProgramEnded&) {
   }

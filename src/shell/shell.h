@@ -25,6 +25,11 @@ struct Switch {
 int run_quibol(Program& program, const std::vector<std::string>& arguments,
                const std::vector<Switch>& switches);
 
+// Who speaks in the run's reason lines: "quibol /R" for a switch, "quibol"
+// for a tail that is none.
+std::string speaker_of(const std::vector<std::string>& arguments,
+                       const std::vector<Switch>& switches);
+
 [[noreturn]] void show_help(Program& program);
 
 }  // namespace quibol

@@ -151,4 +151,14 @@ std::map<std::string, ShortName> short_names(std::vector<std::string> host_names
   return shown;
 }
 
+std::map<std::string, ShortName> shown_names(const std::vector<DirEntry>& entries) {
+  std::vector<std::string> host_names;
+  for (const DirEntry& entry : entries) {
+    if (!entry.name.empty() && !is_hidden(entry.name) &&
+        (entry.type == EntryType::file || entry.type == EntryType::directory))
+      host_names.push_back(entry.name);
+  }
+  return short_names(std::move(host_names));
+}
+
 }  // namespace quibol

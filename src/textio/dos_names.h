@@ -8,6 +8,8 @@
 #include <string>
 #include <vector>
 
+#include "host/files.h"
+
 namespace quibol {
 
 inline bool is_separator(char c) {
@@ -40,5 +42,11 @@ struct ShortName {
 // byte order). Every other name shows as its first six usable characters and
 // "~1", or "~2" and so on where that is already shown.
 std::map<std::string, ShortName> short_names(std::vector<std::string> host_names);
+
+// The entries of a directory that DIR shows, each by the short name it
+// shows: files and directories, not the hidden ones. The DOS paths find a
+// short name that names no entry as it stands by this same rule, so every
+// name DIR shows leads back to its entry.
+std::map<std::string, ShortName> shown_names(const std::vector<DirEntry>& entries);
 
 }  // namespace quibol

@@ -88,6 +88,17 @@ void add_folded(std::map<std::string, std::string>& folded, const std::string& e
     at->second = entry;
 }
 
+// The names by their folded DOS spelling, made the first time they are
+// needed.
+const std::map<std::string, std::string>& folded_names(DosPaths::KnownNames& known) {
+  if (!known.folded) {
+    known.folded.emplace();
+    for (const std::string& entry : known.exact)
+      add_folded(*known.folded, entry);
+  }
+  return *known.folded;
+}
+
 }  // namespace
 
 const DosPaths::NameSet& DosPaths::names_in(const std::string& directory) const {
@@ -106,6 +117,7 @@ DosPaths::KnownNames* DosPaths::read_names(const std::string& directory) const {
   if (KnownNames* known = known_names(directory))
     return known;
   KnownNames known;
+  known.directory = directory.empty() ? "." : directory;
   try {
     fs_.visit_names(directory.empty() ? "." : directory,
                     [&](const std::string& entry) { known.exact.push_back(entry); });
@@ -120,7 +132,21 @@ DosPaths::KnownNames* DosPaths::read_names(const std::string& directory) const {
   return &known_->emplace(directory_key(directory), std::move(known)).first->second;
 }
 
-const std::string* DosPaths::spelling_from(KnownNames& known, std::string_view dos_name) {
+const std::string* DosPaths::short_alias_in(KnownNames& known, std::string_view dos_name) const {
+  if (dos_name.find('~') == std::string_view::npos)
+    return nullptr;
+  if (!known.short_aliases) {
+    known.short_aliases.emplace();
+    for (const auto& [host_name, shown] : shown_names(fs_.list(known.directory))) {
+      if (shown.text() != to_upper(dos_spelling_of(host_name)))
+        known.short_aliases->emplace(shown.text(), host_name);
+    }
+  }
+  const auto alias = known.short_aliases->find(to_upper(std::string(dos_name)));
+  return alias == known.short_aliases->end() ? nullptr : &alias->second;
+}
+
+const std::string* DosPaths::spelling_from(KnownNames& known, std::string_view dos_name) const {
   // An ASCII name is spelt alike in UTF-8.
   if (!is_ascii(dos_name)) {
     if (const std::string* found = held(known, dos_name_to_utf8(dos_name)))
@@ -128,14 +154,9 @@ const std::string* DosPaths::spelling_from(KnownNames& known, std::string_view d
   }
   if (const std::string* found = held(known, dos_name))
     return found;
-  if (!known.folded) {
-    known.folded.emplace();
-    for (const std::string& entry : known.exact)
-      add_folded(*known.folded, entry);
-  }
-  const auto match = known.folded->find(fold_case(std::string(dos_name)));
+  const auto match = folded_names(known).find(fold_case(std::string(dos_name)));
   if (match == known.folded->end())
-    return nullptr;
+    return short_alias_in(known, dos_name);
   return &match->second;
 }
 
@@ -218,8 +239,19 @@ std::string DosPaths::walked_to_host(const std::string& dos_path) const {
   }
 
   if (fs_.names_ignore_case()) {
-    for (const std::string& component : components)
-      host = joined(host, component);
+    // The host finds every name whatever its case, but a short name of
+    // DIR's making is the host's own only by chance: such a name is taken
+    // as DIR shows it, unless an entry has that name itself.
+    for (const std::string& component : components) {
+      const std::string* alias = nullptr;
+      if (component.find('~') != std::string::npos) {
+        if (KnownNames* known = read_names(host)) {
+          if (!folded_names(*known).contains(fold_case(component)))
+            alias = short_alias_in(*known, component);
+        }
+      }
+      host = joined(host, alias ? *alias : component);
+    }
   } else {
     // A data directory holds a record for every player, and most paths are
     // named as they are spelt: the path as given is looked for first, so

@@ -13,7 +13,11 @@
 //   are, then without regard to case (fold_case: the letters code page 437
 //   has in both cases); of several entries that match so, the first in byte
 //   order wins. A name that matches nothing is spelt in UTF-8, as a new
-//   name is made.
+//   name is made;
+// - on both, a name that DIR shows as the short name of an entry whose own
+//   name does not fit 8.3 (123456~1.DAT for 123456789.DAT, 1A~1.DAT for the
+//   second of 1A.DAT and 1a.DAT) names that entry, found by the rule DIR
+//   shows it by (shown_names), when no entry has that name itself.
 // A directory is read at most once for the case-blind match, from the first
 // name that it does not hold as spelt: what it held is kept for the rest of
 // the run, as it is and folded, and every later name in it is looked up
@@ -70,8 +74,12 @@ class DosPaths {
   // first in byte order of those that fold alike), which is made the first
   // time a name is not there as spelt.
   struct KnownNames {
+    std::string directory;  // the host directory they are the names of
     NameSet exact;
     std::optional<std::map<std::string, std::string>> folded;
+    // The entries DIR shows by a short name of its making, by that name;
+    // made the first time a name with "~" is not there otherwise.
+    std::optional<std::map<std::string, std::string>> short_aliases;
     // Where the name after the one found last stands: a board's records are
     // mostly looked at in the order of their names, so it is tried first.
     std::size_t next = 0;
@@ -94,7 +102,10 @@ class DosPaths {
   KnownNames* read_names(const std::string& directory) const;
   // The host's spelling of a DOS name among known names; none when they do
   // not hold it.
-  static const std::string* spelling_from(KnownNames& known, std::string_view dos_name);
+  const std::string* spelling_from(KnownNames& known, std::string_view dos_name) const;
+  // The entry of the host directory that DIR shows by the short name; none
+  // when DIR shows none so.
+  const std::string* short_alias_in(KnownNames& known, std::string_view dos_name) const;
   // The host path of a name in a directory whose names are known, put in
   // `host`; false for a path that names none.
   bool in_known_directory(const std::string& dos_path, std::string& host) const;

@@ -71,9 +71,19 @@ std::uint64_t append_position(HostFile& file) {
   return mark != std::string::npos ? start + mark : size;
 }
 
-// A file's bytes up to where appended text would go.
-std::string content_to_append_to(HostFile& file) {
-  return read_span(file, 0, static_cast<std::size_t>(append_position(file)));
+// Bytes of `from`, from `start` to `end`, passed to `put` a block at a
+// time: a file of any size costs one block of memory.
+template <typename Put>
+void copy_span(HostFile& from, std::uint64_t start, std::uint64_t end, const Put& put) {
+  constexpr std::size_t block = 64 * 1024;
+  std::string bytes;
+  for (std::uint64_t at = start; at < end;) {
+    bytes = read_span(from, at, static_cast<std::size_t>(std::min<std::uint64_t>(block, end - at)));
+    if (bytes.empty())
+      return;
+    put(bytes);
+    at += bytes.size();
+  }
 }
 
 }  // namespace
@@ -98,6 +108,9 @@ struct Files::Open {
   // when it existed.
   std::string target_path;
   std::optional<FileOwner> target_owner;
+  // Extending: the size the file had. What the new text does not reach of
+  // it stays, as an append in place would leave it.
+  std::optional<std::uint64_t> extended_size;
 
   // A staged replacement: where it is staged, and the bytes written so far.
   Staging* staging = nullptr;
@@ -116,6 +129,7 @@ struct Files::Open {
     position = 0;
     target_path.clear();
     target_owner.reset();
+    extended_size.reset();
     staging = nullptr;
     pending.clear();
   }
@@ -260,8 +274,10 @@ std::unique_ptr<Files::Open> Files::open_replacement(std::unique_ptr<Open> file,
   }
   if (extend && file->target_owner) {
     try {
-      const std::string kept = content_to_append_to(*fs_.open(target, OpenHow::read));
-      write_bytes(*file, kept.data(), kept.size());
+      const std::unique_ptr<HostFile> old = fs_.open(target, OpenHow::read);
+      file->extended_size = old->size();
+      copy_span(*old, 0, append_position(*old),
+                [&](const std::string& bytes) { write_bytes(*file, bytes.data(), bytes.size()); });
     } catch (const Error&) {
       drop_replacement(*file);
       throw;
@@ -270,9 +286,18 @@ std::unique_ptr<Files::Open> Files::open_replacement(std::unique_ptr<Open> file,
   return file;
 }
 
+void Files::keep_rest_of_extended(Open& file) {
+  if (!file.extended_size || *file.extended_size <= file.position)
+    return;
+  const std::unique_ptr<HostFile> old = fs_.open(file.target_path, OpenHow::read);
+  copy_span(*old, file.position, *file.extended_size,
+            [&](const std::string& bytes) { write_bytes(file, bytes.data(), bytes.size()); });
+}
+
 void Files::commit(Open& file) {
   bool owner_kept = true;
   try {
+    keep_rest_of_extended(file);
     if (file.target_owner)
       owner_kept = file.file->set_owner(*file.target_owner);
     file.file->sync();
@@ -297,11 +322,11 @@ void Files::note_owner_not_kept(const Open& file) {
 
 void Files::commit_staged(Open& file) {
   try {
+    keep_rest_of_extended(file);
+    // The same file may be staged twice (an id listed twice in the index):
+    // each staging has a name of its own, and the later one takes the
+    // target's place after the earlier.
     const std::string staged = file.staging->staged_path(file.target_path);
-    // The same file was staged before (an id listed twice in the index):
-    // its new content replaces the one staged then.
-    if (fs_.type_of(staged) != EntryType::none)
-      fs_.remove_file(staged);
     file.host_path = staged;
     file.file = fs_.open(staged, OpenHow::create_new);
     const std::string bytes = std::move(file.pending);

@@ -33,8 +33,10 @@ enum class FileMode {
   replace,
   // Like append, but the file is never written in place: its content, up to
   // where append would write, is copied to the temporary file, the new text
-  // follows, and close_file replaces the file as replace does. A file that
-  // does not exist is made.
+  // follows, then whatever the old content held beyond the new text's end
+  // (append overwrites and never cuts), and close_file replaces the file as
+  // replace does. A file that does not exist is made. The copies go a block
+  // at a time, so a file of any size costs the same memory.
   extend,
 };
 
@@ -182,6 +184,8 @@ class Files {
   // beyond the limit raises text-too-long.
   static void take(Open& file, Text& text, std::string_view run);
   void commit(Open& file);
+  // An extended file keeps the old bytes past where its new text ends.
+  void keep_rest_of_extended(Open& file);
   void commit_staged(Open& file);
   void drop_replacement(Open& file);
   void note_owner_not_kept(const Open& file);

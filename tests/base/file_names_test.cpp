@@ -14,14 +14,14 @@ TEST(FileNames, WhatTheProgramMakesItTellsApart) {
   EXPECT_EQ(token, "0123456789ABCDEF");
   EXPECT_TRUE(is_random_token(token));
   EXPECT_EQ(temporary_file_name(0xFEDCBA9876543210u), "~QUIBOL-FEDCBA9876543210.$$$");
-  EXPECT_EQ(staged_file_name(token, "17.DAT"), "~QUIBOL-0123456789ABCDEF-17.DAT");
+  EXPECT_EQ(staged_file_name(token, 17), "~QUIBOL-0123456789ABCDEF-17");
   EXPECT_EQ(spare_file_name(1), "~0000000000000001.DEL");
   EXPECT_EQ(record_file_name("17"), "17.DAT");
 
-  const FileName staged = parse_file_name(staged_file_name(token, "QUIBOL.BUL"));
+  const FileName staged = parse_file_name(staged_file_name(token, 1000000));
   EXPECT_EQ(staged.kind, FileKind::staged);
   EXPECT_EQ(staged.token, token);
-  EXPECT_EQ(staged.target, "QUIBOL.BUL");
+  EXPECT_EQ(staged.number, 1000000u);
   const FileName record = parse_file_name(record_file_name("17"));
   EXPECT_EQ(record.kind, FileKind::record);
   EXPECT_EQ(record.id, "17");
@@ -59,7 +59,12 @@ TEST(FileNames, EachEntryOfTheBoardHasOneKind) {
       {"~QUIBOL12.$$$", FileKind::temporary},
       {"~QUIBOL.$$$", FileKind::other},
       {"~QUIBOLX.$$$", FileKind::other},
-      {"~QUIBOL-0123456789ABCDEF-17.DAT", FileKind::staged},
+      {"~QUIBOL-0123456789ABCDEF-17", FileKind::staged},
+      // Whatever else follows the token is a replacement on its way: staged
+      // files of earlier versions were named after their targets.
+      {"~QUIBOL-0123456789ABCDEF-17.DAT", FileKind::temporary},
+      {"~QUIBOL-0123456789ABCDEF-017", FileKind::temporary},
+      {"~QUIBOL-0123456789ABCDEF-", FileKind::temporary},
       {"~0123456789ABCDEF.DEL", FileKind::spare},
       {"~0123456789abcdef.DEL", FileKind::other},
       {"~01234.DEL", FileKind::other},

@@ -30,6 +30,8 @@ inline std::string convert_failed(int id) {
   return "*ERROR* Could not convert C:\\WILDCAT\\QUIBOL\\" + std::to_string(id) + ".DAT!";
 }
 inline const std::string index_unread = "*ERROR* Could not read C:\\WILDCAT\\QUIBOL\\QUIBOL.IDX!";
+// A data directory with a character no DOS name may hold.
+inline const std::string path_not_dos = "*ERROR* QUIBOL DIR path is not a DOS path!";
 // /N
 inline const std::string config_unwritten = "*ERROR* Could not write QUIBOL.CFG!";
 inline const std::string status_unwritten =

@@ -130,16 +130,23 @@ void build(Site site, const InstallationTree& tree, const std::vector<int>& seed
       build(Site::period_close, tree, seeds);
       // What the close stages: every record reset, the winner's award, the
       // bulletin; and the lock that the killed run still held.
+      // The journal names the target of each staged file by its number.
       const std::string staged = "~QUIBOL-0123456789ABCDEF-";
+      std::vector<std::string> journal = {"QUIBOL CLOSE", "0123456789ABCDEF", "WINNER"};
+      const auto stage = [&](const std::string& target, const std::string& bytes) {
+        const std::string number = std::to_string(journal.size() - 2);
+        tree.write_data(staged + number, bytes);
+        journal.push_back(number + " " + target);
+      };
       for (int seed : seeds) {
-        tree.write_data(
-            staged + record_name(seed),
-            crlf_lines(reset_player_lines(seed, seed == winner_seed(seeds) ? bulk_time : 0)));
+        stage(record_name(seed),
+              crlf_lines(reset_player_lines(seed, seed == winner_seed(seeds) ? bulk_time : 0)));
       }
-      tree.write_data(staged + "QUIBOL.BUL", staged_bulletin);
+      stage("QUIBOL.BUL", staged_bulletin);
+      journal.push_back("END " + std::to_string(journal.size() - 3));
       tree.write_data("~QUIBOL.LCK", "");
       if (site == Site::committed_close) {
-        tree.write_data("~QUIBOL.JNL", "QUIBOL CLOSE\r\n0123456789ABCDEF\r\nWINNER\r\n");
+        tree.write_data("~QUIBOL.JNL", crlf_lines(journal));
       } else {
         tree.write_data("~QUIBOL-FEDCBA9876543210.$$$", "QUIBOL CLOSE\r\n");
       }

@@ -113,14 +113,16 @@ TEST_F(InProcessClose, AFailureBeforeTheCommitLeavesEveryFileAsItWas) {
     Fault fault;
     std::string message;
   };
+  // The close stages 17, 23 and 31 as its files 1 to 3, the award as 4
+  // and the bulletin as 5 ("-2$": the path that ends in the number).
   const std::vector<Case> cases = {
-      {"a staged record that cannot be written", fault(FaultOp::write, 1, "-23.DAT"),
+      {"a staged record that cannot be written", fault(FaultOp::write, 1, "-2$"),
        "*ERROR* Could not write C:\\WILDCAT\\QUIBOL\\23.DAT!"},
-      {"a staged record that cannot be created", fault(FaultOp::open, 1, "-31.DAT"),
+      {"a staged record that cannot be created", fault(FaultOp::open, 1, "-3$"),
        "*ERROR* Could not write C:\\WILDCAT\\QUIBOL\\31.DAT!"},
-      {"an award that cannot be staged", fault(FaultOp::write, 2, "-31.DAT"),
+      {"an award that cannot be staged", fault(FaultOp::write, 1, "-4$"),
        "*ERROR* Could not add the bulk time to C:\\WILDCAT\\QUIBOL\\31.DAT!"},
-      {"a bulletin that cannot be staged", fault(FaultOp::write, 1, "QUIBOL.BUL"),
+      {"a bulletin that cannot be staged", fault(FaultOp::write, 1, "-5$"),
        "*ERROR* Could not write C:\\WILDCAT\\QUIBOL\\QUIBOL.BUL!"},
       {"a disk that cannot be flushed", fault(FaultOp::batch_sync, 1, ""),
        "*ERROR* Could not write C:\\WILDCAT\\QUIBOL\\!"},
@@ -150,7 +152,7 @@ TEST_F(InProcessClose, ARenameFailingAfterTheCommitIsFinishedByTheNextRun) {
   const PlayerRecord first = scoring({"1"});
   const PlayerRecord last = scoring({"3"}, "Cy Dee");
   add_players({{"17", first}, {"31", last}}, {"17", "31"});
-  faults.add_fault(fault(FaultOp::rename, 1, "-31.DAT"));
+  faults.add_fault(fault(FaultOp::rename, 1, "/31.DAT"));
 
   run(1);
 

@@ -136,6 +136,12 @@ TEST_F(ListingTest, BuildIndexAppendsToAnIndexThatSurvived) {
   tree.write("QUIBOL.TMP", crlf_lines({"17       DAT"}));
   build();
   EXPECT_EQ(tree.read("QUIBOL.IDX"), crlf_lines({"5", "17"}));
+  // What lay past the Ctrl-Z beyond the new lines' end stays, as append
+  // overwrites and never cuts.
+  tree.write("QUIBOL.IDX", "7\r\n\x1aJUNKJUNK\r\n");
+  tree.write("QUIBOL.TMP", crlf_lines({"17       DAT"}));
+  build();
+  EXPECT_EQ(tree.read("QUIBOL.IDX"), "7\r\n17\r\nKJUNK\r\n");
 }
 
 TEST_F(ListingTest, BuildIndexWithoutAListingFailsBeforeTheIndexIsMade) {

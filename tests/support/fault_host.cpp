@@ -38,9 +38,15 @@ ErrorKind usual_kind(FaultOp op) {
   return ErrorKind::device;
 }
 
+bool holds(const std::string& path, const std::string& path_part) {
+  if (path_part.ends_with('$') && !path_part.ends_with(".$$$")) {
+    return path.ends_with(std::string_view(path_part).substr(0, path_part.size() - 1));
+  }
+  return path.find(path_part) != std::string::npos;
+}
+
 bool names(const FaultCall& call, const std::string& path_part) {
-  return path_part.empty() || call.path.find(path_part) != std::string::npos ||
-         call.other_path.find(path_part) != std::string::npos;
+  return path_part.empty() || holds(call.path, path_part) || holds(call.other_path, path_part);
 }
 
 // A file whose every call may be made to fail.

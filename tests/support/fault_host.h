@@ -70,7 +70,9 @@ struct Fault {
   int nth;
   // Only calls that name a path holding this text match (a rename matches by
   // either of its paths, a file operation by the path the file was opened
-  // with, run_program by the program); empty matches every call.
+  // with, run_program by the program); empty matches every call. A text that
+  // ends in "$" (but ".$$$") matches only the end of a path: "-3$" is the
+  // third file a close staged.
   std::string path_part;
   // The n-th matching call and every later one fail: a disk that stays full.
   bool lasting;

@@ -49,6 +49,9 @@ ErrorKind kind_of(int error, const std::string& path) {
       return ErrorKind::too_many_files;
     case ENOSPC:
     case EDQUOT:
+    // A file grown to the size limit the process was given takes no more,
+    // as a full disk takes none.
+    case EFBIG:
       return ErrorKind::disk_full;
     case ENOMEM:
       return ErrorKind::out_of_memory;

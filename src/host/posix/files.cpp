@@ -517,4 +517,12 @@ std::string host_text_in_utf8(const std::string& host_text) {
   return escaped_unless_utf8(host_text);
 }
 
+std::string dos_text_in_report(const std::string& dos_text) {
+  return cp437_to_utf8(dos_text);
+}
+
+std::string host_text_in_report(const std::string& host_text) {
+  return host_text_in_utf8(host_text);
+}
+
 }  // namespace quibol

@@ -5,6 +5,8 @@
 #include <csignal>
 #include <cstdlib>
 #include <cstring>
+#include <exception>
+#include <optional>
 #include <system_error>
 
 #include <fcntl.h>
@@ -14,6 +16,7 @@
 #include <unistd.h>
 
 #include "host/ending.h"
+#include "host/posix/errors.h"
 #include "host/posix/input_modes.h"
 
 namespace quibol {
@@ -53,7 +56,7 @@ struct WakePipe {
   WakePipe() {
     int fds[2];
     if (::pipe(fds) != 0)
-      throw std::system_error(errno, std::generic_category(), "the drawing thread's pipe");
+      raise_errno(errno, "", "make the pipe that wakes the thread drawing the screen");
     for (int fd : fds) {
       ::fcntl(fd, F_SETFD, FD_CLOEXEC);
       ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) | O_NONBLOCK);
@@ -93,9 +96,12 @@ class PosixTerminalDevice : public TerminalDevice {
   explicit PosixTerminalDevice(int fd) : fd_(fd), follows_window_(::isatty(fd) == 1) {
     if (!follows_window_)
       return;
+    // Only a terminal is drawn on by a thread of its own, woken through a
+    // pipe: a log file or a pipe costs no descriptor for it.
+    wake_.emplace();
     // The handler takes over before anyone reads the window's size, so no
     // resize can fall between the two unseen.
-    window_change_wake_fd.store(wake_.write_end);
+    window_change_wake_fd.store(wake_->write_end);
     struct sigaction action {};
     action.sa_handler = note_window_change;
     sigemptyset(&action.sa_mask);
@@ -140,17 +146,19 @@ class PosixTerminalDevice : public TerminalDevice {
   }
 
   bool wait(int timeout_ms) override {
-    wake_.wait(timeout_ms);
-    return follows_window_ && window_changed.exchange(false);
+    wake_->wait(timeout_ms);
+    return window_changed.exchange(false);
   }
 
-  void wake() override { wake_.wake(); }
+  void wake() override { wake_->wake(); }
 
   std::thread start_drawing_thread(std::function<void()> body) override {
     // The thread starts with the signals blocked for good: they go to the
     // program's own thread, so an ending never waits for a frame of its own
     // thread, and a resize's handler never runs while the pipe it writes to
     // is being closed.
+    if (!wake_)
+      wake_.emplace();
     const sigset_t held = drawer_blocked_signals();
     sigset_t previous;
     ::pthread_sigmask(SIG_BLOCK, &held, &previous);
@@ -158,9 +166,9 @@ class PosixTerminalDevice : public TerminalDevice {
       std::thread thread(std::move(body));
       ::pthread_sigmask(SIG_SETMASK, &previous, nullptr);
       return thread;
-    } catch (...) {
+    } catch (const std::system_error& failure) {
       ::pthread_sigmask(SIG_SETMASK, &previous, nullptr);
-      throw;
+      raise_errno(failure.code().value(), "", "start the thread that draws the screen");
     }
   }
 
@@ -168,7 +176,7 @@ class PosixTerminalDevice : public TerminalDevice {
   int fd_;
   const bool follows_window_;  // fd is a terminal whose size changes are followed
   struct sigaction previous_window_action_ {};
-  WakePipe wake_;
+  std::optional<WakePipe> wake_;
 };
 
 // The output that an ending by a signal gives back, -1 for none, and
@@ -176,7 +184,9 @@ class PosixTerminalDevice : public TerminalDevice {
 int signal_output_fd = -1;
 bool signal_output_is_screen = false;
 
-extern "C" void end_on_signal(int signal_number) {
+// The terminal as the program found it, the cursor on a fresh line, at an
+// ending that runs nothing of the program again.
+void give_terminal_back_at_ending() {
   end_drawing();
   if (signal_output_fd >= 0) {
     if (signal_output_is_screen)
@@ -186,7 +196,18 @@ extern "C" void end_on_signal(int signal_number) {
     [[maybe_unused]] const ssize_t written = ::write(signal_output_fd, fresh.bytes, fresh.size);
   }
   restore_tty_input_from_signal();
+}
+
+extern "C" void end_on_signal(int signal_number) {
+  give_terminal_back_at_ending();
   _exit(128 + signal_number);
+}
+
+[[noreturn]] void end_with_last_words() {
+  give_terminal_back_at_ending();
+  const LastWords words = last_words();
+  [[maybe_unused]] const ssize_t written = ::write(STDERR_FILENO, words.bytes, words.size);
+  _exit(1);
 }
 
 }  // namespace
@@ -208,6 +229,15 @@ void restore_tty_output_from_signal(int stream) {
   static constexpr char restore[] = "\x1b[?7h\x1b[0m\x1b[?25h";
   // write() is async-signal-safe; whatever did not go out is lost with the terminal.
   [[maybe_unused]] const ssize_t written = ::write(stream, restore, sizeof restore - 1);
+}
+
+void end_every_failure_with_a_reason(std::string_view program) {
+  set_last_words_speaker(program);
+  std::set_terminate(end_with_last_words);
+  struct sigaction ignore {};
+  ignore.sa_handler = SIG_IGN;
+  sigemptyset(&ignore.sa_mask);
+  ::sigaction(SIGXFSZ, &ignore, nullptr);
 }
 
 void end_on_signals(int output, OutputKind kind) {

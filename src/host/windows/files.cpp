@@ -822,4 +822,12 @@ std::string host_text_in_utf8(const std::string& host_text) {
   return utf8_from_wide(wide_from_dos(host_text));
 }
 
+std::string dos_text_in_report(const std::string& dos_text) {
+  return dos_text;
+}
+
+std::string host_text_in_report(const std::string& host_text) {
+  return host_text;
+}
+
 }  // namespace quibol

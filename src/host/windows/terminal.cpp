@@ -6,6 +6,7 @@
 #include <condition_variable>
 #include <cstdlib>
 #include <cstring>
+#include <exception>
 #include <mutex>
 
 #include <io.h>
@@ -138,6 +139,30 @@ class WindowsTerminalDevice : public TerminalDevice {
 std::atomic<int> ending_output{-1};
 std::atomic<bool> ending_output_is_screen{false};
 
+// The console as the program found it, the cursor on a fresh line, at an
+// ending that runs nothing of the program again.
+void give_terminal_back_at_ending() {
+  end_drawing();
+  const int output = ending_output.load();
+  if (output >= 0) {
+    if (ending_output_is_screen.load())
+      restore_tty_output_from_signal(output);
+    const FreshLineBytes fresh = fresh_line_bytes();
+    write_all(handle_of(output), fresh.bytes, fresh.size);
+  }
+  program_console_modes().restore_output();
+  program_console_modes().restore_input();
+}
+
+[[noreturn]] void end_with_last_words() {
+  give_terminal_back_at_ending();
+  const LastWords words = last_words();
+  write_all(handle_of(standard_error), words.bytes, words.size);
+  ::TerminateProcess(::GetCurrentProcess(), 1);
+  for (;;) {
+  }
+}
+
 BOOL WINAPI end_on_console_event(DWORD event) {
   UINT status = 0;
   switch (event) {
@@ -155,16 +180,7 @@ BOOL WINAPI end_on_console_event(DWORD event) {
     default:
       return FALSE;
   }
-  end_drawing();
-  const int output = ending_output.load();
-  if (output >= 0) {
-    if (ending_output_is_screen.load())
-      restore_tty_output_from_signal(output);
-    const FreshLineBytes fresh = fresh_line_bytes();
-    write_all(handle_of(output), fresh.bytes, fresh.size);
-  }
-  program_console_modes().restore_output();
-  program_console_modes().restore_input();
+  give_terminal_back_at_ending();
   // At once, as a signal ends the program elsewhere: the program's own
   // thread may hold any lock, so nothing of it runs again.
   ::TerminateProcess(::GetCurrentProcess(), status);
@@ -192,6 +208,11 @@ std::unique_ptr<TerminalDevice> make_terminal_device(int stream) {
 void restore_tty_output_from_signal(int stream) {
   static constexpr char restore[] = "\x1b[?7h\x1b[0m\x1b[?25h";
   write_all(handle_of(stream), restore, sizeof restore - 1);
+}
+
+void end_every_failure_with_a_reason(std::string_view program) {
+  set_last_words_speaker(program);
+  std::set_terminate(end_with_last_words);
 }
 
 void end_on_signals(int output, OutputKind kind) {

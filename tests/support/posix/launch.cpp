@@ -60,6 +60,9 @@ Launch::Launch(const std::vector<std::string>& argv_in, const std::string& cwd_i
 void Launch::exec_in_child(int error_fd) {
   if (error_fd >= 0)
     dup2(error_fd, STDERR_FILENO);
+  // Only the standard streams go to the program, as from a shell: what the
+  // test runner left open would count against a limit on descriptors.
+  ::close_range(STDERR_FILENO + 1, ~0U, 0);
   // The test process may ignore or block signals; the program starts clean.
   for (int signal_number : {SIGPIPE, SIGINT, SIGTERM, SIGHUP, SIGQUIT, SIGCHLD}) {
     std::signal(signal_number, SIG_DFL);

@@ -18,8 +18,9 @@ struct Launch {
   Launch(const std::vector<std::string>& argv_in, const std::string& cwd_in,
          const Environment& settings);
 
-  // In the forked child: standard error to error_fd when one is given,
-  // signals as a fresh process has them, then the program.
+  // In the forked child: standard error to error_fd when one is given, no
+  // other descriptor but the standard streams, signals as a fresh process
+  // has them, then the program.
   [[noreturn]] void exec_in_child(int error_fd = -1);
 
   [[noreturn]] static void fail(const char* what, const char* name);
