@@ -99,8 +99,11 @@ int view(const ViewOptions& options) {
 
 int main(int argc, char** argv) {
   use_binary_standard_streams();
-  // A reader that has gone is a failure of the output, told as any other.
+  // A reader that has gone is a failure of the output, told as any other,
+  // and so is a file grown to the size limit, or a failure that can no
+  // longer be told the usual way.
   outlive_closed_outputs();
+  end_every_failure_with_a_reason("quibol-view");
   try {
     const SmallProgram program = view_program();
     ViewOptions options;

@@ -100,6 +100,27 @@ TEST_F(Limits, TheTerminalViewOfAFileFourTimesTheLimit) {
   EXPECT_TRUE(term.screen_contains("the end of a large file")) << term.screen_text();
 }
 
+// A limit of a file's size (ulimit -f) stops the write of the output, which
+// then fails as on a full disk: status 1, one line of reason, no file.
+TEST_F(Limits, AFileSizeLimitEndsWithAReasonAndNoFile) {
+  const std::string bulletin = file("QUIBOL.BUL", std::string(200000, 'x') + "\r\n");
+  std::vector<std::string> argv = {"/bin/sh",
+                                   "-c",
+                                   "exec " + prlimit + " --fsize=65536 -- \"$0\" \"$@\"",
+                                   viewer,
+                                   "--to",
+                                   "txt",
+                                   "--output",
+                                   dir_.host("OUT.TXT"),
+                                   bulletin};
+  const PipedRun run = run_piped(argv);
+  EXPECT_EQ(run.status, 1) << run.err;
+  EXPECT_EQ(run.err.rfind("quibol-view: cannot write " + dir_.host("OUT.TXT") + ": ", 0), 0u)
+      << run.err;
+  EXPECT_EQ(run.err.find('\n'), run.err.size() - 1) << run.err;
+  EXPECT_EQ(dir_.names(), std::vector<std::string>{"QUIBOL.BUL"});
+}
+
 // The whole output of the run, or status 1, one line of reason and no
 // output file at all: under every limit from below what the C++ runtime
 // needs to start the program to well above what the run needs.
