@@ -30,16 +30,11 @@ const std::array<std::string, 256>& sgr_of_attributes() {
   return sgr;
 }
 
-const GlyphTable& glyph_table(AnsiWriter::Glyphs glyphs) {
-  static const GlyphTable code_page = code_page_glyphs();
-  static const GlyphTable utf8 = utf8_glyphs();
-  return glyphs == AnsiWriter::Glyphs::utf8 ? utf8 : code_page;
-}
-
 }  // namespace
 
 AnsiWriter::AnsiWriter(Output& out, const WriterSettings& settings, Glyphs glyphs)
-    : CodedStream(out, glyph_table(glyphs), {"\x1b[2J\x1b[1;1H", "", "\x1b[0m"}),
+    : CodedStream(out, glyphs == Glyphs::utf8 ? utf8_glyphs() : code_page_glyphs(),
+                  {"\x1b[2J\x1b[1;1H", "", "\x1b[0m"}),
       sauce_(settings.sauce && glyphs == Glyphs::code_page),
       settings_title_(settings.title),
       today_(settings.today) {}
@@ -80,9 +75,8 @@ void AnsiWriter::write_after_end() {
   SauceRecord record;
   // The title is text a viewer shows as it stands: no byte in it that a
   // terminal acts on.
-  static const GlyphTable plain = code_page_glyphs();
   for (const char c : settings_title_.empty() ? title_.title() : settings_title_)
-    record.title += plain[static_cast<unsigned char>(c)].text();
+    record.title += code_page_glyphs()[static_cast<unsigned char>(c)].text();
   record.author = "QUIBOL";
   record.date = today_;
   record.file_size = out_.written();

@@ -27,11 +27,11 @@ using GlyphTable = std::array<Glyph, 256>;
 // on instead of showing them (NUL, bell, backspace, tab, line feed, form
 // feed, carriage return, Ctrl-Z and escape): a blank stands in each one's
 // cell, so that everything after it stays in its column.
-GlyphTable code_page_glyphs();
+const GlyphTable& code_page_glyphs();
 // Every byte as the Unicode character of its glyph, in UTF-8.
-GlyphTable utf8_glyphs();
+const GlyphTable& utf8_glyphs();
 // The same, with "&", "<" and ">" as HTML writes them in a page's text.
-GlyphTable html_glyphs();
+const GlyphTable& html_glyphs();
 
 // The glyphs of the bytes, one after the other.
 inline void put_glyphs(Output& out, const GlyphTable& glyphs, std::string_view bytes) {

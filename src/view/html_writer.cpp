@@ -50,15 +50,10 @@ const std::array<std::string, 256>& span_of_attributes() {
   return spans;
 }
 
-const GlyphTable& page_glyphs() {
-  static const GlyphTable glyphs = html_glyphs();
-  return glyphs;
-}
-
 // The cells of a row, or the characters of a title, as the page writes them.
 void put_cells(Output& out, const unsigned char* chars, int count) {
   put_glyphs(
-      out, page_glyphs(),
+      out, html_glyphs(),
       std::string_view(reinterpret_cast<const char*>(chars), static_cast<std::size_t>(count)));
 }
 

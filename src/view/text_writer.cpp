@@ -2,18 +2,10 @@
 
 namespace quibol {
 
-namespace {
-
-const GlyphTable& glyph_table(TextWriter::Form form) {
-  static const GlyphTable code_page = code_page_glyphs();
-  static const GlyphTable utf8 = utf8_glyphs();
-  return form == TextWriter::Form::utf8 ? utf8 : code_page;
-}
-
-}  // namespace
-
 TextWriter::TextWriter(Output& out, Form form)
-    : out_(out), glyphs_(glyph_table(form)), line_end_(form == Form::utf8 ? "\n" : "\r\n") {}
+    : out_(out),
+      glyphs_(form == Form::utf8 ? utf8_glyphs() : code_page_glyphs()),
+      line_end_(form == Form::utf8 ? "\n" : "\r\n") {}
 
 void TextWriter::finish() {
   rows_.finish();
