@@ -3,8 +3,9 @@
 // standard input, is shown and written in every format within it, since
 // memory is bounded by a block of the file and never by its size; and
 // under any limit a run ends with its whole output or with status 1 and one
-// line of reason, never with an abort. The sanitizers' shadow memory
-// cannot live under such a limit: their build skips these tests.
+// line of reason, never with an abort; and a limit of a file's size fails
+// the output as a full disk does. The sanitizers' shadow memory cannot live
+// under a limit of the address space: their build skips those tests.
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -46,8 +47,6 @@ std::string as_limit(long long bytes) {
 class Limits : public DisplayFiles {
  protected:
   void SetUp() override {
-    if (sanitized)
-      GTEST_SKIP() << "the sanitizers cannot run under a limit of the address space";
     if (::access(prlimit.c_str(), X_OK) != 0)
       GTEST_SKIP() << prlimit << " is not installed (Debian's package util-linux)";
   }
@@ -65,7 +64,17 @@ class Limits : public DisplayFiles {
   }
 };
 
-TEST_F(Limits, EveryFormatOfAFileFourTimesTheLimit) {
+// Under a limit of the address space.
+class MemoryLimits : public Limits {
+ protected:
+  void SetUp() override {
+    if (sanitized)
+      GTEST_SKIP() << "the sanitizers cannot run under a limit of the address space";
+    Limits::SetUp();
+  }
+};
+
+TEST_F(MemoryLimits, EveryFormatOfAFileFourTimesTheLimit) {
   // Sparse: a quarter of a gigabyte of NULs, one line that never ends.
   const std::string big = file("BIG.BUL", "");
   std::filesystem::resize_file(big, static_cast<std::uintmax_t>(file_bytes));
@@ -77,7 +86,7 @@ TEST_F(Limits, EveryFormatOfAFileFourTimesTheLimit) {
   }
 }
 
-TEST_F(Limits, EveryFormatOfLinesMadeOnStandardInput) {
+TEST_F(MemoryLimits, EveryFormatOfLinesMadeOnStandardInput) {
   const std::string lines = "yes '@0E@Winner @FIRST@ @8E@blink @07@and @XX@ plain' | head -c " +
                             std::to_string(file_bytes) + " | ";
   for (std::vector<std::string> arguments : conversions) {
@@ -88,7 +97,7 @@ TEST_F(Limits, EveryFormatOfLinesMadeOnStandardInput) {
   }
 }
 
-TEST_F(Limits, TheTerminalViewOfAFileFourTimesTheLimit) {
+TEST_F(MemoryLimits, TheTerminalViewOfAFileFourTimesTheLimit) {
   const std::string big = file("BIG.BUL", "");
   std::filesystem::resize_file(big, static_cast<std::uintmax_t>(file_bytes));
   dir_.write("END.BUL", "\r\nthe end of a large file\r\n");
@@ -124,7 +133,7 @@ TEST_F(Limits, AFileSizeLimitEndsWithAReasonAndNoFile) {
 // The whole output of the run, or status 1, one line of reason and no
 // output file at all: under every limit from below what the C++ runtime
 // needs to start the program to well above what the run needs.
-TEST_F(Limits, EveryRunEndsWithItsOutputOrAReason) {
+TEST_F(MemoryLimits, EveryRunEndsWithItsOutputOrAReason) {
   const std::string bulletin = file("QUIBOL.BUL", closed_winner_bulletin());
   const std::string output = dir_.host("OUT");
   const std::vector<std::vector<std::string>> runs = {
