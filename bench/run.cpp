@@ -16,25 +16,21 @@
 // 20,000 players without a record, against the same board without them. Every program is started by
 // the static launcher, whose wait4 gives the peak memory. Prints a Markdown report.
 #include <fcntl.h>
-#include <sys/utsname.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
 #include <cstdio>
-#include <cstring>
 #include <fstream>
-#include <functional>
 #include <map>
 #include <sstream>
 #include <stdexcept>
 #include <string>
 #include <system_error>
-#include <thread>
 #include <vector>
 
 #include "installation.h"
+#include "samples.h"
 
 namespace quibol::bench {
 
@@ -53,95 +49,11 @@ struct Options {
   bool floors_only = false;
 };
 
-struct Sample {
-  double wall_ms = 0;
-  double first_output_ms = -1;
-  long max_rss_kb = 0;
-  double user_ms = 0;
-  double system_ms = 0;
-};
-
-double median(std::vector<double> values) {
-  if (values.empty())
-    return 0;
-  std::sort(values.begin(), values.end());
-  const std::size_t middle = values.size() / 2;
-  return values.size() % 2 ? values[middle] : (values[middle - 1] + values[middle]) / 2;
-}
-
-template <typename Field>
-double median_of(const std::vector<Sample>& samples, Field field) {
-  std::vector<double> values;
-  for (const Sample& sample : samples)
-    values.push_back(static_cast<double>(sample.*field));
-  return median(values);
-}
-
-long max_rss(const std::vector<Sample>& samples) {
-  long peak = 0;
-  for (const Sample& sample : samples)
-    peak = std::max(peak, sample.max_rss_kb);
-  return peak;
-}
-
-std::string fixed(double value, int decimals) {
-  char text[64];
-  std::snprintf(text, sizeof text, "%.*f", decimals, value);
-  return text;
-}
-
-// Runs the launcher and reads its one line of results.
+// The program in the installation's home, drive C at its drive.
 Sample launch(const fs::path& directory, const std::vector<std::string>& command, bool on_terminal,
               const fs::path& drive) {
-  std::vector<std::string> arguments = {QUIBOL_BENCH_LAUNCH};
-  if (on_terminal)
-    arguments.push_back("--pty");
-  arguments.push_back(directory.string());
-  arguments.insert(arguments.end(), command.begin(), command.end());
-  std::vector<char*> argv;
-  for (std::string& argument : arguments)
-    argv.push_back(argument.data());
-  argv.push_back(nullptr);
-
-  int pipe_ends[2];
-  if (pipe(pipe_ends) != 0)
-    throw std::system_error(errno, std::generic_category(), "pipe");
-  const pid_t child = fork();
-  if (child < 0)
-    throw std::system_error(errno, std::generic_category(), "fork");
-  if (child == 0) {
-    dup2(pipe_ends[1], STDOUT_FILENO);
-    close(pipe_ends[0]);
-    close(pipe_ends[1]);
-    setenv("QUIBOL_DRIVE_C", drive.c_str(), 1);
-    execv(argv[0], argv.data());
-    _exit(127);
-  }
-  close(pipe_ends[1]);
-  std::string report;
-  char buffer[512];
-  for (ssize_t n; (n = read(pipe_ends[0], buffer, sizeof buffer)) != 0;) {
-    if (n < 0 && errno == EINTR)
-      continue;
-    if (n < 0)
-      break;
-    report.append(buffer, static_cast<std::size_t>(n));
-  }
-  close(pipe_ends[0]);
-  int status = 0;
-  waitpid(child, &status, 0);
-
-  int exit_code = -1;
-  long long wall = 0, first = 0, bytes = 0, user = 0, system = 0;
-  long rss = 0;
-  if (std::sscanf(report.c_str(),
-                  "exit=%d wall_ns=%lld first_output_ns=%lld output_bytes=%lld max_rss_kb=%ld "
-                  "user_us=%lld system_us=%lld",
-                  &exit_code, &wall, &first, &bytes, &rss, &user, &system) != 7)
-    throw std::runtime_error("the launcher failed for " + command.front());
-  if (exit_code != 0)
-    throw std::runtime_error(command.front() + " ended with status " + std::to_string(exit_code));
-  return Sample{wall / 1e6, first < 0 ? -1 : first / 1e6, rss, user / 1e3, system / 1e3};
+  return bench::launch(QUIBOL_BENCH_LAUNCH, directory, command, on_terminal,
+                       {{"QUIBOL_DRIVE_C", drive.string()}});
 }
 
 std::string read_file(const fs::path& path) {
@@ -201,14 +113,6 @@ struct Measured {
   int players = 0;
   std::map<std::string, std::vector<Sample>> samples;
 };
-
-void note(const std::string& what, const Sample& sample) {
-  std::fprintf(stderr, "  %-22s %10.1f ms  user %8.1f  sys %8.1f  rss %6ld KB", what.c_str(),
-               sample.wall_ms, sample.user_ms, sample.system_ms, sample.max_rss_kb);
-  if (sample.first_output_ms >= 0)
-    std::fprintf(stderr, "  first byte %.2f ms", sample.first_output_ms);
-  std::fputc('\n', stderr);
-}
 
 Measured measure(const Options& options, int players) {
   Measured result{players, {}};
@@ -330,14 +234,6 @@ StaleMeasured measure_stale(const Options& options) {
   return result;
 }
 
-std::string first_line_of(const fs::path& path, const std::string& key) {
-  std::ifstream in(path);
-  for (std::string line; std::getline(in, line);)
-    if (line.rfind(key, 0) == 0)
-      return line.substr(line.find(':') + 1);
-  return "";
-}
-
 // The device and file system of the longest mount point that holds `path`.
 std::string file_system_of(const fs::path& path) {
   const std::string target = fs::canonical(path).string();
@@ -360,11 +256,7 @@ std::string report(const Options& options, const std::vector<Measured>& results,
                    const std::vector<Sample>& help_pty, const std::vector<Sample>& help_null,
                    const StaleMeasured& stale) {
   std::ostringstream out;
-  utsname host{};
-  uname(&host);
-  out << "Machine: " << std::thread::hardware_concurrency() << " CPUs,"
-      << first_line_of("/proc/cpuinfo", "model name") << ", Linux " << host.release << "; "
-      << file_system_of(options.work) << "\n\n";
+  out << "Machine: " << machine_line() << "; " << file_system_of(options.work) << "\n\n";
   out << "Medians of " << options.runs << " runs, wall time in ms.\n\n";
   auto ratio = [](double a, double b) { return b > 0 ? fixed(a / b, 2) : std::string("-"); };
   if (!options.floors_only) {

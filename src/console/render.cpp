@@ -9,9 +9,6 @@ namespace quibol {
 
 namespace {
 
-// The PC palette orders its colours blue-green-red, ECMA-48 red-green-blue.
-constexpr int ansi_of_pc[8] = {0, 4, 2, 6, 1, 5, 3, 7};
-
 void append_position(std::string& out, int row, int column) {
   out += "\x1b[" + std::to_string(row) + ";" + std::to_string(column) + "H";
 }
@@ -22,8 +19,8 @@ void append_attributes(std::string& out, unsigned char attr) {
   out += "\x1b[0;";
   if (blinks(attr))
     out += "5;";
-  out += std::to_string((foreground >= 8 ? 90 : 30) + ansi_of_pc[foreground & 7]) + ";" +
-         std::to_string(40 + ansi_of_pc[background_of(attr)]) + "m";
+  out += std::to_string((foreground >= 8 ? 90 : 30) + ansi_colour_of(foreground)) + ";" +
+         std::to_string(40 + ansi_colour_of(background_of(attr))) + "m";
 }
 
 bool is_blank(unsigned char ch) {

@@ -28,6 +28,14 @@ inline bool blinks(unsigned char attr) {
   return (attr & 0x80) != 0;
 }
 
+// The ECMA-48 colour (0-7: black, red, green, yellow, blue, magenta, cyan,
+// white) of a PC colour's low three bits: the PC orders its colours
+// blue-green-red, ECMA-48 red-green-blue.
+inline int ansi_colour_of(int pc_colour) {
+  constexpr int ansi_of_pc[8] = {0, 4, 2, 6, 1, 5, 3, 7};
+  return ansi_of_pc[pc_colour & 7];
+}
+
 class Screen {
  public:
   Screen();

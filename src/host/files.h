@@ -164,6 +164,10 @@ std::unique_ptr<FileSystem> make_host_file_system();
 // on Windows ("C:/").
 std::string drive_root(char letter);
 
+// The host path of `name` in the directory of the host path `path`: beside
+// the file it names, or in the current directory for a bare name.
+std::string path_beside(const std::string& path, const std::string& name);
+
 // A host path, or a user's name, for a report in UTF-8: on POSIX the bytes
 // as they are where they are UTF-8, any other byte as \xHH; on Windows,
 // where the program's paths are code page 437, each byte by its character.

@@ -1,8 +1,10 @@
 #include "view/display_file.h"
 
-#include <cctype>
+#include <array>
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
 #include <optional>
-#include <string_view>
 
 #include "base/error.h"
 
@@ -11,10 +13,21 @@ namespace quibol {
 namespace {
 
 constexpr unsigned char end_of_data = 26;
+// "@PAUSE@" less its first "@": the most a code needs after its first "@"
+// before it is known whether it is one.
+constexpr std::size_t longest_code_rest = 6;
 
 bool ends_line(unsigned char c) {
   return c == '\r' || c == '\n' || c == end_of_data;
 }
+
+// The bytes that stop a run of text: the start of a code and the ends of a
+// line and of the data.
+constexpr std::array<bool, 256> stops_text = [] {
+  std::array<bool, 256> stops{};
+  stops['@'] = stops['\r'] = stops['\n'] = stops[end_of_data] = true;
+  return stops;
+}();
 
 std::optional<int> hex_digit(char c) {
   if (c >= '0' && c <= '9')
@@ -26,17 +39,19 @@ std::optional<int> hex_digit(char c) {
   return std::nullopt;
 }
 
+// A code's name in either case; only ASCII letters have two.
 bool same_name(std::string_view name, std::string_view code) {
   if (name.size() != code.size())
     return false;
   for (std::size_t i = 0; i < name.size(); ++i) {
-    if (std::toupper(static_cast<unsigned char>(name[i])) != code[i])
+    const char c = name[i];
+    if ((c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c) != code[i])
       return false;
   }
   return true;
 }
 
-enum class CodeKind { none, first, sysop, clear, pause, colour };
+enum class CodeKind { none, first, sysop, clear, pause, colour, unknown_yet };
 
 struct Code {
   CodeKind kind = CodeKind::none;
@@ -45,16 +60,22 @@ struct Code {
 };
 
 // The @-code whose first "@" stands at `at`; kind none when that "@" is no
-// code and shows as it stands.
-Code code_at(const Text& content, std::size_t at) {
+// code and shows as it stands, unknown_yet when the bytes end before that
+// is known and more may follow.
+Code code_at(std::string_view bytes, std::size_t at, bool last) {
   std::size_t close = at + 1;
-  while (close < content.size() && content[close] != '@' &&
-         !ends_line(static_cast<unsigned char>(content[close]))) {
+  const std::size_t limit = std::min(bytes.size(), at + 1 + longest_code_rest);
+  while (close < limit && bytes[close] != '@' &&
+         !ends_line(static_cast<unsigned char>(bytes[close])))
     ++close;
+  if (close == limit) {
+    // No "@" close enough: a name too long for any code, or bytes to come.
+    const bool cut_short = limit == bytes.size() && close - at - 1 < longest_code_rest;
+    return {cut_short && !last ? CodeKind::unknown_yet : CodeKind::none};
   }
-  if (close >= content.size() || content[close] != '@')
+  if (bytes[close] != '@')
     return {};
-  const std::string_view name(content.data() + at + 1, close - at - 1);
+  const std::string_view name = bytes.substr(at + 1, close - at - 1);
   Code code{CodeKind::none, name.size() + 2};
   if (same_name(name, "FIRST")) {
     code.kind = CodeKind::first;
@@ -77,62 +98,166 @@ Code code_at(const Text& content, std::size_t at) {
 
 }  // namespace
 
-void show_display_file(const Text& content, const CallerNames& names, DisplayScreen& screen) {
-  Text run;  // text not shown yet
-  const auto show_run = [&] {
-    if (run.empty())
-      return;
-    screen.show(run);
-    run.clear();
-  };
+DisplayFileReader::DisplayFileReader(const CallerNames& names, DisplayScreen& screen)
+    : names_(names), screen_(screen), name_codes_(dynamic_cast<NameCodes*>(&screen)) {}
+
+void DisplayFileReader::read(std::string_view bytes) {
+  if (done_ || bytes.empty())
+    return;
+  if (held_.empty()) {
+    scan(bytes, false);
+    return;
+  }
+  joined_.assign(held_);
+  joined_.append(bytes);
+  held_.clear();
+  scan(joined_, false);
+}
+
+void DisplayFileReader::end() {
+  if (!done_ && !held_.empty()) {
+    joined_.swap(held_);
+    held_.clear();
+    scan(joined_, true);
+  }
+  show_run();
+  done_ = true;
+}
+
+void DisplayFileReader::scan(std::string_view bytes, bool last) {
   std::size_t at = 0;
-  while (at < content.size()) {
-    const auto c = static_cast<unsigned char>(content[at]);
-    if (c == end_of_data)
+  if (after_cr_ && bytes.front() == '\n')
+    ++at;
+  after_cr_ = false;
+  while (at < bytes.size()) {
+    std::size_t text_end = at;
+    while (text_end < bytes.size() && !stops_text[static_cast<unsigned char>(bytes[text_end])])
+      ++text_end;
+    run_.append(bytes.data() + at, text_end - at);
+    at = text_end;
+    if (at == bytes.size())
       break;
+    const auto c = static_cast<unsigned char>(bytes[at]);
+    if (c == end_of_data) {
+      done_ = true;
+      break;
+    }
     if (c == '\r' || c == '\n') {
       show_run();
-      screen.line_end();
-      at += (c == '\r' && at + 1 < content.size() && content[at + 1] == '\n') ? 2 : 1;
+      screen_.line_end();
+      ++at;
+      if (c == '\r') {
+        if (at == bytes.size())
+          after_cr_ = true;
+        else if (bytes[at] == '\n')
+          ++at;
+      }
       continue;
     }
-    const Code code = c == '@' ? code_at(content, at) : Code{};
+    const Code code = code_at(bytes, at, last);
     switch (code.kind) {
+      case CodeKind::unknown_yet:
+        held_.assign(bytes.substr(at));
+        at = bytes.size();
+        continue;
       case CodeKind::none:
-        run.push_back(static_cast<char>(c));
+        run_.push_back('@');
         ++at;
         continue;
       case CodeKind::first:
-        run += names.first;
+      case CodeKind::sysop: {
+        const CallerName which =
+            code.kind == CodeKind::first ? CallerName::first : CallerName::sysop;
+        if (name_codes_) {
+          show_run();
+          name_codes_->name(which);
+        } else {
+          run_ += which == CallerName::first ? names_.first : names_.sysop;
+        }
         break;
-      case CodeKind::sysop:
-        run += names.sysop;
-        break;
+      }
       case CodeKind::clear:
         show_run();
-        screen.clear();
+        screen_.clear();
         break;
       case CodeKind::pause:
         show_run();
-        screen.pause();
+        screen_.pause();
         break;
       case CodeKind::colour:
         show_run();
-        screen.set_attribute(code.attribute);
+        screen_.set_attribute(code.attribute);
         break;
     }
     at += code.length;
   }
-  show_run();
+  // A block's text goes on at once, so that a line of any length costs no
+  // more than a block; text before a code cut in two waits for the code.
+  if (held_.empty())
+    show_run();
 }
 
-Text read_display_file(FileSystem& fs, const std::string& host_path) {
-  const std::unique_ptr<HostFile> file = fs.open(host_path, OpenHow::read_named);
-  Text content;
-  char block[4096];
-  for (std::size_t got; (got = file->read(block, sizeof block)) > 0;)
-    content.append(block, got);
-  return content;
+void DisplayFileReader::show_run() {
+  if (run_.empty())
+    return;
+  screen_.show(run_);
+  run_.clear();
+}
+
+void show_display_file(std::string_view content, const CallerNames& names, DisplayScreen& screen) {
+  DisplayFileReader reader(names, screen);
+  reader.read(content);
+  reader.end();
+}
+
+namespace {
+
+class FileSource final : public DisplaySource {
+ public:
+  FileSource(std::unique_ptr<HostFile> file, std::string name)
+      : file_(std::move(file)), name_(std::move(name)) {}
+  std::size_t read(char* buffer, std::size_t n) override { return file_->read(buffer, n); }
+  const std::string& name() const override { return name_; }
+
+ private:
+  std::unique_ptr<HostFile> file_;
+  std::string name_;
+};
+
+class StandardInput final : public DisplaySource {
+ public:
+  std::size_t read(char* buffer, std::size_t n) override {
+    const std::size_t got = std::fread(buffer, 1, n, stdin);
+    if (got == 0 && std::ferror(stdin))
+      raise(ErrorKind::device, std::string("read standard input: ") + std::strerror(errno));
+    return got;
+  }
+  const std::string& name() const override { return name_; }
+
+ private:
+  std::string name_ = "-";
+};
+
+}  // namespace
+
+std::unique_ptr<DisplaySource> open_display_file(FileSystem& fs, const std::string& host_path) {
+  return std::make_unique<FileSource>(fs.open(host_path, OpenHow::read_named), host_path);
+}
+
+std::unique_ptr<DisplaySource> standard_input_source() {
+  return std::make_unique<StandardInput>();
+}
+
+void read_display_file(DisplaySource& source, DisplayFileReader& reader) {
+  static constexpr std::size_t block_size = 1 << 16;
+  const auto block = std::make_unique<char[]>(block_size);
+  while (!reader.done()) {
+    const std::size_t got = source.read(block.get(), block_size);
+    if (got == 0)
+      break;
+    reader.read(std::string_view(block.get(), got));
+  }
+  reader.end();
 }
 
 }  // namespace quibol

@@ -12,7 +12,9 @@
 // ends the file.
 #pragma once
 
+#include <memory>
 #include <string>
+#include <string_view>
 
 #include "host/files.h"
 #include "textio/text.h"
@@ -39,10 +41,69 @@ class DisplayScreen {
   virtual void pause() = 0;
 };
 
-void show_display_file(const Text& content, const CallerNames& names, DisplayScreen& screen);
+enum class CallerName { first, sysop };
 
-// The whole file at a host path, as bytes. A file that cannot be read raises
-// the error of its kind, the detail saying why as the host says it.
-Text read_display_file(FileSystem& fs, const std::string& host_path);
+// A screen that has codes of its own for the caller's first name and the
+// sysop's name, which its board fills in for each caller: @FIRST@ and @SYSOP@
+// reach it as name() instead of as the names' text.
+class NameCodes {
+ public:
+  virtual ~NameCodes() = default;
+  virtual void name(CallerName which) = 0;
+};
+
+// Reads a display file as it comes, a block at a time, and asks the screen
+// for what it shows. It holds no more of the file than a code a block has
+// cut in two, so a file of any size costs the same memory.
+class DisplayFileReader {
+ public:
+  DisplayFileReader(const CallerNames& names, DisplayScreen& screen);
+
+  // The next bytes of the file.
+  void read(std::string_view bytes);
+  // The file has ended: what waits is shown.
+  void end();
+  // Byte 26 has ended the data: what follows is never shown, so it need
+  // not be read.
+  bool done() const { return done_; }
+
+ private:
+  void scan(std::string_view bytes, bool last);
+  void show_run();
+
+  const CallerNames names_;
+  DisplayScreen& screen_;
+  NameCodes* name_codes_;
+  Text run_;               // text not shown yet
+  Text held_;              // the start of a code the last block cut off
+  Text joined_;            // what was held and the block after it
+  bool after_cr_ = false;  // an LF right after a CR ends no second line
+  bool done_ = false;
+};
+
+// A display file held whole in memory.
+void show_display_file(std::string_view content, const CallerNames& names, DisplayScreen& screen);
+
+// Where the bytes of a display file come from: a file at a host path, or
+// standard input.
+class DisplaySource {
+ public:
+  virtual ~DisplaySource() = default;
+  // Up to `n` bytes; 0 at the end. Raises the error of its kind when the
+  // bytes cannot be read.
+  virtual std::size_t read(char* buffer, std::size_t n) = 0;
+  // The file as the sysop named it, for the reason of a failure.
+  virtual const std::string& name() const = 0;
+};
+
+// A file that cannot be opened raises the error of its kind, the detail
+// saying why as the host says it.
+std::unique_ptr<DisplaySource> open_display_file(FileSystem& fs, const std::string& host_path);
+// Standard input, named "-" as on the command line.
+std::unique_ptr<DisplaySource> standard_input_source();
+
+// Reads the whole source, a block at a time, into the reader; stops at
+// byte 26.
+void read_display_file(DisplaySource& source, DisplayFileReader& reader);
 
 }  // namespace quibol

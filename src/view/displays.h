@@ -1,8 +1,6 @@
-// The two places a display file is shown: the console's screen, as a caller
-// sees it, and a plain-text transcript for a log file or a pipe.
+// The terminal view: a display file on the console's screen, as a caller
+// sees it.
 #pragma once
-
-#include <string>
 
 #include "console/console.h"
 #include "view/display_file.h"
@@ -26,28 +24,6 @@ class ConsoleDisplay final : public DisplayScreen {
  private:
   Console& console_;
   bool wait_at_pause_;
-};
-
-// Every row the caller's screen would show, in order, as UTF-8 text: a line
-// longer than 80 columns goes on in the next row, trailing blanks are left
-// out and each row ends in LF. Colours and pauses leave no trace; a clear
-// ends the row it interrupts.
-class PlainDisplay final : public DisplayScreen {
- public:
-  void show(const Text& text) override;
-  void line_end() override { end_row(); }
-  void set_attribute(unsigned char) override {}
-  void clear() override;
-  void pause() override {}
-
-  // The transcript, a row still open included.
-  std::string text() const;
-
- private:
-  void end_row();
-
-  std::string done_;
-  Text row_;
 };
 
 }  // namespace quibol

@@ -5,6 +5,7 @@
 
 #include <cstdio>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace quibol {
@@ -70,6 +71,91 @@ INSTANTIATE_TEST_SUITE_P(
         CodeCase{"code page 437 bytes pass as they are", "\xDF\xDB\xB0 \x01",
                  "T(\xDF\xDB\xB0 \x01)"}),
     case_table::test_name);
+
+// The same script with the text of neighbouring show()s joined: how a file
+// read in blocks is shown is free to cut a text where a block ends.
+class JoinedScript : public ScriptScreen {
+ public:
+  void show(const Text& text) override {
+    if (script.ends_with(")") && last_was_text_) {
+      script.insert(script.size() - 1, text);
+    } else {
+      ScriptScreen::show(text);
+    }
+    last_was_text_ = true;
+  }
+  void line_end() override {
+    other();
+    ScriptScreen::line_end();
+  }
+  void set_attribute(unsigned char attribute) override {
+    other();
+    ScriptScreen::set_attribute(attribute);
+  }
+  void clear() override {
+    other();
+    ScriptScreen::clear();
+  }
+  void pause() override {
+    other();
+    ScriptScreen::pause();
+  }
+
+ private:
+  void other() { last_was_text_ = false; }
+  bool last_was_text_ = false;
+};
+
+std::string joined_script(const std::vector<std::string_view>& blocks) {
+  JoinedScript screen;
+  DisplayFileReader reader(CallerNames{"Ann", "Bob Smith"}, screen);
+  for (const std::string_view block : blocks)
+    reader.read(block);
+  reader.end();
+  return screen.script;
+}
+
+// Every code and line end that a block's end cuts in two is read as it is
+// read whole: at every cut, and one byte at a time.
+TEST_P(DisplayFileCodes, ReadInBlocksAsWhole) {
+  const std::string& content = GetParam().content;
+  const std::string whole = joined_script({content});
+  for (std::size_t cut = 1; cut < content.size(); ++cut) {
+    const std::string_view all(content);
+    EXPECT_EQ(joined_script({all.substr(0, cut), all.substr(cut)}), whole) << "cut at " << cut;
+  }
+  std::vector<std::string_view> bytes;
+  for (std::size_t at = 0; at < content.size(); ++at)
+    bytes.push_back(std::string_view(content).substr(at, 1));
+  EXPECT_EQ(joined_script(bytes), whole);
+}
+
+// Every byte after a byte 26 is left unread, in the block that holds it and
+// in every one after.
+TEST(DisplayFileBlocks, StopAtByte26) {
+  ScriptScreen screen;
+  DisplayFileReader reader(CallerNames{}, screen);
+  reader.read("one\r\ntw");
+  EXPECT_FALSE(reader.done());
+  reader.read("o\x1a@CLS@");
+  EXPECT_TRUE(reader.done());
+  reader.read("three");
+  reader.end();
+  EXPECT_EQ(screen.script, "T(one)LT(tw)T(o)");
+}
+
+// A screen with codes of its own for the names gets them as codes, in
+// their place among the rest.
+class NamingScript final : public ScriptScreen, public NameCodes {
+ public:
+  void name(CallerName which) override { script += which == CallerName::first ? "F" : "S"; }
+};
+
+TEST(DisplayFileNames, ReachAScreenWithNameCodesAsCodes) {
+  NamingScript screen;
+  show_display_file("@0F@@FIRST@@0E@, @sysop@ has", CallerNames{"Ann", "Bob"}, screen);
+  EXPECT_EQ(screen.script, "A(0F)FA(0E)T(, )ST( has)");
+}
 
 TEST(DisplayFileNames, AreShownAsTheyAreNotReadForCodes) {
   ScriptScreen screen;

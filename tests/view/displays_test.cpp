@@ -6,6 +6,7 @@
 
 #include "support/fake_console.h"
 #include "view/bulletins.h"
+#include "view/text_writer.h"
 
 namespace quibol {
 namespace {
@@ -103,7 +104,8 @@ struct PlainCase {
   std::string text;
 };
 
-TEST(PlainDisplay, WritesEveryRowAsItWouldShow) {
+// The plain text that a log file or a pipe gets of quibol-view.
+TEST(PlainText, WritesEveryRowAsItWouldShow) {
   const std::vector<PlainCase> cases = {
       {"codes removed", "@0E@Time Won @0F@30\r\n", "Time Won 30\n"},
       {"empty lines kept", "a\r\n\r\nb\r\n", "a\n\nb\n"},
@@ -119,9 +121,11 @@ TEST(PlainDisplay, WritesEveryRowAsItWouldShow) {
       {"an empty file", "", ""},
   };
   for (const PlainCase& c : cases) {
-    PlainDisplay display;
-    show_display_file(c.content, CallerNames{}, display);
-    EXPECT_EQ(display.text(), c.text) << c.what;
+    MemoryOutput out;
+    TextWriter text(out, TextWriter::Form::utf8);
+    show_display_file(c.content, CallerNames{}, text);
+    text.finish();
+    EXPECT_EQ(out.take(), c.text) << c.what;
   }
 }
 

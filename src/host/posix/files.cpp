@@ -508,6 +508,11 @@ std::string drive_root(char) {
   return "/";
 }
 
+std::string path_beside(const std::string& path, const std::string& name) {
+  const std::size_t slash = path.rfind('/');
+  return slash == std::string::npos ? name : path.substr(0, slash + 1) + name;
+}
+
 std::string host_text_in_utf8(const std::string& host_text) {
   return escaped_unless_utf8(host_text);
 }

@@ -176,12 +176,6 @@ bool is_own_name(const WindowsPath& path) {
   return same_path(found.cFileName, path.name());
 }
 
-// The host path of `name` in the directory of the host path `path`.
-std::string beside(const std::string& path, const std::string& name) {
-  const std::size_t end = path.find_last_of("\\/:");
-  return end == std::string::npos ? name : path.substr(0, end + 1) + name;
-}
-
 // Tells a file reached through a link. Windows opens a link itself when
 // asked to, and shows it by the reparse-point attribute. Wine shows the Unix
 // links of files as no reparse points and always opens what they lead to;
@@ -508,7 +502,7 @@ class WindowsFileSystem : public FileSystem {
   // is written goes to no other name of the old file.
   std::unique_ptr<WindowsFile> file_of_its_own(std::unique_ptr<WindowsFile> linked,
                                                const std::string& path) {
-    const std::string made = beside(path, temporary_file_name(random_number()));
+    const std::string made = path_beside(path, temporary_file_name(random_number()));
     auto file = open_file(made, OpenHow::create_new);
     try {
       file->set_owner(linked->owner());
@@ -813,6 +807,11 @@ std::unique_ptr<FileSystem> make_system_file_system() {
 // Windows files have no owner the program tells (FileOwner::user is -1).
 std::string user_name(std::int64_t user) {
   return std::to_string(user);
+}
+
+std::string path_beside(const std::string& path, const std::string& name) {
+  const std::size_t end = path.find_last_of("\\/:");
+  return end == std::string::npos ? name : path.substr(0, end + 1) + name;
 }
 
 std::string drive_root(char letter) {
