@@ -32,7 +32,6 @@ using namespace quibol;
 class NoKeys final : public ByteSource {
  public:
   std::optional<unsigned char> next(std::chrono::milliseconds) override { return std::nullopt; }
-  bool ended() const override { return true; }
   bool is_terminal() const override { return false; }
 };
 
