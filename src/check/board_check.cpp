@@ -53,21 +53,21 @@ bool may_write_in(const FileOwner& directory, const Identity& who) {
 class Look {
  public:
   Look(FileSystem& fs, ProcessEnvironment& processes, const CheckScope& scope)
-      : fs_(fs), files_(fs, DosPaths(fs, processes)), scope_(scope) {}
+      : fs_(fs), processes_(processes), files_(fs, DosPaths(fs, processes)), scope_(scope) {}
 
   BoardCheck run() {
     read_configuration();
     board_paths_.emplace(files_, DosPath(data()));
     const std::string home = board_paths_->home().text();
     board_.data_host = board_paths_->host_directory().text();
-    if (fs_.type_of(board_.data_host) != EntryType::directory) {
+    if (type_of(fs_, board_.data_host) != EntryType::directory) {
       raise(Error(ErrorKind::path_not_found)
                 .doing("look at", HostPath(board_.data_host))
                 .named(DosPath(data()))
                 .because("no such directory"));
     }
-    runs_as_ = running_identity();
-    owner_ = identity_of_owner_of(home);
+    runs_as_ = processes_.running_identity();
+    owner_ = processes_.identity_of_owner_of(home);
     scan_data_directory();
     scan_home(home);
     walk_index();
@@ -129,7 +129,7 @@ class Look {
     } else if (owner.user >= 0 && owner.user != owner_.user) {
       board_.other_owners.push_back(
           {subject.file.empty() ? record_file_name(subject.id) : subject.file,
-           user_name(owner.user)});
+           processes_.user_name(owner.user)});
     }
   }
 
@@ -199,14 +199,14 @@ class Look {
                " of a period close that never committed",
            "the next run (/R, /U or /B) removes them");
     }
-    if (const std::optional<FileOwner> owner = fs_.owner_of(board_.data_host)) {
-      if (!may_write_in(*owner, runs_as_)) {
+    if (const std::optional<FileStatus> status = fs_.status(board_.data_host)) {
+      if (!may_write_in(status->owner, runs_as_)) {
         find(FindingKind::close_abandoned, about_file(data()),
              "this user cannot make the staged files of a close in the data directory: /R "
              "abandons the close",
              "let the board's user write the data directory");
       }
-      judge_owner(about_file(data()), *owner, true);
+      judge_owner(about_file(data()), status->owner, true);
     }
   }
 
@@ -233,9 +233,9 @@ class Look {
   // takes it: one that is no file, or one this user may not write, ends the
   // run, stopped or not.
   void judge_lock(const std::string& host_path, const Text& shown) {
-    const std::optional<FileOwner> owner = fs_.owner_of(host_path);
-    if (owner && !owner->link && fs_.type_of(host_path) == EntryType::file &&
-        may_write(*owner, runs_as_))
+    const std::optional<FileStatus> status = fs_.status(host_path);
+    if (status && !status->link && status->type == EntryType::file &&
+        may_write(status->owner, runs_as_))
       return;
     find(FindingKind::close_abandoned, about_file(shown),
          "this user cannot open it to take the lock: /R ends on it, as every run of QUIBOL does",
@@ -243,7 +243,8 @@ class Look {
   }
 
   void scan_home(const std::string& home) {
-    fs_.visit_names(home, [&](const std::string& name) {
+    fs_.list(home, Listing::names, [&](const DirEntry& entry) {
+      const std::string& name = entry.name;
       if (is_leftover(parse_file_name(name).kind)) {
         find(FindingKind::leftover, about_file(dos_spelling_of(name)),
              "a run that was stopped left it behind in the Wildcat home",
@@ -261,7 +262,7 @@ class Look {
       return;
     }
     ++board_.passed_over;
-    if (!fs_.owner_of(files_.host_path(DosPath(data()) + record_file_name(line.id)).text())) {
+    if (!fs_.status(files_.host_path(DosPath(data()) + record_file_name(line.id)).text())) {
       find(FindingKind::no_record, player(line), "the index names it, but it has no record",
            "run quibol /U to rebuild the index, or leave it: /R passes it over");
     } else {
@@ -464,12 +465,13 @@ class Look {
            "the game reads it, and it is not there", "run quibol /U (or /N) to write it");
       return;
     }
-    if (const std::optional<FileOwner> owner =
-            fs_.owner_of(board_paths_->winner_status().host.text()))
-      judge_owner(about_file(winner_status_file_name), *owner);
+    if (const std::optional<FileStatus> status =
+            fs_.status(board_paths_->winner_status().host.text()))
+      judge_owner(about_file(winner_status_file_name), status->owner);
   }
 
   FileSystem& fs_;
+  ProcessEnvironment& processes_;
   TextFiles files_;
   std::optional<BoardPaths> board_paths_;
   const CheckScope& scope_;

@@ -243,11 +243,11 @@ class Interpreter {
   bool exists(const std::string& file) {
     const DosPaths::Split split = DosPaths::split_last(file);
     if (!has_wildcard(split.name))
-      return fs_.type_of(paths_.to_host(file)) == EntryType::file;
+      return type_of(fs_, paths_.to_host(file)) == EntryType::file;
     const std::string directory = split.directory.empty() ? "." : paths_.to_host(split.directory);
-    if (fs_.type_of(directory) != EntryType::directory)
+    if (type_of(fs_, directory) != EntryType::directory)
       return false;
-    const std::vector<DirEntry> entries = fs_.list(directory);
+    const std::vector<DirEntry> entries = entries_of(fs_, directory);
     return std::any_of(entries.begin(), entries.end(), [&](const DirEntry& entry) {
       return entry.type == EntryType::file && !is_hidden(entry.name) &&
              dos_name_matches(split.name, entry.name);
@@ -256,7 +256,7 @@ class Interpreter {
 
   void del(const std::string& pattern) {
     std::string target = pattern;
-    if (!has_wildcard(pattern) && fs_.type_of(paths_.to_host(pattern)) == EntryType::directory) {
+    if (!has_wildcard(pattern) && type_of(fs_, paths_.to_host(pattern)) == EntryType::directory) {
       if (!is_separator(target.back()))
         target += '\\';
       target += "*.*";
@@ -304,12 +304,12 @@ class Interpreter {
     text += " has no label\r\n Volume Serial Number is 0000-0000\r\n Directory of " + shown +
             "\r\n\r\n";
     const std::string host = paths_.to_host(path);
-    if (fs_.type_of(host) != EntryType::directory) {
+    if (type_of(fs_, host) != EntryType::directory) {
       found = false;
       return text + "File not found\r\n";
     }
 
-    std::vector<DirEntry> entries = fs_.list(host);
+    std::vector<DirEntry> entries = entries_of(fs_, host);
     const std::map<std::string, ShortName> names = shown_names(entries);
     std::erase_if(entries, [&](const DirEntry& entry) { return !names.contains(entry.name); });
     // Subdirectories before files, each sorted by the name DOS shows.
@@ -361,7 +361,7 @@ class Interpreter {
     std::string parent = separator == std::string::npos ? "." : directory.substr(0, separator + 1);
     try {
       std::optional<std::int64_t> alike;
-      for (const DirEntry& entry : fs_.list(parent)) {
+      for (const DirEntry& entry : entries_of(fs_, parent)) {
         if (entry.name == name)
           return entry.modified;
         if (!alike && same_without_case(entry.name, name))

@@ -261,9 +261,8 @@ class DumbTerminalOutput : public PlainOutput {
 
 }  // namespace
 
-std::unique_ptr<TerminalOutput> make_output(std::unique_ptr<TerminalDevice> device,
-                                            OutputKind kind) {
-  switch (kind) {
+std::unique_ptr<TerminalOutput> make_output(std::unique_ptr<TerminalDevice> device) {
+  switch (device->kind()) {
     case OutputKind::screen:
       return make_tty_output(std::move(device));
     case OutputKind::dumb_terminal:

@@ -53,8 +53,7 @@ class TerminalOutput {
 // and echoes what a line prompt's editor does: each character taken as its
 // glyph, each one rubbed out as backspace, blank, backspace, and the
 // entry's end as a line end after what was echoed.
-std::unique_ptr<TerminalOutput> make_output(std::unique_ptr<TerminalDevice> device,
-                                            OutputKind kind);
+std::unique_ptr<TerminalOutput> make_output(std::unique_ptr<TerminalDevice> device);
 
 // ECMA-48 output to a terminal: one write per refresh, only the cells that
 // changed, no alternate screen, the terminal's own line wrap off while the

@@ -26,22 +26,14 @@ class CheckedFileSystem : public FileSystem {
     check_name("open", path);
     return system_->open(path, how);
   }
-  EntryType type_of(const std::string& path) override {
+  std::optional<FileStatus> status(const std::string& path) override {
     check_name("look at", path);
-    return system_->type_of(path);
+    return system_->status(path);
   }
-  std::optional<FileOwner> owner_of(const std::string& path) override {
-    check_name("look at", path);
-    return system_->owner_of(path);
-  }
-  std::vector<DirEntry> list(const std::string& directory) override {
+  void list(const std::string& directory, Listing listing,
+            const std::function<void(const DirEntry&)>& visit) override {
     check_name("list", directory);
-    return system_->list(directory);
-  }
-  void visit_names(const std::string& directory,
-                   const std::function<void(const std::string&)>& visit) override {
-    check_name("list", directory);
-    system_->visit_names(directory, visit);
+    system_->list(directory, listing, visit);
   }
   void remove_file(const std::string& path) override {
     check_name("delete", path);
@@ -55,10 +47,6 @@ class CheckedFileSystem : public FileSystem {
     check_name("rename", from);
     check_name("rename " + from + " onto", to);
     system_->rename(from, to);
-  }
-  void sync_directory(const std::string& directory) override {
-    check_name("flush", directory);
-    system_->sync_directory(directory);
   }
   std::unique_ptr<SyncBatch> sync_batch(const std::string& directory) override {
     check_name("flush the disk of", directory);
@@ -84,6 +72,21 @@ class CheckedFileSystem : public FileSystem {
 
 std::unique_ptr<FileSystem> make_host_file_system() {
   return std::make_unique<CheckedFileSystem>(make_system_file_system());
+}
+
+EntryType type_of(FileSystem& fs, const std::string& path) {
+  const std::optional<FileStatus> status = fs.status(path);
+  return status ? status->type : EntryType::none;
+}
+
+std::vector<DirEntry> entries_of(FileSystem& fs, const std::string& directory) {
+  std::vector<DirEntry> entries;
+  fs.list(directory, Listing::details, [&](const DirEntry& entry) { entries.push_back(entry); });
+  return entries;
+}
+
+void sync_directory(FileSystem& fs, const std::string& directory) {
+  fs.sync_batch(directory)->sync();
 }
 
 }  // namespace quibol

@@ -29,12 +29,7 @@ struct FileOwner {
   unsigned permissions = 0644;  // bits as chmod takes them
   std::int64_t user = -1;       // -1 where the host has no owner to tell
   std::int64_t group = -1;
-  bool link = false;  // the name is a symbolic link, which no run opens a file through
 };
-
-// The name of a FileOwner's user in the host's user database; the user's
-// number where the database has no name for it.
-std::string user_name(std::int64_t user);
 
 class HostFile {
  public:
@@ -83,6 +78,19 @@ inline ErrorKind refusal_of(OpenHow how) {
 
 enum class EntryType { none, file, directory, other };
 
+// What a name is, as FileSystem::status finds it.
+struct FileStatus {
+  // What the name leads to: a symbolic link is followed, and one that leads
+  // nowhere is none.
+  EntryType type = EntryType::none;
+  // The name itself is a symbolic link, which no run opens a file through.
+  bool link = false;
+  // The owner and permission bits of the name itself.
+  FileOwner owner;
+};
+
+// One entry of a directory. With Listing::names only the name is filled in,
+// which costs the host no look at the entry.
 struct DirEntry {
   std::string name;
   EntryType type = EntryType::file;
@@ -91,10 +99,13 @@ struct DirEntry {
   bool read_only = false;
 };
 
-// Files written for one batch, made durable together: each file is added
-// once its data is written, before it is closed, and sync returns when every
-// file added is on the disk. A host may flush each file as it is added, or
-// all of them at once.
+enum class Listing { names, details };
+
+// Files written for one batch, made durable together with the directory
+// they are in: each file is added once its data is written, before it is
+// closed, and sync returns when every file added since the last sync, and
+// every name made, renamed or removed in the directory, is on the disk. A
+// host may flush each file as it is added, or all of them at once.
 class SyncBatch {
  public:
   virtual ~SyncBatch() = default;
@@ -122,24 +133,19 @@ class FileSystem {
   // set_owner gives them, is renamed over the name before a byte is
   // written, and the other name keeps what it held.
   virtual std::unique_ptr<HostFile> open(const std::string& path, OpenHow how) = 0;
-  virtual EntryType type_of(const std::string& path) = 0;
-  // The owner and permission bits of the name itself (a link is not
-  // followed); none when there is nothing of that name.
-  virtual std::optional<FileOwner> owner_of(const std::string& path) = 0;
-  // The entries of a directory, "." and ".." left out, in no particular order.
-  virtual std::vector<DirEntry> list(const std::string& directory) = 0;
-  // Hands `visit` every name in the directory, "." and ".." left out, one at
+  // What the name is and who owns it; none when there is nothing of that
+  // name (a link that leads nowhere is something: its status says so).
+  virtual std::optional<FileStatus> status(const std::string& path) = 0;
+  // Hands `visit` every entry of the directory, "." and ".." left out, one at
   // a time and in no particular order, so a directory of any size costs no
   // memory. `visit` may rename or remove the entry it is given; an entry
   // added meanwhile may or may not be visited.
-  virtual void visit_names(const std::string& directory,
-                           const std::function<void(const std::string&)>& visit) = 0;
+  virtual void list(const std::string& directory, Listing listing,
+                    const std::function<void(const DirEntry&)>& visit) = 0;
   virtual void remove_file(const std::string& path) = 0;
   virtual void make_directory(const std::string& path) = 0;
   // Replaces `to` atomically.
   virtual void rename(const std::string& from, const std::string& to) = 0;
-  // Makes the creations, renames and removals in the directory durable.
-  virtual void sync_directory(const std::string& directory) = 0;
   virtual std::unique_ptr<SyncBatch> sync_batch(const std::string& directory) = 0;
   // Locks the file, created if it is missing; empty while another process
   // holds it.
@@ -159,10 +165,14 @@ class FileSystem {
 
 std::unique_ptr<FileSystem> make_host_file_system();
 
-// The host directory of DOS drive `letter` when no QUIBOL_DRIVE_X names one:
-// the root on POSIX, where drive letters mean nothing, and the drive itself
-// on Windows ("C:/").
-std::string drive_root(char letter);
+// What the name leads to; none when there is nothing of that name.
+EntryType type_of(FileSystem& fs, const std::string& path);
+
+// Every entry of the directory with its details, in no particular order.
+std::vector<DirEntry> entries_of(FileSystem& fs, const std::string& directory);
+
+// Makes the names made, renamed and removed in the directory durable.
+void sync_directory(FileSystem& fs, const std::string& directory);
 
 // The host path of `name` in the directory of the host path `path`: beside
 // the file it names, or in the current directory for a bare name.

@@ -25,6 +25,13 @@ class CheckedEnvironment : public ProcessEnvironment {
     check_name("run", program);
     return system_->run_program(program, args);
   }
+  Identity running_identity() override { return system_->running_identity(); }
+  Identity identity_of_owner_of(const std::string& directory) override {
+    check_name("find the owner of", directory);
+    return system_->identity_of_owner_of(directory);
+  }
+  std::string user_name(std::int64_t user) override { return system_->user_name(user); }
+  std::string drive_root(char letter) override { return system_->drive_root(letter); }
 
  private:
   std::unique_ptr<ProcessEnvironment> system_;

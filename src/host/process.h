@@ -22,6 +22,20 @@ struct AroundChild {
   std::function<void()> after;
 };
 
+// The owner of the home as the user database has him.
+struct Account {
+  std::int64_t group = -1;           // the primary group of his entry
+  std::vector<std::int64_t> groups;  // every group he is in, as a login gives them
+};
+
+// The identity a run takes: its user, its group and its supplementary groups.
+struct Identity {
+  std::int64_t user = -1;
+  std::int64_t group = -1;
+  std::vector<std::int64_t> groups;
+  bool operator==(const Identity&) const = default;
+};
+
 class ProcessEnvironment {
  public:
   virtual ~ProcessEnvironment() = default;
@@ -37,6 +51,21 @@ class ProcessEnvironment {
   // the signal's number for one a signal ended. A program whose name holds a
   // NUL is refused as the file system refuses it.
   virtual int run_program(const std::string& program, const std::vector<std::string>& args) = 0;
+
+  // Who this run is, as permission bits judge it: its effective user and
+  // groups. On a host whose files have no owners the user is -1.
+  virtual Identity running_identity() = 0;
+  // The identity a login of the owner of the directory would have
+  // (owner_identity); where he has no group but root, his user and the
+  // directory's group, so that what he may do can still be judged.
+  virtual Identity identity_of_owner_of(const std::string& directory) = 0;
+  // The name of a user in the host's user database; the user's number where
+  // the database has no name for it.
+  virtual std::string user_name(std::int64_t user) = 0;
+  // The host directory of DOS drive `letter` when no QUIBOL_DRIVE_X names
+  // one: the root on POSIX, where drive letters mean nothing, and the drive
+  // itself on Windows ("C:/").
+  virtual std::string drive_root(char letter) = 0;
 };
 
 std::unique_ptr<ProcessEnvironment> make_process_environment();
@@ -52,20 +81,6 @@ const char* default_interpreter_in_words();
 // Raises when the identity cannot be taken.
 void become_owner_of(const std::string& directory);
 
-// The owner of the home as the user database has him.
-struct Account {
-  std::int64_t group = -1;           // the primary group of his entry
-  std::vector<std::int64_t> groups;  // every group he is in, as a login gives them
-};
-
-// The identity a run takes: its user, its group and its supplementary groups.
-struct Identity {
-  std::int64_t user = -1;
-  std::int64_t group = -1;
-  std::vector<std::int64_t> groups;
-  bool operator==(const Identity&) const = default;
-};
-
 // The identity of `user`, the owner of `home`, as a login gives it: the
 // primary group of his account and his own groups; without an account, the
 // home's group alone. Never group root, which a home that `chown bbs` left
@@ -74,15 +89,6 @@ struct Identity {
 // access_denied when there is no group but root.
 Identity owner_identity(const std::string& home, std::int64_t user,
                         const std::optional<Account>& account, std::int64_t home_group);
-
-// Who this run is, as permission bits judge it: its effective user and
-// groups. On a host whose files have no owners the user is -1.
-Identity running_identity();
-
-// The identity a login of the owner of the directory would have
-// (owner_identity); where he has no group but root, his user and the
-// directory's group, so that what he may do can still be judged.
-Identity identity_of_owner_of(const std::string& directory);
 
 // Whether `who` may open a file of this owner and permission bits for
 // writing, as the host's files judge it: a file without its owner's write

@@ -24,10 +24,6 @@ enum class OutputKind {
   plain,          // a log file or a pipe
 };
 
-// `stream` is one of the standard streams, or (for tests) another open
-// descriptor of the host.
-OutputKind output_kind(int stream);
-
 // The size of a terminal's window in character cells; zero when the
 // terminal does not tell it.
 struct WindowSize {
@@ -39,6 +35,8 @@ struct WindowSize {
 class TerminalDevice {
  public:
   virtual ~TerminalDevice() = default;
+  // What the output is, as it was when the device was made.
+  virtual OutputKind kind() const = 0;
   // Writes every byte, waiting out interruptions and a full terminal buffer.
   // A terminal that has gone away leaves nothing to show things on: what it
   // does not take is lost.
@@ -54,7 +52,8 @@ class TerminalDevice {
   virtual std::thread start_drawing_thread(std::function<void()> body) = 0;
 };
 
-// The device for an output stream. For a terminal, from now until it is
+// The device for an output stream: one of the standard streams, or (for
+// tests) another open descriptor of the host. For a terminal, from now until it is
 // destroyed: the output modes a screen needs (on Windows the console's
 // virtual-terminal processing and the UTF-8 code page), and the window's
 // size followed.

@@ -153,7 +153,8 @@ bool settle(FileSystem& fs, const std::string& directory, const std::optional<Jo
   }
   bool discarded = false;
   bool journal_found = false;
-  fs.visit_names(directory, [&](const std::string& name) {
+  fs.list(directory, Listing::names, [&](const DirEntry& entry) {
+    const std::string& name = entry.name;
     const FileName file = parse_file_name(name);
     if (is_leftover(file.kind)) {
       fs.remove_file(directory + name);
@@ -163,10 +164,10 @@ bool settle(FileSystem& fs, const std::string& directory, const std::optional<Jo
     }
   });
   if (renamed)
-    fs.sync_directory(directory);
+    sync_directory(fs, directory);
   if (journal_found) {
     fs.remove_file(directory + journal_file_name);
-    fs.sync_directory(directory);
+    sync_directory(fs, directory);
   }
   return discarded;
 }
@@ -177,9 +178,9 @@ bool settle(FileSystem& fs, const std::string& directory, const std::optional<Jo
 // waits for the next run that clears up.
 void clear_home(FileSystem& fs, const std::string& home) {
   try {
-    fs.visit_names(home, [&](const std::string& name) {
-      if (is_leftover(parse_file_name(name).kind))
-        fs.remove_file(home + name);
+    fs.list(home, Listing::names, [&](const DirEntry& entry) {
+      if (is_leftover(parse_file_name(entry.name).kind))
+        fs.remove_file(home + entry.name);
     });
   } catch (const Error&) {
   }
@@ -189,10 +190,10 @@ void clear_home(FileSystem& fs, const std::string& home) {
 
 DataDirectory::DataDirectory(FileSystem& fs, const BoardPaths& board)
     : host_(board.host_directory()) {
-  if (fs.type_of(host_.text()) != EntryType::directory)
+  if (type_of(fs, host_.text()) != EntryType::directory)
     return;
   const NamedPath lock = board.lock();
-  const bool left_behind = fs.type_of(lock.host.text()) != EntryType::none;
+  const bool left_behind = type_of(fs, lock.host.text()) != EntryType::none;
   lock_ = fs.try_lock(lock.host.text());
   if (!lock_) {
     raise(Error(ErrorKind::access_denied, "another run of QUIBOL is using " + host_.text())
@@ -259,7 +260,7 @@ CloseTransaction::CloseTransaction(FileSystem& fs, TextFiles& files, DataDirecto
       batch_(fs.sync_batch(board.host_directory().text())) {
   // The lock file is on the disk before any staged file: whatever a crash
   // keeps of the close, it keeps the sign that the next run must look.
-  fs_.sync_directory(board.host_directory().text());
+  sync_directory(fs_, board.host_directory().text());
 }
 
 CloseTransaction::~CloseTransaction() {
@@ -327,7 +328,7 @@ void CloseTransaction::commit(bool winner) {
   // of their owners is lost for good.
   for (const OwnerNotKept& lost : owners_not_kept_)
     files_.note_owner_not_kept(lost);
-  fs_.sync_directory(directory);
+  sync_directory(fs_, directory);
   settle(fs_, directory, Journal{token_, winner});
 }
 

@@ -135,7 +135,7 @@ std::string shown_character(char c) {
 // rewritten; only a link to a file may stand for the old index, which the
 // interpreter's DEL removes as it removes a file.
 std::optional<Error> unwritable_target(FileSystem& fs, const BoardPaths& board) {
-  if (fs.type_of(board.host_directory().text()) != EntryType::directory) {
+  if (type_of(fs, board.host_directory().text()) != EntryType::directory) {
     return Error(ErrorKind::path_not_found)
         .doing("list", board.host_directory())
         .named(board.data_directory())
@@ -146,11 +146,11 @@ std::optional<Error> unwritable_target(FileSystem& fs, const BoardPaths& board) 
     bool link_allowed;
   } targets[] = {{board.index(), true}, {board.listing(), false}, {board.winner_status(), false}};
   for (const auto& [file, link_allowed] : targets) {
-    const std::optional<FileOwner> owner = fs.owner_of(file.host.text());
-    if (!owner)
+    const std::optional<FileStatus> status = fs.status(file.host.text());
+    if (!status)
       continue;
-    const EntryType type = fs.type_of(file.host.text());
-    const bool link_refused = owner->link && !link_allowed;
+    const EntryType type = status->type;
+    const bool link_refused = status->link && !link_allowed;
     if (link_refused || type != EntryType::file) {
       return Error(ErrorKind::access_denied)
           .doing("write", file.host)

@@ -83,7 +83,7 @@ std::optional<char> character_dos_refuses(const DosPath& data_directory) {
 
 std::vector<SharedDosName> names_dos_shares(FileSystem& fs, const HostPath& data_directory) {
   std::map<Text, SharedDosName> by_dos_name;
-  for (const auto& [host_name, shown] : shown_names(fs.list(data_directory.text()))) {
+  for (const auto& [host_name, shown] : shown_names(entries_of(fs, data_directory.text()))) {
     SharedDosName& group = by_dos_name[to_upper(dos_spelling_of(host_name))];
     group.host_names.push_back(host_name);
     group.shown.push_back(shown.text());

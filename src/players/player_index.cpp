@@ -28,8 +28,8 @@ std::string refusal_of(const WholeLine& line) {
 
 long records_in(FileSystem& fs, const HostPath& directory) {
   long records = 0;
-  fs.visit_names(directory.text(), [&](const std::string& name) {
-    records += parse_file_name(name).kind == FileKind::record;
+  fs.list(directory.text(), Listing::names, [&](const DirEntry& entry) {
+    records += parse_file_name(entry.name).kind == FileKind::record;
   });
   return records;
 }

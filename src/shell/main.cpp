@@ -35,11 +35,12 @@ int run(const std::vector<std::string>& arguments, const std::string& speaker) {
     return status_failed;
   }
   try {
-    const OutputKind stdout_kind = output_kind(standard_output);
     const auto clock = make_system_clock();
     const auto keys = make_stdin_source();
     Keyboard keyboard(*keys);
-    const auto output = make_output(make_terminal_device(standard_output), stdout_kind);
+    std::unique_ptr<TerminalDevice> device = make_terminal_device(standard_output);
+    const OutputKind stdout_kind = device->kind();
+    const auto output = make_output(std::move(device));
     end_on_signals(standard_output, stdout_kind);
 
     Console console(*output, keyboard, *clock);

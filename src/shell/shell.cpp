@@ -109,7 +109,7 @@ int run_quibol(Services& run, const std::vector<std::string>& arguments,
   if (!chosen)
     run.report.no_switch(arguments);
   for (const OwnerNotKept& lost : run.files.owners_not_kept())
-    run.report.owner_not_kept(lost.file.text(), user_name(lost.user));
+    run.report.owner_not_kept(lost.file.text(), run.processes.user_name(lost.user));
   run.console.finish();
   if (!run.report.empty())
     run.console.leave_room_below();

@@ -61,12 +61,12 @@ std::optional<std::string> DosPaths::drive_of(const std::string& dos_path) const
   if (!has_drive(dos_path))
     return std::nullopt;
   const std::optional<std::string> drive = processes_.variable(drive_variable(dos_path[0]));
-  return drive && !drive->empty() ? *drive : drive_root(upper_ascii(dos_path[0]));
+  return drive && !drive->empty() ? *drive : processes_.drive_root(upper_ascii(dos_path[0]));
 }
 
 std::optional<std::string> DosPaths::unmapped_drive(const std::string& dos_path) const {
   const std::optional<std::string> drive = drive_of(dos_path);
-  if (!drive || fs_.type_of(*drive) == EntryType::directory)
+  if (!drive || type_of(fs_, *drive) == EntryType::directory)
     return std::nullopt;
   return drive_variable(dos_path[0]) + " names " + *drive + ", which is no directory";
 }
@@ -121,8 +121,8 @@ DosPaths::KnownNames* DosPaths::read_names(const std::string& directory) const {
   KnownNames known;
   known.directory = directory.empty() ? "." : directory;
   try {
-    fs_.visit_names(directory.empty() ? "." : directory,
-                    [&](const std::string& entry) { known.exact.push_back(entry); });
+    fs_.list(directory.empty() ? "." : directory, Listing::names,
+             [&](const DirEntry& entry) { known.exact.push_back(entry.name); });
   } catch (const Error& error) {
     // A directory that is not there holds nothing to match; one that cannot
     // be read is a failure of its own.
@@ -139,7 +139,7 @@ const std::string* DosPaths::short_alias_in(KnownNames& known, std::string_view 
     return nullptr;
   if (!known.short_aliases) {
     known.short_aliases.emplace();
-    for (const auto& [host_name, shown] : shown_names(fs_.list(known.directory))) {
+    for (const auto& [host_name, shown] : shown_names(entries_of(fs_, known.directory))) {
       if (shown.text() != to_upper(dos_spelling_of(host_name)))
         known.short_aliases->emplace(shown.text(), host_name);
     }
@@ -167,7 +167,7 @@ std::optional<std::string> DosPaths::spelling_in(const std::string& directory,
   if (KnownNames* known = known_names(directory))
     return copy_of(spelling_from(*known, dos_name));
   const std::string utf8 = dos_name_to_utf8(dos_name);
-  if (fs_.type_of(joined(directory, utf8)) != EntryType::none)
+  if (type_of(fs_, joined(directory, utf8)) != EntryType::none)
     return utf8;
   return other_spelling_in(directory, dos_name);
 }
@@ -175,7 +175,7 @@ std::optional<std::string> DosPaths::spelling_in(const std::string& directory,
 std::optional<std::string> DosPaths::other_spelling_in(const std::string& directory,
                                                        const std::string& dos_name) const {
   if (dos_name_to_utf8(dos_name) != dos_name &&
-      fs_.type_of(joined(directory, dos_name)) != EntryType::none)
+      type_of(fs_, joined(directory, dos_name)) != EntryType::none)
     return dos_name;
   KnownNames* known = read_names(directory);
   if (!known)
@@ -274,10 +274,10 @@ std::string DosPaths::walked_to_host(const std::string& dos_path) const {
       const auto separator = dos_path.find_last_of("\\/");
       if (separator != std::string::npos)
         known_dos_->try_emplace(dos_path.substr(0, separator + 1), KnownDirectory{parent, known});
-    } else if (!components.empty() && fs_.type_of(exact) != EntryType::none) {
+    } else if (!components.empty() && type_of(fs_, exact) != EntryType::none) {
       host = exact;
     } else if (last_is_a_name &&
-               (components.size() == 1 || fs_.type_of(parent) == EntryType::directory)) {
+               (components.size() == 1 || type_of(fs_, parent) == EntryType::directory)) {
       // Only the last name is not spelt as it is given: a player the index
       // names without a record costs the look at its directory and no more.
       host = joined(parent, other_spelling_in(parent, components.back())

@@ -317,7 +317,7 @@ void Replacement::commit() {
   done_ = true;
   if (!owner_kept)
     files_->note_owner_not_kept({path_.dos, target_owner_->user});
-  named_call(path_, [&] { files_->fs().sync_directory(path_.host.directory().text()); });
+  named_call(path_, [&] { sync_directory(files_->fs(), path_.host.directory().text()); });
 }
 
 // ---------------------------------------------------------------- TextFiles
@@ -427,7 +427,7 @@ void TextFiles::delete_files(const DosPath& given) {
   const DosPaths::Split split = DosPaths::split_last(pattern);
   const HostPath directory(split.directory.empty() ? "." : paths_.to_host(split.directory));
   std::vector<std::string> found;
-  for (const DirEntry& entry : fs_.list(directory.text())) {
+  for (const DirEntry& entry : entries_of(fs_, directory.text())) {
     // Hidden files (the host's dot-files) and directories are not searched.
     if (entry.type == EntryType::file && !is_hidden(entry.name) &&
         dos_name_matches(split.name, entry.name)) {

@@ -35,12 +35,13 @@ class NoKeys final : public ByteSource {
   bool is_terminal() const override { return false; }
 };
 
-void show_on_terminal(DisplaySource& source, const CallerNames& names) {
+void show_on_terminal(DisplaySource& source, const CallerNames& names,
+                      std::unique_ptr<TerminalDevice> device) {
   const auto clock = make_system_clock();
   const std::unique_ptr<ByteSource> keys =
       source.name() == "-" ? std::make_unique<NoKeys>() : make_stdin_source();
   Keyboard keyboard(*keys);
-  const auto output = make_tty_output(make_terminal_device(standard_output));
+  const auto output = make_tty_output(std::move(device));
   end_on_signals(standard_output, OutputKind::screen);
   Console console(*output, keyboard, *clock);
   ConsoleDisplay display(console, keys->is_terminal());
@@ -85,10 +86,13 @@ int view(const ViewOptions& options) {
     std::cerr << "quibol-view: " << options.path << ": " << error.detail() << '\n';
     return 1;
   }
-  if (options.format)
+  if (options.format) {
     write_in_format(*source, *options.format, options, *fs);
-  else if (output_kind(standard_output) == OutputKind::screen)
-    show_on_terminal(*source, options.names);
+    return 0;
+  }
+  std::unique_ptr<TerminalDevice> device = make_terminal_device(standard_output);
+  if (device->kind() == OutputKind::screen)
+    show_on_terminal(*source, options.names, std::move(device));
   else
     write_in_format(*source, Format::txt_utf8, options, *fs);
   return 0;

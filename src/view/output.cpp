@@ -71,14 +71,14 @@ void ReplacingFile::finish() {
   try {
     // A file that replaces another keeps its owner where this run may give
     // it, and what its readers were allowed.
-    if (const std::optional<FileOwner> old = fs_.owner_of(target_); old && !old->link)
-      file_->set_owner(*old);
+    if (const std::optional<FileStatus> old = fs_.status(target_); old && !old->link)
+      file_->set_owner(old->owner);
     file_->sync();
     file_.reset();
     fs_.rename(temporary_, target_);
     temporary_.clear();
     // The rename made durable: its directory, "." in it.
-    fs_.sync_directory(path_beside(target_, "."));
+    sync_directory(fs_, path_beside(target_, "."));
   } catch (const Error& error) {
     cannot_write(error);
   }

@@ -46,7 +46,9 @@ void lay_out_healthy(const InstallationTree& tree) {
 BoardCheck check_in_process(const InstallationTree& tree, CheckScope scope) {
   const ScopedDirectory in_home(tree.home());
   const std::unique_ptr<FileSystem> fs = make_host_file_system();
+  const std::unique_ptr<ProcessEnvironment> host = make_process_environment();
   FakeProcesses processes(*fs);
+  processes.take_identities_from(*host);
   processes.set_variable("QUIBOL_DRIVE_C", tree.drive().string());
   return check_board(*fs, processes, scope);
 }

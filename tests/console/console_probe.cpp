@@ -172,8 +172,9 @@ int main(int argc, char** argv) {
     return 2;
   }
 
-  const OutputKind kind = output_kind(STDOUT_FILENO);
-  auto output = make_output(make_terminal_device(STDOUT_FILENO), kind);
+  std::unique_ptr<TerminalDevice> device = make_terminal_device(STDOUT_FILENO);
+  const OutputKind kind = device->kind();
+  auto output = make_output(std::move(device));
   end_on_signals(STDOUT_FILENO, kind);
   Console console(*output, keyboard, *clock);
   try {

@@ -342,7 +342,7 @@ TEST(OutputKindOf, ATerminalTakesEscapeSequencesUnlessItsTermIsDumbOrMissing) {
     } else {
       unsetenv("TERM");
     }
-    EXPECT_EQ(output_kind(c.terminal ? slave : pipe_ends[1]), c.kind)
+    EXPECT_EQ(make_terminal_device(c.terminal ? slave : pipe_ends[1])->kind(), c.kind)
         << c.terminal << " " << c.term.value_or("(unset)");
   }
   if (saved) {

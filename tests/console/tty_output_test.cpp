@@ -313,9 +313,9 @@ struct PlainCase {
 class PlainOutput : public ::testing::TestWithParam<PlainCase> {};
 
 TEST_P(PlainOutput, WritesTheFinalScreenAndOnADumbTerminalTheQuestions) {
-  auto device = std::make_unique<FakeTerminalDevice>();
+  auto device = std::make_unique<FakeTerminalDevice>(WindowSize{25, 80}, GetParam().kind);
   FakeTerminalDevice& terminal = *device;
-  const auto output = make_output(std::move(device), GetParam().kind);
+  const auto output = make_output(std::move(device));
   Screen screen;
   screen.set_colour(14, 1);
   screen.clear();
@@ -370,9 +370,9 @@ TEST(DumbTerminalOutput, EchoesWhatTheLinePromptsEditorDoes) {
   for (const OutputKind kind : {OutputKind::dumb_terminal, OutputKind::plain}) {
     const bool dumb = kind == OutputKind::dumb_terminal;
     SCOPED_TRACE(dumb ? "dumb terminal" : "plain");
-    auto device = std::make_unique<FakeTerminalDevice>();
+    auto device = std::make_unique<FakeTerminalDevice>(WindowSize{25, 80}, kind);
     FakeTerminalDevice& terminal = *device;
-    const auto output = make_output(std::move(device), kind);
+    const auto output = make_output(std::move(device));
     Screen screen;
     screen.print("Name? ");
     output->question(screen);
@@ -390,9 +390,9 @@ TEST(DumbTerminalOutput, EchoesWhatTheLinePromptsEditorDoes) {
 
 // A screen that comes out after an echo starts on a line of its own.
 TEST(DumbTerminalOutput, TheFinalScreenAfterAnEchoStartsOnALineOfItsOwn) {
-  auto device = std::make_unique<FakeTerminalDevice>();
+  auto device = std::make_unique<FakeTerminalDevice>(WindowSize{25, 80}, OutputKind::dumb_terminal);
   FakeTerminalDevice& terminal = *device;
-  const auto output = make_output(std::move(device), OutputKind::dumb_terminal);
+  const auto output = make_output(std::move(device));
   Screen screen;
   screen.print("Name? ");
   output->question(screen);

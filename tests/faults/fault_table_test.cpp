@@ -149,7 +149,7 @@ std::vector<FaultCase> fault_cases() {
        State::old},
       {"close_lock_file_sync",
        Site::period_close,
-       {{FaultOp::sync_directory, 1}},
+       {{FaultOp::batch_sync, 1}},
        11,
        after_setup,
        State::old},
@@ -279,7 +279,7 @@ std::vector<FaultCase> fault_cases() {
        State::old},
       {"close_batch_sync",
        Site::period_close,
-       {{FaultOp::batch_sync, 1}},
+       {{FaultOp::batch_sync, 2}},
        11,
        commit_failed,
        State::old},
@@ -293,7 +293,7 @@ std::vector<FaultCase> fault_cases() {
       // finishes what a failure left.
       {"close_commit_sync",
        Site::period_close,
-       {{FaultOp::sync_directory, 2}},
+       {{FaultOp::batch_sync, 3}},
        11,
        commit_failed,
        State::fresh,
@@ -309,7 +309,7 @@ std::vector<FaultCase> fault_cases() {
        true},
       {"close_renames_sync",
        Site::period_close,
-       {{FaultOp::sync_directory, 3}},
+       {{FaultOp::batch_sync, 4}},
        11,
        commit_failed,
        State::fresh,
@@ -325,7 +325,7 @@ std::vector<FaultCase> fault_cases() {
        true},
       {"close_last_sync",
        Site::period_close,
-       {{FaultOp::sync_directory, 4}},
+       {{FaultOp::batch_sync, 5}},
        11,
        commit_failed,
        State::fresh,
@@ -350,14 +350,7 @@ std::vector<FaultCase> fault_cases() {
        "",
        State::old},
       // The journal's renames come before the sweep of what else is left.
-      {"recover_scan",
-       Site::committed_close,
-       {{FaultOp::visit_names, 1}},
-       0,
-       "",
-       State::fresh,
-       {},
-       true},
+      {"recover_scan", Site::committed_close, {{FaultOp::list, 1}}, 0, "", State::fresh, {}, true},
       {"recover_rename",
        Site::committed_close,
        {{FaultOp::rename, 2}},
@@ -368,7 +361,7 @@ std::vector<FaultCase> fault_cases() {
        true},
       {"recover_renames_sync",
        Site::committed_close,
-       {{FaultOp::sync_directory, 1}},
+       {{FaultOp::batch_sync, 1}},
        0,
        "",
        State::fresh,
@@ -384,7 +377,7 @@ std::vector<FaultCase> fault_cases() {
        true},
       {"recover_last_sync",
        Site::committed_close,
-       {{FaultOp::sync_directory, 2}},
+       {{FaultOp::batch_sync, 2}},
        0,
        "",
        State::fresh,
@@ -856,15 +849,16 @@ std::string sweep_name(const ::testing::TestParamInfo<SweepParam>& info) {
 
 INSTANTIATE_TEST_SUITE_P(
     Calls, EveryCall,
-    ::testing::Combine(
-        ::testing::Values(Site::period_close, Site::no_winner, Site::upgrade, Site::install,
-                          Site::players_list, Site::committed_close, Site::staged_close),
-        ::testing::Values(FaultOp::open, FaultOp::read, FaultOp::write, FaultOp::sync,
-                          FaultOp::truncate, FaultOp::size, FaultOp::seek, FaultOp::owner,
-                          FaultOp::set_owner, FaultOp::type_of, FaultOp::list, FaultOp::visit_names,
-                          FaultOp::rename, FaultOp::remove, FaultOp::make_directory,
-                          FaultOp::sync_directory, FaultOp::batch_add, FaultOp::batch_sync,
-                          FaultOp::lock, FaultOp::free_bytes, FaultOp::run_program)),
+    ::testing::Combine(::testing::Values(Site::period_close, Site::no_winner, Site::upgrade,
+                                         Site::install, Site::players_list, Site::committed_close,
+                                         Site::staged_close),
+                       ::testing::Values(FaultOp::open, FaultOp::read, FaultOp::write,
+                                         FaultOp::sync, FaultOp::truncate, FaultOp::size,
+                                         FaultOp::seek, FaultOp::owner, FaultOp::set_owner,
+                                         FaultOp::status, FaultOp::list, FaultOp::rename,
+                                         FaultOp::remove, FaultOp::make_directory,
+                                         FaultOp::batch_add, FaultOp::batch_sync, FaultOp::lock,
+                                         FaultOp::free_bytes, FaultOp::run_program)),
     sweep_name);
 
 // An id without a record makes the look-up read the data directory; a
@@ -874,8 +868,8 @@ TEST(FaultTableStaleId, ADirectoryThatCannotBeReadAbandonsTheClose) {
   build(Site::period_close, tree);
   tree.write_data("QUIBOL.IDX", "17\r\n99\r\n23\r\n42\r\n");
   const Snapshot before = tree.files();
-  const InProcessRun run = run_in_process(
-      tree, "/R", "", {{FaultOp::visit_names, 1, "QUIBOL", false, ErrorKind::device}});
+  const InProcessRun run =
+      run_in_process(tree, "/R", "", {{FaultOp::list, 1, "QUIBOL", false, ErrorKind::device}});
   EXPECT_TRUE(screen_is(run, 11, after_setup)) << screen_text(run) << run.journal;
   EXPECT_EQ(run.status, 1);
   EXPECT_NE(run.report.find("WILDCAT/QUIBOL"), std::string::npos) << run.report;

@@ -39,7 +39,7 @@ void write_all(FileSystem& fs, const std::string& path, const std::string& bytes
 
 std::vector<std::string> names_in(FileSystem& fs, const std::string& directory) {
   std::vector<std::string> names;
-  for (const DirEntry& entry : fs.list(directory))
+  for (const DirEntry& entry : entries_of(fs, directory))
     names.push_back(entry.name);
   std::sort(names.begin(), names.end());
   return names;
@@ -47,7 +47,7 @@ std::vector<std::string> names_in(FileSystem& fs, const std::string& directory) 
 
 std::optional<DirEntry> entry_named(FileSystem& fs, const std::string& directory,
                                     const std::string& name) {
-  for (const DirEntry& entry : fs.list(directory)) {
+  for (const DirEntry& entry : entries_of(fs, directory)) {
     if (entry.name == name)
       return entry;
   }
@@ -113,16 +113,17 @@ TEST_F(WindowsFilesTest, FailuresHaveTheKindsDosReports) {
        ErrorKind::access_denied},
       {"make a directory without parent", [](F fs, T t) { fs.make_directory(t.at("no/new")); },
        ErrorKind::path_not_found},
-      {"list a missing directory", [](F fs, T t) { fs.list(t.at("missing")); },
+      {"list a missing directory", [](F fs, T t) { entries_of(fs, t.at("missing")); },
        ErrorKind::path_not_found},
-      {"list a file", [](F fs, T t) { fs.list(t.at("file.txt")); }, ErrorKind::path_not_found},
+      {"list a file", [](F fs, T t) { entries_of(fs, t.at("file.txt")); },
+       ErrorKind::path_not_found},
       {"rename a missing file", [](F fs, T t) { fs.rename(t.at("missing"), t.at("x")); },
        ErrorKind::file_not_found},
       {"rename into a missing directory",
        [](F fs, T t) { fs.rename(t.at("file.txt"), t.at("nodir/x")); }, ErrorKind::path_not_found},
       {"rename over a directory", [](F fs, T t) { fs.rename(t.at("file.txt"), t.at("dir")); },
        ErrorKind::access_denied},
-      {"flush a missing directory", [](F fs, T t) { fs.sync_directory(t.at("missing")); },
+      {"flush a missing directory", [](F fs, T t) { sync_directory(fs, t.at("missing")); },
        ErrorKind::file_not_found},
       {"free space of a missing directory", [](F fs, T t) { fs.free_bytes(t.at("missing")); },
        ErrorKind::file_not_found},
@@ -184,13 +185,13 @@ TEST_F(WindowsFilesTest, DeviceNamesAreOrdinaryFiles) {
                                  "con.txt", "TRAIL.", "SPACE "}) {
     const std::string path = tree.at(name);
     write_all(*fs, path, "player " + name);
-    EXPECT_EQ(fs->type_of(path), EntryType::file) << name;
+    EXPECT_EQ(type_of(*fs, path), EntryType::file) << name;
     EXPECT_EQ(read_all(*fs->open(path, OpenHow::read)), "player " + name) << name;
     const std::optional<DirEntry> listed = entry_named(*fs, tree.path(), name);
     ASSERT_TRUE(listed) << name;
     EXPECT_EQ(listed->size, 7 + name.size()) << name;
     fs->remove_file(path);
-    EXPECT_EQ(fs->type_of(path), EntryType::none) << name;
+    EXPECT_EQ(type_of(*fs, path), EntryType::none) << name;
   }
   EXPECT_EQ(names_in(*fs, tree.path()), (std::vector<std::string>{"dir", "file.txt"}));
 }
@@ -204,16 +205,16 @@ TEST_F(WindowsFilesTest, PathsPastMaxPathWork) {
   const std::string path = directory + "\\PLAYER.DAT";
   write_all(*fs, path, "long");
   EXPECT_EQ(read_all(*fs->open(path, OpenHow::read)), "long");
-  EXPECT_EQ(fs->type_of(path), EntryType::file);
+  EXPECT_EQ(type_of(*fs, path), EntryType::file);
   EXPECT_EQ(names_in(*fs, directory), std::vector<std::string>{"PLAYER.DAT"});
   EXPECT_GT(fs->free_bytes(directory), 0u);
-  fs->sync_directory(directory);
+  sync_directory(*fs, directory);
 
   write_all(*fs, directory + "\\NEW.DAT", "new");
   fs->rename(directory + "\\NEW.DAT", path);
   EXPECT_EQ(read_all(*fs->open(path, OpenHow::read)), "new");
   fs->remove_file(path);
-  EXPECT_TRUE(fs->list(directory).empty());
+  EXPECT_TRUE(entries_of(*fs, directory).empty());
 }
 
 // Wine shows a Unix link to a file as the file itself, and opens what it
@@ -270,9 +271,9 @@ TEST_F(WindowsFilesTest, NothingGoesThroughALink) {
   // A file the user named is read where the link leads.
   EXPECT_EQ(read_all(*fs->open(tree.at("link.txt"), OpenHow::read_named)), "target\r\n");
   // Listed and looked at, a link is what it leads to, as on the other hosts.
-  EXPECT_EQ(fs->type_of(tree.at("link.txt")), EntryType::file);
-  EXPECT_EQ(fs->type_of(tree.at("dirlink")), EntryType::directory);
-  EXPECT_EQ(fs->type_of(tree.at("dangling.txt")), EntryType::none);
+  EXPECT_EQ(type_of(*fs, tree.at("link.txt")), EntryType::file);
+  EXPECT_EQ(type_of(*fs, tree.at("dirlink")), EntryType::directory);
+  EXPECT_EQ(type_of(*fs, tree.at("dangling.txt")), EntryType::none);
   const std::optional<DirEntry> link = entry_named(*fs, tree.path(), "link.txt");
   ASSERT_TRUE(link);
   EXPECT_EQ(link->type, EntryType::file);
@@ -340,7 +341,7 @@ TEST_F(WindowsFilesTest, DeletingOrReplacingALinkLeavesItsTarget) {
   EXPECT_EQ(tree.contents("replaced.txt"), "new\r\n");
   EXPECT_EQ(tree.contents("gone.txt"), "(none)");
   EXPECT_EQ(tree.contents("dir\\inner.txt"), "");
-  EXPECT_EQ(fs->type_of(tree.at("deleted.txt")), EntryType::none);
+  EXPECT_EQ(type_of(*fs, tree.at("deleted.txt")), EntryType::none);
   // The name of the link to nothing is free again.
   fs->open(tree.at("dangling.txt"), OpenHow::create_new);
   EXPECT_EQ(tree.contents("gone.txt"), "(none)");
@@ -455,7 +456,7 @@ TEST_F(WindowsFilesTest, TheReadOnlyAttributeRefusesWritingAndDeleting) {
   }
   EXPECT_EQ(::GetFileAttributesW(tree.wide_at("copy.txt").c_str()) & FILE_ATTRIBUTE_READONLY, 0u);
   fs->remove_file(tree.at("copy.txt"));
-  EXPECT_EQ(fs->type_of(tree.at("copy.txt")), EntryType::none);
+  EXPECT_EQ(type_of(*fs, tree.at("copy.txt")), EntryType::none);
 }
 
 // Windows enforces its locks on everyone; only the program opens the lock
@@ -466,21 +467,21 @@ TEST_F(WindowsFilesTest, TheLockIsExclusiveAndGoesWithItsHolder) {
   ASSERT_TRUE(held);
   EXPECT_FALSE(fs->try_lock(path));
   EXPECT_FALSE(make_host_file_system()->try_lock(path));
-  EXPECT_EQ(fs->type_of(path), EntryType::file);
+  EXPECT_EQ(type_of(*fs, path), EntryType::file);
   held.reset();
-  EXPECT_EQ(fs->type_of(path), EntryType::none);
+  EXPECT_EQ(type_of(*fs, path), EntryType::none);
 
   held = fs->try_lock(path);
   ASSERT_TRUE(held);
   held->keep_file();
   held.reset();
-  EXPECT_EQ(fs->type_of(path), EntryType::file);
+  EXPECT_EQ(type_of(*fs, path), EntryType::file);
   // The file left there is locked again by the next run, and goes with it.
   held = fs->try_lock(path);
   ASSERT_TRUE(held);
   EXPECT_FALSE(fs->try_lock(path));
   held.reset();
-  EXPECT_EQ(fs->type_of(path), EntryType::none);
+  EXPECT_EQ(type_of(*fs, path), EntryType::none);
 }
 
 // Names are code page 437 bytes in the program and UTF-16 on the disk.
@@ -517,7 +518,8 @@ TEST_F(WindowsFilesTest, NamesInCodePage437ComeBackAsTheyWent) {
   std::sort(made.begin(), made.end());
   EXPECT_EQ(names_in(*fs, directory), made);
   std::vector<std::string> visited;
-  fs->visit_names(directory, [&](const std::string& name) {
+  fs->list(directory, Listing::names, [&](const DirEntry& entry) {
+    const std::string& name = entry.name;
     visited.push_back(name);
     EXPECT_EQ(read_all(*fs->open(directory + "\\" + name, OpenHow::read)), name);
   });
@@ -539,11 +541,11 @@ TEST_F(WindowsFilesTest, ListingsTellWhatTheEntriesAre) {
   const std::optional<DirEntry> dir = entry_named(*fs, tree.path(), "dir");
   ASSERT_TRUE(dir);
   EXPECT_EQ(dir->type, EntryType::directory);
-  EXPECT_EQ(fs->type_of(tree.at("dir")), EntryType::directory);
-  EXPECT_EQ(fs->type_of(tree.at("sized.dat")), EntryType::file);
+  EXPECT_EQ(type_of(*fs, tree.at("dir")), EntryType::directory);
+  EXPECT_EQ(type_of(*fs, tree.at("sized.dat")), EntryType::file);
   // Wine has no attributes for the Unix side's devices.
   if (under_wine()) {
-    EXPECT_EQ(fs->type_of("Z:/dev/zero"), EntryType::other);
+    EXPECT_EQ(type_of(*fs, "Z:/dev/zero"), EntryType::other);
   }
 }
 
@@ -555,7 +557,8 @@ TEST_F(WindowsFilesTest, AVisitMayRemoveOrRenameWhatItIsGiven) {
   for (int i = 0; i < 200; ++i)
     write_all(*fs, directory + "\\~S" + std::to_string(i) + ".DAT", "");
   std::vector<std::string> visited;
-  fs->visit_names(directory, [&](const std::string& name) {
+  fs->list(directory, Listing::names, [&](const DirEntry& entry) {
+    const std::string& name = entry.name;
     if (!name.starts_with("~S"))
       return;
     visited.push_back(name);
@@ -595,7 +598,7 @@ TEST_F(WindowsFilesTest, BatchesAndDirectoriesAreFlushed) {
     batch->add(*file);
   }
   batch->sync();
-  fs->sync_directory(tree.path());
+  sync_directory(*fs, tree.path());
   EXPECT_EQ(tree.contents("A.DAT"), "data");
   EXPECT_EQ(tree.contents("B.DAT"), "data");
   EXPECT_GT(fs->free_bytes(tree.path()), 0u);

@@ -126,7 +126,7 @@ TEST_F(InProcessClose, AFailureBeforeTheCommitLeavesEveryFileAsItWas) {
        "*ERROR* Could not add the bulk time to C:\\WILDCAT\\QUIBOL\\31.DAT!"},
       {"a bulletin that cannot be staged", fault(FaultOp::write, 1, "-4$"),
        "*ERROR* Could not write C:\\WILDCAT\\QUIBOL\\QUIBOL.BUL!"},
-      {"a disk that cannot be flushed", fault(FaultOp::batch_sync, 1, ""),
+      {"a disk that cannot be flushed", fault(FaultOp::batch_sync, 2, ""),
        "*ERROR* Could not write C:\\WILDCAT\\QUIBOL\\!"},
       {"a journal that cannot be put in place", fault(FaultOp::rename, 1, "~QUIBOL.JNL"),
        "*ERROR* Could not write C:\\WILDCAT\\QUIBOL\\!"},

@@ -24,7 +24,10 @@ namespace quibol {
 
 class FakeTerminalDevice : public TerminalDevice {
  public:
-  explicit FakeTerminalDevice(WindowSize size = {25, 80}) : size_(size) {}
+  explicit FakeTerminalDevice(WindowSize size = {25, 80}, OutputKind kind = OutputKind::screen)
+      : size_(size), kind_(kind) {}
+
+  OutputKind kind() const override { return kind_; }
 
   void write(std::string_view bytes) override;
   WindowSize window_size() override;
@@ -52,6 +55,7 @@ class FakeTerminalDevice : public TerminalDevice {
   mutable std::mutex mutex_;
   std::condition_variable changed_;
   WindowSize size_;
+  const OutputKind kind_;
   std::vector<std::string> writes_;
   std::size_t taken_ = 0;  // the bytes of writes_ that take() has returned
   bool resized_ = false;

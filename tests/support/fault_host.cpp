@@ -26,10 +26,8 @@ ErrorKind usual_kind(FaultOp op) {
     case FaultOp::size:
     case FaultOp::seek:
     case FaultOp::owner:
-    case FaultOp::type_of:
+    case FaultOp::status:
     case FaultOp::list:
-    case FaultOp::visit_names:
-    case FaultOp::sync_directory:
     case FaultOp::batch_add:
     case FaultOp::batch_sync:
     case FaultOp::free_bytes:
@@ -156,20 +154,16 @@ const char* fault_op_name(FaultOp op) {
       return "owner";
     case FaultOp::set_owner:
       return "set_owner";
-    case FaultOp::type_of:
-      return "type_of";
+    case FaultOp::status:
+      return "status";
     case FaultOp::list:
       return "list";
-    case FaultOp::visit_names:
-      return "visit_names";
     case FaultOp::rename:
       return "rename";
     case FaultOp::remove:
       return "remove";
     case FaultOp::make_directory:
       return "make_directory";
-    case FaultOp::sync_directory:
-      return "sync_directory";
     case FaultOp::batch_add:
       return "batch_add";
     case FaultOp::batch_sync:
@@ -267,25 +261,15 @@ std::unique_ptr<HostFile> FaultHost::open(const std::string& path, OpenHow how) 
   return std::make_unique<FaultFile>(*this, path, base_.open(path, how));
 }
 
-EntryType FaultHost::type_of(const std::string& path) {
-  check(FaultOp::type_of, path);
-  return base_.type_of(path);
+std::optional<FileStatus> FaultHost::status(const std::string& path) {
+  check(FaultOp::status, path);
+  return base_.status(path);
 }
 
-std::optional<FileOwner> FaultHost::owner_of(const std::string& path) {
-  check(FaultOp::owner, path);
-  return base_.owner_of(path);
-}
-
-std::vector<DirEntry> FaultHost::list(const std::string& directory) {
+void FaultHost::list(const std::string& directory, Listing listing,
+                     const std::function<void(const DirEntry&)>& visit) {
   check(FaultOp::list, directory);
-  return base_.list(directory);
-}
-
-void FaultHost::visit_names(const std::string& directory,
-                            const std::function<void(const std::string&)>& visit) {
-  check(FaultOp::visit_names, directory);
-  base_.visit_names(directory, visit);
+  base_.list(directory, listing, visit);
 }
 
 void FaultHost::remove_file(const std::string& path) {
@@ -301,11 +285,6 @@ void FaultHost::make_directory(const std::string& path) {
 void FaultHost::rename(const std::string& from, const std::string& to) {
   check(FaultOp::rename, from, to);
   base_.rename(from, to);
-}
-
-void FaultHost::sync_directory(const std::string& directory) {
-  check(FaultOp::sync_directory, directory);
-  base_.sync_directory(directory);
 }
 
 std::unique_ptr<SyncBatch> FaultHost::sync_batch(const std::string& directory) {

@@ -43,13 +43,11 @@ enum class FaultOp {
   seek,
   owner,
   set_owner,
-  type_of,
+  status,
   list,
-  visit_names,
   rename,
   remove,
   make_directory,
-  sync_directory,
   batch_add,
   batch_sync,
   lock,
@@ -129,15 +127,12 @@ class FaultHost : public FileSystem, public ProcessEnvironment {
   int open_files() const { return open_files_; }
 
   std::unique_ptr<HostFile> open(const std::string& path, OpenHow how) override;
-  EntryType type_of(const std::string& path) override;
-  std::optional<FileOwner> owner_of(const std::string& path) override;
-  std::vector<DirEntry> list(const std::string& directory) override;
-  void visit_names(const std::string& directory,
-                   const std::function<void(const std::string&)>& visit) override;
+  std::optional<FileStatus> status(const std::string& path) override;
+  void list(const std::string& directory, Listing listing,
+            const std::function<void(const DirEntry&)>& visit) override;
   void remove_file(const std::string& path) override;
   void make_directory(const std::string& path) override;
   void rename(const std::string& from, const std::string& to) override;
-  void sync_directory(const std::string& directory) override;
   std::unique_ptr<SyncBatch> sync_batch(const std::string& directory) override;
   std::unique_ptr<HostLock> try_lock(const std::string& path) override;
   std::uint64_t free_bytes(const std::string& path) override;
@@ -147,6 +142,12 @@ class FaultHost : public FileSystem, public ProcessEnvironment {
   std::optional<std::string> variable(const std::string& name) override;
   std::string default_interpreter() override { return processes_.default_interpreter(); }
   int run_program(const std::string& program, const std::vector<std::string>& args) override;
+  Identity running_identity() override { return processes_.running_identity(); }
+  Identity identity_of_owner_of(const std::string& directory) override {
+    return processes_.identity_of_owner_of(directory);
+  }
+  std::string user_name(std::int64_t user) override { return processes_.user_name(user); }
+  std::string drive_root(char letter) override { return processes_.drive_root(letter); }
 
   // Records the call; when it is to fail, gives the kind of its failure.
   // The files this file system opens report their calls here too.

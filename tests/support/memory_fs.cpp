@@ -103,13 +103,19 @@ class MemoryFile : public HostFile {
 
 class MemoryBatch : public SyncBatch {
  public:
+  MemoryBatch(MemoryFileSystem& fs, std::string directory)
+      : fs_(fs), directory_(std::move(directory)) {}
   void add(HostFile& file) override { nodes_.push_back(dynamic_cast<MemoryFile&>(file).node()); }
   void sync() override {
     for (const MemoryFileSystem::NodePtr& node : nodes_)
       node->durable_data = node->data;
+    nodes_.clear();
+    fs_.sync_names_in(directory_);
   }
 
  private:
+  MemoryFileSystem& fs_;
+  std::string directory_;
   std::vector<MemoryFileSystem::NodePtr> nodes_;
 };
 
@@ -361,24 +367,21 @@ std::unique_ptr<HostFile> MemoryFileSystem::open(const std::string& path, OpenHo
   return std::make_unique<MemoryFile>(*this, at, node, readable, how != OpenHow::read);
 }
 
-EntryType MemoryFileSystem::type_of(const std::string& path) {
-  const NodePtr node = find(resolved(path));
-  return node ? node->type : EntryType::none;
-}
-
-std::optional<FileOwner> MemoryFileSystem::owner_of(const std::string& path) {
+std::optional<FileStatus> MemoryFileSystem::status(const std::string& path) {
   const NodePtr node = find(resolved(path));
   if (!node)
     return std::nullopt;
-  return node->owner;
+  return FileStatus{node->type, false, node->owner};
 }
 
-std::vector<DirEntry> MemoryFileSystem::list(const std::string& directory) {
+void MemoryFileSystem::list(const std::string& directory, Listing,
+                            const std::function<void(const DirEntry&)>& visit) {
   const std::string at = resolved(directory);
   const NodePtr node = find(at);
   if (!node || node->type != EntryType::directory) {
     raise(ErrorKind::path_not_found, "list " + at + ": no such directory");
   }
+  // Collected first: the visit may remove the entry it is given.
   std::vector<DirEntry> entries;
   for (const auto& [path, entry] : nodes_) {
     if (!is_below(path, at) || parent_of(path) != at)
@@ -386,13 +389,8 @@ std::vector<DirEntry> MemoryFileSystem::list(const std::string& directory) {
     entries.push_back(
         {name_of(path), entry->type, entry->data.size(), entry->modified, is_read_only(*entry)});
   }
-  return entries;
-}
-
-void MemoryFileSystem::visit_names(const std::string& directory,
-                                   const std::function<void(const std::string&)>& visit) {
-  for (const DirEntry& entry : list(directory))
-    visit(entry.name);
+  for (const DirEntry& entry : entries)
+    visit(entry);
 }
 
 void MemoryFileSystem::remove_file(const std::string& path) {
@@ -431,11 +429,7 @@ void MemoryFileSystem::rename(const std::string& from, const std::string& to) {
   renamed_.push_back({source, target});
 }
 
-void MemoryFileSystem::sync_directory(const std::string& directory) {
-  const std::string at = resolved(directory);
-  const NodePtr node = existing(at);
-  if (node->type != EntryType::directory)
-    raise(ErrorKind::path_not_found, "sync " + at + ": not a directory");
+void MemoryFileSystem::sync_names_in(const std::string& at) {
   std::vector<Operation> still_pending;
   for (Operation& operation : pending_) {
     if (operation.directory() == at)
@@ -447,9 +441,11 @@ void MemoryFileSystem::sync_directory(const std::string& directory) {
 }
 
 std::unique_ptr<SyncBatch> MemoryFileSystem::sync_batch(const std::string& directory) {
-  if (type_of(directory) != EntryType::directory)
-    raise(ErrorKind::path_not_found, "sync " + resolved(directory) + ": not a directory");
-  return std::make_unique<MemoryBatch>();
+  const std::string at = resolved(directory);
+  const NodePtr node = find(at);
+  if (!node || node->type != EntryType::directory)
+    raise(ErrorKind::path_not_found, "sync " + at + ": not a directory");
+  return std::make_unique<MemoryBatch>(*this, at);
 }
 
 std::unique_ptr<HostLock> MemoryFileSystem::try_lock(const std::string& path) {

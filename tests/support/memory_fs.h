@@ -103,16 +103,16 @@ class MemoryFileSystem : public FileSystem {
   const std::vector<std::string>& made_directories() const { return made_directories_; }
 
   std::unique_ptr<HostFile> open(const std::string& path, OpenHow how) override;
-  EntryType type_of(const std::string& path) override;
-  std::optional<FileOwner> owner_of(const std::string& path) override;
-  std::vector<DirEntry> list(const std::string& directory) override;
-  void visit_names(const std::string& directory,
-                   const std::function<void(const std::string&)>& visit) override;
+  std::optional<FileStatus> status(const std::string& path) override;
+  void list(const std::string& directory, Listing listing,
+            const std::function<void(const DirEntry&)>& visit) override;
   void remove_file(const std::string& path) override;
   void make_directory(const std::string& path) override;
   void rename(const std::string& from, const std::string& to) override;
-  void sync_directory(const std::string& directory) override;
   std::unique_ptr<SyncBatch> sync_batch(const std::string& directory) override;
+  // What a batch's sync does besides its files: the names made, renamed and
+  // removed in the directory (a full path) made durable.
+  void sync_names_in(const std::string& directory);
   std::unique_ptr<HostLock> try_lock(const std::string& path) override;
   std::uint64_t free_bytes(const std::string& path) override;
   std::uint64_t random_number() override;

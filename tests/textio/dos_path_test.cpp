@@ -29,17 +29,18 @@ TEST(DosPaths, EachDriveLetterHasItsOwnVariable) {
   EXPECT_EQ(paths.to_host("c:\\wildcat"), "/srv/bbs/WILDCAT");
   EXPECT_EQ(paths.to_host("e:\\files\\x"), "/mnt/cdrom/FILES/x");
   // A drive no variable maps is the host's own.
-  EXPECT_EQ(paths.to_host("Z:\\srv"), drive_root('Z') + "srv");
+  EXPECT_EQ(paths.to_host("Z:\\srv"), processes.drive_root('Z') + "srv");
   // Only a letter and a colon make a drive.
   EXPECT_EQ(paths.to_host("1:\\srv"), "1:/srv");
 }
 
-// Counts how often a directory is read (visit_names reads it through list).
+// Counts how often a directory is read.
 class CountingFileSystem : public MemoryFileSystem {
  public:
-  std::vector<DirEntry> list(const std::string& directory) override {
+  void list(const std::string& directory, Listing listing,
+            const std::function<void(const DirEntry&)>& visit) override {
     ++directory_reads;
-    return MemoryFileSystem::list(directory);
+    MemoryFileSystem::list(directory, listing, visit);
   }
   int directory_reads = 0;
 };
@@ -123,7 +124,7 @@ TEST(DosPaths, ADirectoryThatCannotBeReadRaises) {
   MemoryFileSystem base;
   base.add_file("/bbs/QUIBOL/17.DAT");
   FaultHost fs(base);
-  fs.add_fault({FaultOp::visit_names, 1, "/bbs/QUIBOL", true, ErrorKind::device});
+  fs.add_fault({FaultOp::list, 1, "/bbs/QUIBOL", true, ErrorKind::device});
   FakeProcesses processes(fs);
   processes.set_variable("QUIBOL_DRIVE_C", "/bbs");
   const DosPaths paths(fs, processes);

@@ -454,7 +454,7 @@ TEST_F(DeleteFiles, AReadOnlyFileStopsTheDeleteAndEarlierOnesStayDeleted) {
 TEST_F(FilesTest, MakeDirectoryCreatesOneDirectory) {
   files.make_directory(DosPath("c:\\wildcat\\new"));
   EXPECT_EQ(fs.made_directories(), std::vector<std::string>{"/srv/bbs/WILDCAT/NEW"});
-  EXPECT_EQ(fs.type_of("/srv/bbs/WILDCAT/NEW"), EntryType::directory);
+  EXPECT_EQ(type_of(fs, "/srv/bbs/WILDCAT/NEW"), EntryType::directory);
 }
 
 TEST_F(FilesTest, MakeDirectoryRefusals) {

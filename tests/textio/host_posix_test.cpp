@@ -16,6 +16,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "host/process.h"
 #include "support/posix/scoped_environment.h"
 #include "textio/host_tree.h"
 #include "textio/text_files.h"
@@ -103,7 +104,7 @@ TEST_F(HostTest, LinksPipesAndDevicesAreNotFiles) {
   };
 
   expect_failures(*fs, tree, failures);
-  EXPECT_EQ(fs->type_of("/dev/null"), EntryType::other);
+  EXPECT_EQ(type_of(*fs, "/dev/null"), EntryType::other);
 }
 
 TEST_F(HostTest, NoFreeHandleIsTooManyFiles) {
@@ -181,11 +182,12 @@ TEST_F(HostTest, SetOwnerTellsWhetherTheOwnerWasKept) {
 
 // A user is told by his name, one the database does not know by his number.
 TEST_F(HostTest, AUserIsNamedByTheUserDatabase) {
-  EXPECT_EQ(user_name(0), "root");
+  const std::unique_ptr<ProcessEnvironment> host = make_process_environment();
+  EXPECT_EQ(host->user_name(0), "root");
   uid_t unknown = board_user;
   while (::getpwuid(unknown) != nullptr)
     ++unknown;
-  EXPECT_EQ(user_name(unknown), std::to_string(unknown));
+  EXPECT_EQ(host->user_name(unknown), std::to_string(unknown));
 }
 
 // The new file that takes the place of an output with a second link has
@@ -280,7 +282,7 @@ TEST_F(HostTest, ReplacingARecordKeepsItsPermissionBits) {
   record.commit();
   EXPECT_EQ(tree.contents("17.DAT"), "new\r\n");
   EXPECT_EQ(mode_of(tree.host("17.DAT")), 0604u);
-  EXPECT_EQ(fs->list(tree.host()).size(), 4u) << "no temporary file is left";
+  EXPECT_EQ(entries_of(*fs, tree.host()).size(), 4u) << "no temporary file is left";
 }
 
 }  // namespace

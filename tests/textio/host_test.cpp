@@ -66,9 +66,10 @@ TEST_F(HostTest, FailuresHaveTheKindsDosReports) {
        ErrorKind::access_denied},
       {"make a directory without parent", [](F fs, T t) { fs.make_directory(t.host("no/new")); },
        ErrorKind::path_not_found},
-      {"list a missing directory", [](F fs, T t) { fs.list(t.host("missing")); },
+      {"list a missing directory", [](F fs, T t) { entries_of(fs, t.host("missing")); },
        ErrorKind::path_not_found},
-      {"list a file", [](F fs, T t) { fs.list(t.host("file.txt")); }, ErrorKind::path_not_found},
+      {"list a file", [](F fs, T t) { entries_of(fs, t.host("file.txt")); },
+       ErrorKind::path_not_found},
       {"rename a missing file", [](F fs, T t) { fs.rename(t.host("missing"), t.host("x")); },
        ErrorKind::file_not_found},
       {"rename into a missing directory",
@@ -103,7 +104,7 @@ TEST_F(HostTest, FilesReadWriteSeekAndCut) {
 }
 
 TEST_F(HostTest, ListingsAndTypes) {
-  std::vector<DirEntry> entries = fs->list(tree.host());
+  std::vector<DirEntry> entries = entries_of(*fs, tree.host());
   std::sort(entries.begin(), entries.end(),
             [](const DirEntry& a, const DirEntry& b) { return a.name < b.name; });
   ASSERT_EQ(entries.size(), 3u);
@@ -117,17 +118,17 @@ TEST_F(HostTest, ListingsAndTypes) {
   EXPECT_EQ(entries[2].name, "ro.txt");
   EXPECT_TRUE(entries[2].read_only);
 
-  EXPECT_EQ(fs->type_of(tree.host("dir")), EntryType::directory);
-  EXPECT_EQ(fs->type_of(tree.host("file.txt")), EntryType::file);
-  EXPECT_EQ(fs->type_of(tree.host("missing")), EntryType::none);
-  EXPECT_EQ(fs->type_of(tree.host("file.txt/x")), EntryType::none);
+  EXPECT_EQ(type_of(*fs, tree.host("dir")), EntryType::directory);
+  EXPECT_EQ(type_of(*fs, tree.host("file.txt")), EntryType::file);
+  EXPECT_EQ(type_of(*fs, tree.host("missing")), EntryType::none);
+  EXPECT_EQ(type_of(*fs, tree.host("file.txt/x")), EntryType::none);
   EXPECT_GT(fs->free_bytes(tree.host()), 0u);
 }
 
 TEST_F(HostTest, RenameReplacesTheTarget) {
   fs->rename(tree.host("file.txt"), tree.host("dir/inner.txt"));
   EXPECT_EQ(tree.contents("dir/inner.txt"), "file\r\n");
-  EXPECT_EQ(fs->type_of(tree.host("file.txt")), EntryType::none);
+  EXPECT_EQ(type_of(*fs, tree.host("file.txt")), EntryType::none);
 }
 
 TEST_F(HostTest, AProgramThatCannotRunRaisesTheKindOfWhatItIs) {
@@ -144,7 +145,7 @@ TEST_F(HostTest, AReadOnlyRecordIsNotReplaced) {
   EXPECT_EQ(kind_raised([&] { files.replace(files.name(DosPath(tree.host("ro.txt")))); }),
             ErrorKind::access_denied);
   EXPECT_EQ(tree.contents("ro.txt"), "kept\r\n");
-  EXPECT_EQ(fs->list(tree.host()).size(), 3u) << "no temporary file was made";
+  EXPECT_EQ(entries_of(*fs, tree.host()).size(), 3u) << "no temporary file was made";
 }
 
 // A NUL would cut the name short where the system takes it, so that
@@ -165,14 +166,14 @@ TEST_F(HostTest, ANameHoldingANulReachesNothing) {
       {"update", [&] { fs->open(cut("file.txt", ".DAT"), OpenHow::update); }},
       {"modify", [&] { fs->open(cut("file.txt", ".DAT"), OpenHow::modify); }},
       {"create", [&] { fs->open(cut("new.txt", ".DAT"), OpenHow::create_new); }},
-      {"look at", [&] { fs->type_of(cut("dir", "x")); }},
-      {"list", [&] { fs->list(cut("dir", "x")); }},
-      {"visit", [&] { fs->visit_names(cut("dir", "x"), [](const std::string&) {}); }},
+      {"look at", [&] { type_of(*fs, cut("dir", "x")); }},
+      {"list", [&] { entries_of(*fs, cut("dir", "x")); }},
+      {"visit", [&] { fs->list(cut("dir", "x"), Listing::names, [](const DirEntry&) {}); }},
       {"delete", [&] { fs->remove_file(cut("file.txt", ".OLD")); }},
       {"make a directory", [&] { fs->make_directory(cut("newdir", "x")); }},
       {"rename from", [&] { fs->rename(cut("file.txt", "x"), tree.host("moved.txt")); }},
       {"rename onto", [&] { fs->rename(tree.host("file.txt"), cut("dir/inner.txt", "x")); }},
-      {"flush a directory", [&] { fs->sync_directory(cut("dir", "x")); }},
+      {"flush a directory", [&] { sync_directory(*fs, cut("dir", "x")); }},
       {"flush a batch", [&] { fs->sync_batch(cut("dir", "x")); }},
       {"lock", [&] { fs->try_lock(cut("lock", "x")); }},
       {"free space", [&] { fs->free_bytes(cut("dir", "x")); }},

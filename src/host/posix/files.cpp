@@ -34,9 +34,18 @@ bool is_read_only(const struct stat& status) {
   return (status.st_mode & S_IWUSR) == 0;
 }
 
+FileOwner owner_in(const struct stat& status) {
+  return {static_cast<unsigned>(status.st_mode & 07777), status.st_uid, status.st_gid};
+}
+
 // Looks at the name itself, not at what a link names.
 bool lstat_of(const std::string& path, struct stat& status) {
   return ::lstat(path.c_str(), &status) == 0;
+}
+
+// The errors that mean nothing is there by that name.
+bool is_missing(int error) {
+  return error == ENOENT || error == ENOTDIR || error == ENAMETOOLONG || error == ELOOP;
 }
 
 bool is_link(const std::string& path) {
@@ -140,10 +149,6 @@ class PosixFile : public HostFile {
   }
 
  private:
-  static FileOwner owner_in(const struct stat& status) {
-    return {static_cast<unsigned>(status.st_mode & 07777), status.st_uid, status.st_gid};
-  }
-
   int fd_;
   std::string path_;
   std::optional<FileOwner> opened_owner_;
@@ -190,8 +195,10 @@ int open_directory_fd(const std::string& directory) {
   return fd;
 }
 
-// The batch is made durable with one sync of the whole file system that
-// holds the directory: one wait for the disk instead of one for each file.
+// Files added are made durable with one sync of the whole file system that
+// holds the directory, which takes the directory with it: one wait for the
+// disk instead of one for each file. With no file added, the directory's
+// own sync is enough.
 class FileSystemBatch : public SyncBatch {
  public:
   explicit FileSystemBatch(std::string directory)
@@ -200,16 +207,24 @@ class FileSystemBatch : public SyncBatch {
   FileSystemBatch(const FileSystemBatch&) = delete;
   FileSystemBatch& operator=(const FileSystemBatch&) = delete;
 
-  void add(HostFile&) override {}
+  void add(HostFile&) override { files_added_ = true; }
 
   void sync() override {
-    if (::syncfs(fd_) != 0)
-      raise_errno(errno, directory_, "flush the disk of");
+    if (files_added_) {
+      if (::syncfs(fd_) != 0)
+        raise_errno(errno, directory_, "flush the disk of");
+      files_added_ = false;
+      return;
+    }
+    // A file system that keeps no directories of its own has nothing to flush.
+    if (::fsync(fd_) != 0 && errno != EINVAL)
+      raise_errno(errno, directory_, "flush");
   }
 
  private:
   std::string directory_;
   int fd_;
+  bool files_added_ = false;
 };
 
 // Held with flock on an open file of the path. Whoever held it before may
@@ -339,50 +354,45 @@ class PosixFileSystem : public FileSystem {
     return file;
   }
 
-  EntryType type_of(const std::string& path) override {
-    struct stat status {};
-    if (::stat(path.c_str(), &status) != 0) {
-      if (errno == ENOENT || errno == ENOTDIR || errno == ENAMETOOLONG || errno == ELOOP) {
-        return EntryType::none;
-      }
-      raise_errno(errno, path, "look at");
-    }
-    return type_from(status);
-  }
-
-  std::optional<FileOwner> owner_of(const std::string& path) override {
-    struct stat status {};
-    if (!lstat_of(path, status)) {
-      if (errno == ENOENT || errno == ENOTDIR || errno == ENAMETOOLONG || errno == ELOOP)
+  std::optional<FileStatus> status(const std::string& path) override {
+    struct stat named {};
+    if (!lstat_of(path, named)) {
+      if (is_missing(errno))
         return std::nullopt;
       raise_errno(errno, path, "look at");
     }
-    return FileOwner{static_cast<unsigned>(status.st_mode & 07777), status.st_uid, status.st_gid,
-                     S_ISLNK(status.st_mode)};
+    FileStatus found{type_from(named), false, owner_in(named)};
+    if (S_ISLNK(named.st_mode)) {
+      found.link = true;
+      struct stat target {};
+      if (::stat(path.c_str(), &target) == 0)
+        found.type = type_from(target);
+      else if (is_missing(errno))
+        found.type = EntryType::none;
+      else
+        raise_errno(errno, path, "look at");
+    }
+    return found;
   }
 
-  std::vector<DirEntry> list(const std::string& directory) override {
-    std::vector<DirEntry> entries;
+  void list(const std::string& directory, Listing listing,
+            const std::function<void(const DirEntry&)>& visit) override {
     each_entry(directory, [&](const dirent& entry, int directory_fd) {
       DirEntry listed;
       listed.name = entry.d_name;
       struct stat status {};
-      if (::fstatat(directory_fd, entry.d_name, &status, 0) == 0) {
-        listed.type = type_from(status);
-        listed.size = static_cast<std::uint64_t>(status.st_size);
-        listed.modified = static_cast<std::int64_t>(status.st_mtime);
-        listed.read_only = is_read_only(status);
-      } else {
-        listed.type = EntryType::other;  // a link to nothing
+      if (listing == Listing::details) {
+        if (::fstatat(directory_fd, entry.d_name, &status, 0) == 0) {
+          listed.type = type_from(status);
+          listed.size = static_cast<std::uint64_t>(status.st_size);
+          listed.modified = static_cast<std::int64_t>(status.st_mtime);
+          listed.read_only = is_read_only(status);
+        } else {
+          listed.type = EntryType::other;  // a link to nothing
+        }
       }
-      entries.push_back(std::move(listed));
+      visit(listed);
     });
-    return entries;
-  }
-
-  void visit_names(const std::string& directory,
-                   const std::function<void(const std::string&)>& visit) override {
-    each_entry(directory, [&](const dirent& entry, int) { visit(entry.d_name); });
   }
 
   void remove_file(const std::string& path) override {
@@ -410,19 +420,9 @@ class PosixFileSystem : public FileSystem {
   void rename(const std::string& from, const std::string& to) override {
     if (::rename(from.c_str(), to.c_str()) != 0) {
       const int error = errno;
-      const std::string& missing = type_of(from) == EntryType::none ? from : to;
+      const std::string& missing = type_of(*this, from) == EntryType::none ? from : to;
       raise_errno(error, missing, ("rename " + from + " onto").c_str());
     }
-  }
-
-  void sync_directory(const std::string& directory) override {
-    const int fd = open_directory_fd(directory);
-    const int synced = ::fsync(fd);
-    const int error = errno;
-    ::close(fd);
-    // A file system that keeps no directories of its own has nothing to flush.
-    if (synced != 0 && error != EINVAL)
-      raise_errno(error, directory, "flush");
   }
 
   std::unique_ptr<SyncBatch> sync_batch(const std::string& directory) override {
@@ -502,10 +502,6 @@ class PosixFileSystem : public FileSystem {
 
 std::unique_ptr<FileSystem> make_system_file_system() {
   return std::make_unique<PosixFileSystem>();
-}
-
-std::string drive_root(char) {
-  return "/";
 }
 
 std::string path_beside(const std::string& path, const std::string& name) {

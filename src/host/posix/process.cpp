@@ -24,6 +24,33 @@ namespace {
 
 class PosixEnvironment : public ProcessEnvironment {
  public:
+  Identity running_identity() override {
+    Identity identity{::geteuid(), ::getegid(), {}};
+    const int count = ::getgroups(0, nullptr);
+    std::vector<gid_t> groups(count > 0 ? static_cast<std::size_t>(count) : 0);
+    if (count > 0 && ::getgroups(count, groups.data()) == count)
+      identity.groups.assign(groups.begin(), groups.end());
+    return identity;
+  }
+
+  Identity identity_of_owner_of(const std::string& directory) override {
+    struct stat status {};
+    if (::stat(directory.c_str(), &status) != 0)
+      raise_errno(errno, directory, "find the owner of");
+    try {
+      return owner_identity(directory, status.st_uid, account_of(status.st_uid, directory),
+                            status.st_gid);
+    } catch (const Error& error) {
+      if (error.kind() != ErrorKind::access_denied)
+        throw;
+      return Identity{status.st_uid, status.st_gid, {}};
+    }
+  }
+
+  std::string user_name(std::int64_t user) override { return name_of_user(user); }
+
+  std::string drive_root(char) override { return "/"; }
+
   std::optional<std::string> variable(const std::string& name) override {
     const char* value = std::getenv(name.c_str());
     if (value == nullptr)
@@ -107,29 +134,6 @@ void become_owner_of(const std::string& directory) {
       ::setgid(static_cast<gid_t>(identity.group)) != 0 ||
       ::setuid(static_cast<uid_t>(identity.user)) != 0) {
     raise_errno(errno, home, "take the identity of the owner of");
-  }
-}
-
-Identity running_identity() {
-  Identity identity{::geteuid(), ::getegid(), {}};
-  const int count = ::getgroups(0, nullptr);
-  std::vector<gid_t> groups(count > 0 ? static_cast<std::size_t>(count) : 0);
-  if (count > 0 && ::getgroups(count, groups.data()) == count)
-    identity.groups.assign(groups.begin(), groups.end());
-  return identity;
-}
-
-Identity identity_of_owner_of(const std::string& directory) {
-  struct stat status {};
-  if (::stat(directory.c_str(), &status) != 0)
-    raise_errno(errno, directory, "find the owner of");
-  try {
-    return owner_identity(directory, status.st_uid, account_of(status.st_uid, directory),
-                          status.st_gid);
-  } catch (const Error& error) {
-    if (error.kind() != ErrorKind::access_denied)
-      throw;
-    return Identity{status.st_uid, status.st_gid, {}};
   }
 }
 

@@ -91,9 +91,20 @@ struct WakePipe {
   int write_end;
 };
 
+// What the output on `stream` is, and so how the screen is shown on it.
+OutputKind output_kind(int stream) {
+  if (::isatty(stream) != 1)
+    return OutputKind::plain;
+  const char* term = std::getenv("TERM");
+  if (term == nullptr || *term == '\0' || std::strcmp(term, "dumb") == 0)
+    return OutputKind::dumb_terminal;
+  return OutputKind::screen;
+}
+
 class PosixTerminalDevice : public TerminalDevice {
  public:
-  explicit PosixTerminalDevice(int fd) : fd_(fd), follows_window_(::isatty(fd) == 1) {
+  explicit PosixTerminalDevice(int fd)
+      : fd_(fd), kind_(output_kind(fd)), follows_window_(::isatty(fd) == 1) {
     if (!follows_window_)
       return;
     // Only a terminal is drawn on by a thread of its own, woken through a
@@ -120,6 +131,8 @@ class PosixTerminalDevice : public TerminalDevice {
 
   PosixTerminalDevice(const PosixTerminalDevice&) = delete;
   PosixTerminalDevice& operator=(const PosixTerminalDevice&) = delete;
+
+  OutputKind kind() const override { return kind_; }
 
   void write(std::string_view bytes) override {
     std::size_t done = 0;
@@ -174,6 +187,7 @@ class PosixTerminalDevice : public TerminalDevice {
 
  private:
   int fd_;
+  const OutputKind kind_;
   const bool follows_window_;  // fd is a terminal whose size changes are followed
   struct sigaction previous_window_action_ {};
   std::optional<WakePipe> wake_;
@@ -211,15 +225,6 @@ extern "C" void end_on_signal(int signal_number) {
 }
 
 }  // namespace
-
-OutputKind output_kind(int stream) {
-  if (::isatty(stream) != 1)
-    return OutputKind::plain;
-  const char* term = std::getenv("TERM");
-  if (term == nullptr || *term == '\0' || std::strcmp(term, "dumb") == 0)
-    return OutputKind::dumb_terminal;
-  return OutputKind::screen;
-}
 
 std::unique_ptr<TerminalDevice> make_terminal_device(int stream) {
   return std::make_unique<PosixTerminalDevice>(stream);

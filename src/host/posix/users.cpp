@@ -8,7 +8,6 @@
 #include <pwd.h>
 #include <unistd.h>
 
-#include "host/files.h"
 #include "host/posix/errors.h"
 
 namespace quibol {
@@ -72,7 +71,7 @@ std::optional<Account> account_of(uid_t user, const std::string& path) {
   return account;
 }
 
-std::string user_name(std::int64_t user) {
+std::string name_of_user(std::int64_t user) {
   std::optional<Entry> entry;
   if (user >= 0 && look_up(static_cast<uid_t>(user), entry) == 0 && entry)
     return entry->fields.pw_name;

@@ -15,4 +15,7 @@ namespace quibol {
 // him. Raises, naming `path`, when the database cannot be read.
 std::optional<Account> account_of(uid_t user, const std::string& path);
 
+// The user's name in the database; his number where it has none.
+std::string name_of_user(std::int64_t user);
+
 }  // namespace quibol

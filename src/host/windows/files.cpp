@@ -363,9 +363,31 @@ class FileLock : public HostLock {
 // is flushed as it is added.
 class FlushingBatch : public SyncBatch {
  public:
+  explicit FlushingBatch(std::string directory) : directory_(std::move(directory)) {}
+
   void add(HostFile& file) override { file.sync(); }
-  // Every file added is on the disk already.
-  void sync() override {}
+
+  // Every file added is on the disk already, and Windows has no sync of a
+  // directory: its renames are written through. Wine syncs a directory
+  // opened for writing when it is flushed.
+  void sync() override {
+    const Handle handle(windows_path(directory_).long_form(), GENERIC_READ | GENERIC_WRITE,
+                        OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS);
+    if (!handle.valid()) {
+      if (handle.error() == ERROR_ACCESS_DENIED)
+        return;
+      raise_system_error(handle.error(), directory_, "open the directory");
+    }
+    if (!::FlushFileBuffers(handle.get())) {
+      const DWORD error = ::GetLastError();
+      // A file system that does not flush directories has nothing to do.
+      if (error != ERROR_ACCESS_DENIED && error != ERROR_INVALID_FUNCTION)
+        raise_system_error(error, directory_, "flush");
+    }
+  }
+
+ private:
+  std::string directory_;
 };
 
 // The entries of a directory, one at a time, closed with the object.
@@ -518,73 +540,67 @@ class WindowsFileSystem : public FileSystem {
     return file;
   }
 
-  EntryType type_of(const std::string& path) override {
-    const std::wstring name = windows_path(path).long_form();
-    const DWORD attributes = ::GetFileAttributesW(name.c_str());
-    const DWORD error = ::GetLastError();
-    if (attributes != INVALID_FILE_ATTRIBUTES && !has(attributes, FILE_ATTRIBUTE_REPARSE_POINT)) {
-      return type_from(attributes);
-    }
-    if (attributes == INVALID_FILE_ATTRIBUTES && is_missing(error))
-      return EntryType::none;
-    // A link is what it leads to, nothing when it leads nowhere; and wine
-    // has no attributes for a pipe or a device, which opens all the same.
-    const Handle handle = look_at(name);
-    if (!handle.valid()) {
-      if (attributes != INVALID_FILE_ATTRIBUTES || is_missing(handle.error()))
-        return EntryType::none;
-      raise_system_error(error, path, "look at");
-    }
-    return entry_of(handle.get(), path).type;
-  }
-
   // A name's owner is no one's: what it keeps is its read-only attribute,
   // which Windows does not hold against a directory.
-  std::optional<FileOwner> owner_of(const std::string& path) override {
-    const DWORD attributes = ::GetFileAttributesW(windows_path(path).long_form().c_str());
+  std::optional<FileStatus> status(const std::string& path) override {
+    const std::wstring name = windows_path(path).long_form();
+    const DWORD attributes = ::GetFileAttributesW(name.c_str());
     if (attributes == INVALID_FILE_ATTRIBUTES) {
       const DWORD error = ::GetLastError();
       if (is_missing(error))
         return std::nullopt;
-      raise_system_error(error, path, "look at");
+      // Wine has no attributes for a pipe or a device, which opens all the same.
+      const Handle handle = look_at(name);
+      if (!handle.valid()) {
+        if (is_missing(handle.error()))
+          return std::nullopt;
+        raise_system_error(error, path, "look at");
+      }
+      return FileStatus{entry_of(handle.get(), path).type, false, FileOwner{}};
     }
     const bool read_only =
         has(attributes, FILE_ATTRIBUTE_READONLY) && !has(attributes, FILE_ATTRIBUTE_DIRECTORY);
-    return FileOwner{read_only ? 0444u : 0644u, -1, -1,
-                     has(attributes, FILE_ATTRIBUTE_REPARSE_POINT)};
+    FileStatus found{type_from(attributes), has(attributes, FILE_ATTRIBUTE_REPARSE_POINT),
+                     FileOwner{read_only ? 0444u : 0644u, -1, -1}};
+    if (found.link) {
+      // A link is what it leads to, nothing when it leads nowhere.
+      const Handle handle = look_at(name);
+      found.type = handle.valid() ? entry_of(handle.get(), path).type : EntryType::none;
+    }
+    return found;
   }
 
-  std::vector<DirEntry> list(const std::string& directory) override {
+  void list(const std::string& directory, Listing listing,
+            const std::function<void(const DirEntry&)>& visit) override {
     const WindowsPath where = windows_path(directory);
-    std::vector<DirEntry> entries;
     each_entry(directory, [&](const WIN32_FIND_DATAW& found) {
       const std::string name = dos_from_wide(found.cFileName);
       DirEntry listed;
-      if (has(found.dwFileAttributes, FILE_ATTRIBUTE_REPARSE_POINT)) {
-        // The listing tells of the link; what it leads to is looked at.
-        WindowsPath entry = where;
-        entry.names.emplace_back(found.cFileName);
-        const Handle handle = look_at(entry.long_form());
-        if (handle.valid())
-          listed = entry_of(handle.get(), directory + "\\" + name);
-        else
-          listed.type = EntryType::other;  // a link to nothing
-      } else {
-        listed.type = type_from(found.dwFileAttributes);
-        listed.size = joined(found.nFileSizeHigh, found.nFileSizeLow);
-        listed.modified = unix_seconds(found.ftLastWriteTime);
-        listed.read_only = has(found.dwFileAttributes, FILE_ATTRIBUTE_READONLY);
-      }
+      if (listing == Listing::details)
+        listed = details_of(found, where, directory + "\\" + name);
       listed.name = name;
-      entries.push_back(std::move(listed));
+      visit(listed);
     });
-    return entries;
   }
 
-  void visit_names(const std::string& directory,
-                   const std::function<void(const std::string&)>& visit) override {
-    each_entry(directory,
-               [&](const WIN32_FIND_DATAW& found) { visit(dos_from_wide(found.cFileName)); });
+  // What the listing found of an entry; for a link, what it leads to.
+  static DirEntry details_of(const WIN32_FIND_DATAW& found, WindowsPath where,
+                             const std::string& path) {
+    DirEntry listed;
+    if (has(found.dwFileAttributes, FILE_ATTRIBUTE_REPARSE_POINT)) {
+      where.names.emplace_back(found.cFileName);
+      const Handle handle = look_at(where.long_form());
+      if (handle.valid())
+        listed = entry_of(handle.get(), path);
+      else
+        listed.type = EntryType::other;  // a link to nothing
+    } else {
+      listed.type = type_from(found.dwFileAttributes);
+      listed.size = joined(found.nFileSizeHigh, found.nFileSizeLow);
+      listed.modified = unix_seconds(found.ftLastWriteTime);
+      listed.read_only = has(found.dwFileAttributes, FILE_ATTRIBUTE_READONLY);
+    }
+    return listed;
   }
 
   void remove_file(const std::string& path) override {
@@ -645,30 +661,12 @@ class WindowsFileSystem : public FileSystem {
       if (!wait.again(held_open(error, target)))
         break;
     }
-    const std::string& missing = type_of(from) == EntryType::none ? from : to;
+    const std::string& missing = type_of(*this, from) == EntryType::none ? from : to;
     raise_system_error(error, missing, ("rename " + from + " onto").c_str());
   }
 
-  // Windows has no sync of a directory; the renames are written through.
-  // Wine syncs one opened for writing when its directory is flushed.
-  void sync_directory(const std::string& directory) override {
-    const Handle handle(windows_path(directory).long_form(), GENERIC_READ | GENERIC_WRITE,
-                        OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS);
-    if (!handle.valid()) {
-      if (handle.error() == ERROR_ACCESS_DENIED)
-        return;
-      raise_system_error(handle.error(), directory, "open the directory");
-    }
-    if (!::FlushFileBuffers(handle.get())) {
-      const DWORD error = ::GetLastError();
-      // A file system that does not flush directories has nothing to do.
-      if (error != ERROR_ACCESS_DENIED && error != ERROR_INVALID_FUNCTION)
-        raise_system_error(error, directory, "flush");
-    }
-  }
-
-  std::unique_ptr<SyncBatch> sync_batch(const std::string&) override {
-    return std::make_unique<FlushingBatch>();
+  std::unique_ptr<SyncBatch> sync_batch(const std::string& directory) override {
+    return std::make_unique<FlushingBatch>(directory);
   }
 
   // Windows locks are kept by Windows for everyone: only the program ever
@@ -804,18 +802,9 @@ std::unique_ptr<FileSystem> make_system_file_system() {
   return std::make_unique<WindowsFileSystem>();
 }
 
-// Windows files have no owner the program tells (FileOwner::user is -1).
-std::string user_name(std::int64_t user) {
-  return std::to_string(user);
-}
-
 std::string path_beside(const std::string& path, const std::string& name) {
   const std::size_t end = path.find_last_of("\\/:");
   return end == std::string::npos ? name : path.substr(0, end + 1) + name;
-}
-
-std::string drive_root(char letter) {
-  return std::string(1, letter) + ":/";
 }
 
 std::string host_text_in_utf8(const std::string& host_text) {

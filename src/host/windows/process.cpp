@@ -46,6 +46,13 @@ class HandleCloser {
 
 class WindowsEnvironment : public ProcessEnvironment {
  public:
+  // Windows files keep no owner the program judges by.
+  Identity running_identity() override { return {}; }
+  Identity identity_of_owner_of(const std::string&) override { return {}; }
+  // Windows files have no owner the program tells (FileOwner::user is -1).
+  std::string user_name(std::int64_t user) override { return std::to_string(user); }
+  std::string drive_root(char letter) override { return std::string(1, letter) + ":/"; }
+
   std::optional<std::string> variable(const std::string& name) override {
     const std::wstring wide_name = wide_from_dos(name);
     // An empty value and a missing variable both give 0; only the error
@@ -129,15 +136,6 @@ const char* default_interpreter_in_words() {
 
 void become_owner_of(const std::string&) {
   // Windows has no superuser whose identity the program would give up.
-}
-
-// Windows files keep no owner the program judges by.
-Identity running_identity() {
-  return {};
-}
-
-Identity identity_of_owner_of(const std::string&) {
-  return {};
 }
 
 std::vector<std::string> program_arguments(int, char**) {

@@ -52,10 +52,23 @@ void write_all(HANDLE handle, const char* bytes, std::size_t size) {
   }
 }
 
+// What the output on `stream` is, and so how the screen is shown on it.
+OutputKind output_kind(int stream) {
+  const HANDLE handle = handle_of(stream);
+  if (!is_console(handle))
+    return OutputKind::plain;
+  // TERM is seldom set on Windows; when it is "dumb", it means it.
+  const char* term = std::getenv("TERM");
+  if (term != nullptr && std::strcmp(term, "dumb") == 0)
+    return OutputKind::dumb_terminal;
+  return takes_escape_sequences(system_console_calls(), handle) ? OutputKind::screen
+                                                                : OutputKind::dumb_terminal;
+}
+
 class WindowsTerminalDevice : public TerminalDevice {
  public:
   explicit WindowsTerminalDevice(int stream)
-      : handle_(handle_of(stream)), console_(is_console(handle_)) {
+      : handle_(handle_of(stream)), kind_(output_kind(stream)), console_(is_console(handle_)) {
     if (console_) {
       program_console_modes().enter_output(handle_);
       size_ = console_window(handle_);
@@ -69,6 +82,8 @@ class WindowsTerminalDevice : public TerminalDevice {
 
   WindowsTerminalDevice(const WindowsTerminalDevice&) = delete;
   WindowsTerminalDevice& operator=(const WindowsTerminalDevice&) = delete;
+
+  OutputKind kind() const override { return kind_; }
 
   void write(std::string_view bytes) override { write_all(handle_, bytes.data(), bytes.size()); }
 
@@ -127,6 +142,7 @@ class WindowsTerminalDevice : public TerminalDevice {
   }
 
   HANDLE handle_;
+  const OutputKind kind_;
   const bool console_;
   WindowSize size_;  // as the drawing thread last saw it
   std::mutex mutex_;
@@ -188,18 +204,6 @@ BOOL WINAPI end_on_console_event(DWORD event) {
 }
 
 }  // namespace
-
-OutputKind output_kind(int stream) {
-  const HANDLE handle = handle_of(stream);
-  if (!is_console(handle))
-    return OutputKind::plain;
-  // TERM is seldom set on Windows; when it is "dumb", it means it.
-  const char* term = std::getenv("TERM");
-  if (term != nullptr && std::strcmp(term, "dumb") == 0)
-    return OutputKind::dumb_terminal;
-  return takes_escape_sequences(system_console_calls(), handle) ? OutputKind::screen
-                                                                : OutputKind::dumb_terminal;
-}
 
 std::unique_ptr<TerminalDevice> make_terminal_device(int stream) {
   return std::make_unique<WindowsTerminalDevice>(stream);
