@@ -13,7 +13,7 @@
 
 #include "base/error.h"
 #include "config/config.h"
-#include "host/files.h"
+#include "host/file_system.h"
 #include "host/process.h"
 #include "textio/dos_path.h"
 #include "textio/text.h"

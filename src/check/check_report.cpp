@@ -4,7 +4,7 @@
 #include <string_view>
 
 #include "base/cp437.h"
-#include "host/files.h"
+#include "host/file_system.h"
 #include "run/report.h"
 
 namespace quibol {

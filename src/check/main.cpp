@@ -5,9 +5,9 @@
 
 #include "base/error.h"
 #include "check/board_check.h"
+#include "check/check_options.h"
 #include "check/check_report.h"
-#include "check/options.h"
-#include "host/files.h"
+#include "host/file_system.h"
 #include "host/process.h"
 #include "run/report.h"
 #include "textio/dos_path.h"

@@ -18,7 +18,7 @@
 #include <vector>
 
 #include "host/clock.h"
-#include "host/files.h"
+#include "host/file_system.h"
 #include "host/process.h"
 
 namespace quibol {

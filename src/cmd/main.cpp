@@ -11,7 +11,7 @@
 #include "base/small_program.h"
 #include "cmd/interpreter.h"
 #include "host/clock.h"
-#include "host/files.h"
+#include "host/file_system.h"
 #include "host/process.h"
 
 namespace {

@@ -4,7 +4,7 @@
 
 #include <memory>
 
-#include "host/files.h"
+#include "host/file_system.h"
 #include "host/process.h"
 
 namespace quibol {

@@ -104,7 +104,7 @@ void end_on_signals(int output, OutputKind kind);
 // beyond the size limit of a file fails as a full disk does (on POSIX the
 // signal SIGXFSZ is ignored; the child processes get its default back), and
 // a failure that can no longer be reported the usual way gives the terminal
-// back as an ending by a signal does, writes last_words() (host/ending.h)
+// back as an ending by a signal does, writes last_words() (host/signal_ending.h)
 // for `program` and exits with status 1.
 void end_every_failure_with_a_reason(std::string_view program);
 

@@ -42,7 +42,7 @@
 #include <vector>
 
 #include "base/paths.h"
-#include "host/files.h"
+#include "host/file_system.h"
 #include "run/services.h"
 #include "textio/board_paths.h"
 #include "textio/text.h"

@@ -6,7 +6,7 @@
 #include <string>
 
 #include "base/paths.h"
-#include "host/files.h"
+#include "host/file_system.h"
 #include "textio/board_paths.h"
 #include "textio/text.h"
 #include "textio/text_files.h"

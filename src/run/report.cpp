@@ -2,7 +2,7 @@
 
 #include "base/cp437.h"
 #include "base/file_names.h"
-#include "host/files.h"
+#include "host/file_system.h"
 
 namespace quibol {
 

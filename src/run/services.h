@@ -5,7 +5,7 @@
 
 #include "console/console.h"
 #include "host/clock.h"
-#include "host/files.h"
+#include "host/file_system.h"
 #include "host/process.h"
 #include "run/report.h"
 #include "textio/text_files.h"

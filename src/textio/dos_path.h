@@ -32,7 +32,7 @@
 #include <string_view>
 #include <vector>
 
-#include "host/files.h"
+#include "host/file_system.h"
 #include "host/process.h"
 
 namespace quibol {

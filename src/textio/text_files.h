@@ -24,7 +24,7 @@
 
 #include "base/error.h"
 #include "base/paths.h"
-#include "host/files.h"
+#include "host/file_system.h"
 #include "textio/dos_path.h"
 #include "textio/text.h"
 

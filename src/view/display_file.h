@@ -16,7 +16,7 @@
 #include <string>
 #include <string_view>
 
-#include "host/files.h"
+#include "host/file_system.h"
 #include "textio/text.h"
 
 namespace quibol {

@@ -7,7 +7,7 @@
 #include "view/ctrl_a_writer.h"
 #include "view/html_writer.h"
 #include "view/pipe_writer.h"
-#include "view/text_writer.h"
+#include "view/txt_writer.h"
 
 namespace quibol {
 

@@ -13,15 +13,15 @@
 #include "console/console.h"
 #include "console/keyboard.h"
 #include "host/clock.h"
-#include "host/files.h"
+#include "host/file_system.h"
 #include "host/keys.h"
 #include "host/process.h"
 #include "host/terminal.h"
 #include "view/display_file.h"
 #include "view/displays.h"
 #include "view/formats.h"
-#include "view/options.h"
 #include "view/output.h"
+#include "view/view_options.h"
 
 namespace {
 

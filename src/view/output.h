@@ -11,7 +11,7 @@
 #include <string>
 #include <string_view>
 
-#include "host/files.h"
+#include "host/file_system.h"
 
 namespace quibol {
 

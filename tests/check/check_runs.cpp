@@ -12,7 +12,7 @@
 #include "base/upper_case.h"
 #include "check/check_report.h"
 #include "faults/sites.h"
-#include "host/files.h"
+#include "host/file_system.h"
 #include "support/bulletin_expect.h"
 #include "support/crlf.h"
 #include "support/fake_processes.h"

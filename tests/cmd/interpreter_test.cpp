@@ -10,7 +10,7 @@
 #include <gtest/gtest.h>
 
 #include "base/error.h"
-#include "host/files.h"
+#include "host/file_system.h"
 #include "support/case_table.h"
 #include "support/crlf.h"
 #include "support/fake_console.h"

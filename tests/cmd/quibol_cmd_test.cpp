@@ -4,7 +4,7 @@
 
 #include <gtest/gtest.h>
 
-#include "host/files.h"
+#include "host/file_system.h"
 #include "support/case_table.h"
 #include "support/crlf.h"
 #include "support/piped_run.h"

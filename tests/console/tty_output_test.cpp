@@ -14,7 +14,7 @@
 #include "console/line_editor.h"
 #include "console/render.h"
 #include "console/screen.h"
-#include "host/ending.h"
+#include "host/signal_ending.h"
 #include "support/case_table.h"
 #include "support/fake_terminal_device.h"
 

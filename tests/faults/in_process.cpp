@@ -2,7 +2,7 @@
 
 #include <optional>
 
-#include "host/files.h"
+#include "host/file_system.h"
 #include "host/process.h"
 #include "shell/shell.h"
 #include "shell/switches.h"

@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "host/windows/command_line.h"
-#include "host/windows/text.h"
+#include "host/windows/wide_text.h"
 
 namespace quibol {
 namespace {

@@ -9,9 +9,9 @@
 
 #include <windows.h>
 
-#include "host/files.h"
-#include "host/windows/paths.h"
-#include "host/windows/text.h"
+#include "host/file_system.h"
+#include "host/windows/wide_text.h"
+#include "host/windows/windows_path.h"
 
 namespace quibol {
 namespace {

@@ -17,7 +17,7 @@
 
 #include <gtest/gtest.h>
 
-#include "host/windows/text.h"
+#include "host/windows/wide_text.h"
 
 namespace quibol {
 

@@ -9,7 +9,7 @@
 
 #include "base/error.h"
 #include "config/config.h"
-#include "host/files.h"
+#include "host/file_system.h"
 #include "install/install_expect.h"
 #include "install/install_home.h"
 #include "support/case_table.h"

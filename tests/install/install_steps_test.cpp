@@ -13,7 +13,7 @@
 #include <vector>
 
 #include "config/install.h"
-#include "host/files.h"
+#include "host/file_system.h"
 #include "install/install_expect.h"
 #include "install/install_home.h"
 #include "shell/shell.h"

@@ -9,7 +9,7 @@
 #include <gtest/gtest.h>
 
 #include "base/error.h"
-#include "host/files.h"
+#include "host/file_system.h"
 #include "ops/upgrade.h"
 #include "players/winner_status.h"
 #include "support/case_table.h"

@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "host/files.h"
+#include "host/file_system.h"
 #include "players/record.h"
 #include "support/crlf.h"
 #include "support/fault_host.h"

@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "host/files.h"
+#include "host/file_system.h"
 #include "run/ending.h"
 #include "shell/shell.h"
 #include "support/case_table.h"

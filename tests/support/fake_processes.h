@@ -27,7 +27,7 @@
 #include <string>
 #include <vector>
 
-#include "host/files.h"
+#include "host/file_system.h"
 #include "host/process.h"
 
 namespace quibol {

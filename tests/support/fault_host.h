@@ -27,7 +27,7 @@
 #include <vector>
 
 #include "base/error.h"
-#include "host/files.h"
+#include "host/file_system.h"
 #include "host/process.h"
 #include "support/fake_processes.h"
 

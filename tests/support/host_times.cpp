@@ -8,7 +8,7 @@
 #include <windows.h>
 
 #include "host/windows/file_times.h"
-#include "host/windows/paths.h"
+#include "host/windows/windows_path.h"
 #endif
 
 namespace quibol {

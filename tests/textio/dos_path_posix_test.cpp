@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "host/files.h"
+#include "host/file_system.h"
 #include "support/fake_processes.h"
 #include "support/scoped_directory.h"
 #include "support/temp_tree.h"

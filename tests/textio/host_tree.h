@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "base/error.h"
-#include "host/files.h"
+#include "host/file_system.h"
 #include "host/process.h"
 #include "support/raised.h"
 #include "support/temp_tree.h"

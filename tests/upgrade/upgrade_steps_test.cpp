@@ -16,7 +16,7 @@
 #include <gtest/gtest.h>
 
 #include "console/screen.h"
-#include "host/files.h"
+#include "host/file_system.h"
 #include "host/process.h"
 #include "players/player_index.h"
 #include "run/services.h"

@@ -6,7 +6,7 @@
 
 #include "support/fake_console.h"
 #include "view/bulletins.h"
-#include "view/text_writer.h"
+#include "view/txt_writer.h"
 
 namespace quibol {
 namespace {

@@ -1,4 +1,4 @@
-#include "view/options.h"
+#include "view/view_options.h"
 
 #include <gtest/gtest.h>
 

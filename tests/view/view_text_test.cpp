@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-#include "host/files.h"
+#include "host/file_system.h"
 #include "support/piped_run.h"
 #include "view/bulletins.h"
 #include "view/display_files.h"

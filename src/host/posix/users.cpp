@@ -8,7 +8,7 @@
 #include <pwd.h>
 #include <unistd.h>
 
-#include "host/posix/errors.h"
+#include "host/posix/errors_posix.h"
 
 namespace quibol {
 

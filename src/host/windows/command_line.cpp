@@ -7,7 +7,7 @@
 // Only after windows.h, which it needs.
 #include <shellapi.h>
 
-#include "host/windows/text.h"
+#include "host/windows/wide_text.h"
 
 namespace quibol {
 

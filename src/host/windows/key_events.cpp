@@ -2,7 +2,7 @@
 
 #include <windows.h>
 
-#include "host/windows/text.h"
+#include "host/windows/wide_text.h"
 
 namespace quibol {
 

@@ -12,7 +12,7 @@
 #include <windows.h>
 
 #include "host/windows/command_line.h"
-#include "host/windows/text.h"
+#include "host/windows/wide_text.h"
 
 namespace quibol {
 

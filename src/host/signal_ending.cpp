@@ -1,4 +1,4 @@
-#include "host/ending.h"
+#include "host/signal_ending.h"
 
 #include <algorithm>
 #include <atomic>

@@ -1,8 +1,8 @@
-#include "host/windows/errors.h"
+#include "host/windows/errors_windows.h"
 
 #include <windows.h>
 
-#include "host/windows/text.h"
+#include "host/windows/wide_text.h"
 
 namespace quibol {
 

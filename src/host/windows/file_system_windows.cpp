@@ -3,7 +3,7 @@
 // its literal "\\?\" form (host/windows/paths.h), and every file is a Win32
 // handle, read and written as bytes, that shares reading, writing and
 // deletion, so that the program never keeps the game out of a file.
-#include "host/files.h"
+#include "host/file_system.h"
 
 #include <chrono>
 #include <cstdio>
@@ -19,10 +19,10 @@
 #include "base/error.h"
 #include "base/file_names.h"
 #include "host/sides.h"
-#include "host/windows/errors.h"
+#include "host/windows/errors_windows.h"
 #include "host/windows/file_times.h"
-#include "host/windows/paths.h"
-#include "host/windows/text.h"
+#include "host/windows/wide_text.h"
+#include "host/windows/windows_path.h"
 
 namespace quibol {
 

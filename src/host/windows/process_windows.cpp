@@ -8,8 +8,8 @@
 
 #include "host/sides.h"
 #include "host/windows/command_line.h"
-#include "host/windows/errors.h"
-#include "host/windows/text.h"
+#include "host/windows/errors_windows.h"
+#include "host/windows/wide_text.h"
 
 namespace quibol {
 

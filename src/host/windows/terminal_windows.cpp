@@ -12,7 +12,7 @@
 #include <io.h>
 #include <windows.h>
 
-#include "host/ending.h"
+#include "host/signal_ending.h"
 #include "host/windows/console_modes.h"
 
 namespace quibol {

@@ -1,6 +1,6 @@
 // The POSIX host: files, directories, the environment and child processes,
 // with every failure reported as the DOS service would have reported it.
-#include "host/files.h"
+#include "host/file_system.h"
 
 #include <cerrno>
 #include <climits>
@@ -21,7 +21,7 @@
 #include "base/cp437.h"
 #include "base/error.h"
 #include "base/file_names.h"
-#include "host/posix/errors.h"
+#include "host/posix/errors_posix.h"
 #include "host/sides.h"
 
 namespace quibol {

@@ -1,12 +1,12 @@
-#include "host/windows/paths.h"
+#include "host/windows/windows_path.h"
 
 #include <algorithm>
 #include <string_view>
 
 #include <windows.h>
 
-#include "host/windows/errors.h"
-#include "host/windows/text.h"
+#include "host/windows/errors_windows.h"
+#include "host/windows/wide_text.h"
 
 namespace quibol {
 

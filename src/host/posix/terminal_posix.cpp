@@ -15,9 +15,9 @@
 #include <sys/ioctl.h>
 #include <unistd.h>
 
-#include "host/ending.h"
-#include "host/posix/errors.h"
+#include "host/posix/errors_posix.h"
 #include "host/posix/input_modes.h"
+#include "host/signal_ending.h"
 
 namespace quibol {
 

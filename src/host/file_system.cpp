@@ -1,6 +1,6 @@
 // What every host's file system shares: no name it is handed reaches the
 // system unless it passes check_name.
-#include "host/files.h"
+#include "host/file_system.h"
 
 #include "host/failure.h"
 #include "host/names.h"

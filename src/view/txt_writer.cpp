@@ -1,4 +1,4 @@
-#include "view/text_writer.h"
+#include "view/txt_writer.h"
 
 namespace quibol {
 

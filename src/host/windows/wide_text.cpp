@@ -1,4 +1,4 @@
-#include "host/windows/text.h"
+#include "host/windows/wide_text.h"
 
 #include <windows.h>
 

@@ -12,7 +12,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
-#include "host/posix/errors.h"
+#include "host/posix/errors_posix.h"
 #include "host/posix/users.h"
 #include "host/sides.h"
 

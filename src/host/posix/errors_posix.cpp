@@ -1,4 +1,4 @@
-#include "host/posix/errors.h"
+#include "host/posix/errors_posix.h"
 
 #include <cerrno>
 #include <cstring>

@@ -17,7 +17,7 @@
 #include <windows.h>
 
 #include "base/error.h"
-#include "host/files.h"
+#include "host/file_system.h"
 #include "host_windows/tree.h"
 #include "support/raised.h"
 
