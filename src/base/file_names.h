@@ -19,6 +19,7 @@ inline constexpr const char* listing_file_name = "QUIBOL.TMP";
 inline constexpr const char* bulletin_file_name = "QUIBOL.BUL";
 inline constexpr const char* players_list_file_name = "PLAYERS.LST";
 inline constexpr const char* winner_status_file_name = "WINNER.DAT";
+inline constexpr const char* history_file_name = "QUIBOL.HIS";
 // The lock of a run that reads QUIBOL.CFG, and the journal of a committed
 // period close.
 inline constexpr const char* lock_file_name = "~QUIBOL.LCK";

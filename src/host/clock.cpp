@@ -35,6 +35,8 @@ class SystemClock : public Clock {
 
   CivilDate today() override { return local_time_of(seconds_now()).date; }
 
+  std::int64_t now() override { return seconds_now(); }
+
   LocalTime local_time(std::int64_t seconds) override { return local_time_of(seconds); }
 
  private:

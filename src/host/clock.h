@@ -1,5 +1,5 @@
-// The clock: the PC timer tick, the system date, and the local time of a
-// file's moment.
+// The clock: the PC timer tick, the system date, the moment now, and the
+// local time of a moment.
 #pragma once
 
 #include <cstdint>
@@ -20,6 +20,8 @@ class Clock {
   virtual void wait_until_tick(std::uint64_t tick) = 0;
   // Today's date on the host's local calendar.
   virtual CivilDate today() = 0;
+  // The moment now, in seconds since the epoch.
+  virtual std::int64_t now() = 0;
   // The local date and time of a moment, in seconds since the epoch.
   virtual LocalTime local_time(std::int64_t seconds) = 0;
 };

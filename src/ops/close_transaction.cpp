@@ -235,8 +235,11 @@ DataDirectory open_data_directory(Services& run, const BoardPaths& board) {
 // ------------------------------------------------------------- staged files
 
 StagedFile::StagedFile(CloseTransaction& close, NamedPath target,
-                       std::optional<FileOwner> target_owner)
-    : close_(close), target_(std::move(target)), target_owner_(std::move(target_owner)) {}
+                       std::optional<FileOwner> target_owner, bool keeps_target)
+    : close_(close),
+      target_(std::move(target)),
+      target_owner_(std::move(target_owner)),
+      keeps_target_(keeps_target) {}
 
 void StagedFile::write_text(const Text& text) {
   pending_ += text;
@@ -268,21 +271,38 @@ CloseTransaction::~CloseTransaction() {
 }
 
 StagedFile CloseTransaction::stage(const NamedPath& target) {
+  return staged(target, false);
+}
+
+StagedFile CloseTransaction::stage_append(const NamedPath& target) {
+  return staged(target, true);
+}
+
+StagedFile CloseTransaction::staged(const NamedPath& target, bool keeps_target) {
   if (target.host.directory() != board_.host_directory()) {
     raise(ErrorKind::illegal_argument,
           target.host.text() + " is not in the data directory " + board_.host_directory().text());
   }
   std::optional<FileOwner> owner;
+  std::string kept_tail;
   try {
     // The target is refused as a file opened for writing would refuse it:
     // opened so and closed again at once, without a byte cut.
-    owner = fs_.open(target.host.text(), OpenHow::modify)->owner();
+    const std::unique_ptr<HostFile> file = fs_.open(target.host.text(), OpenHow::modify);
+    owner = file->owner();
+    if (keeps_target) {
+      const std::unique_ptr<HostFile> kept = fs_.open(target.host.text(), OpenHow::read);
+      const std::uint64_t size = kept->size();
+      kept_tail = read_span(*kept, size < 2 ? 0 : size - 2, 2);
+    }
   } catch (Error& error) {
     // A file not there yet is made as new files are.
     if (error.kind() != ErrorKind::file_not_found)
       throw files_.named_failure(error, target.dos);
   }
-  return StagedFile(*this, target, owner);
+  StagedFile file(*this, target, owner, keeps_target && owner.has_value());
+  file.kept_tail_ = kept_tail;
+  return file;
 }
 
 void CloseTransaction::put_aside(StagedFile& file) {
@@ -292,8 +312,15 @@ void CloseTransaction::put_aside(StagedFile& file) {
   const HostPath staged = board_.staged(token_, number);
   try {
     const std::unique_ptr<HostFile> written = fs_.open(staged.text(), OpenHow::create_new);
-    if (written->write(file.pending_.data(), file.pending_.size()) != file.pending_.size())
-      raise(failure(ErrorKind::disk_full, "write", staged.text(), "the disk is full"));
+    const auto write = [&](const std::string& bytes) {
+      if (written->write(bytes.data(), bytes.size()) != bytes.size())
+        raise(failure(ErrorKind::disk_full, "write", staged.text(), "the disk is full"));
+    };
+    if (file.keeps_target_) {
+      const std::unique_ptr<HostFile> kept = fs_.open(target.host.text(), OpenHow::read);
+      copy_span(*kept, 0, kept->size(), write);
+    }
+    write(file.pending_);
     if (file.target_owner_ && !written->set_owner(*file.target_owner_))
       owners_not_kept_.push_back({target.dos, file.target_owner_->user});
     batch_->add(*written);

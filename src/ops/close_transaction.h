@@ -1,8 +1,8 @@
 // The period close as one transaction over the data directory, and the lock
 // that keeps a second run away from a close that is still under way.
 //
-// A close is staged: every record it resets, the winner's award and
-// QUIBOL.BUL go to staged files beside their targets, named
+// A close is staged: every record it resets, the winner's award, QUIBOL.BUL
+// and QUIBOL.HIS go to staged files beside their targets, named
 // ~QUIBOL-<token>-<number> after a token no one can guess ahead and their
 // order, which are nobody's files until the commit. The commit makes every
 // staged file durable in one batch, together with a journal that names the
@@ -106,14 +106,20 @@ class StagedFile final : public TextWriter {
   // again: the close can then no longer be whole.
   void finish();
   const NamedPath& target() const { return target_; }
+  // The last bytes, two at most, of what a file staged to append to keeps
+  // of its target: empty when it keeps nothing.
+  const std::string& kept_tail() const { return kept_tail_; }
 
  private:
   friend class CloseTransaction;
-  StagedFile(CloseTransaction& close, NamedPath target, std::optional<FileOwner> target_owner);
+  StagedFile(CloseTransaction& close, NamedPath target, std::optional<FileOwner> target_owner,
+             bool keeps_target);
 
   CloseTransaction& close_;
   NamedPath target_;
   std::optional<FileOwner> target_owner_;
+  bool keeps_target_;  // the staged file starts with the target's bytes
+  std::string kept_tail_;
   std::string pending_;
 };
 
@@ -130,6 +136,10 @@ class CloseTransaction {
   // is made; the same target may be staged again (an id listed twice), and
   // the later content takes its place after the earlier.
   StagedFile stage(const NamedPath& target);
+  // The same for a file the close appends to: the staged file starts with
+  // what the target holds when it is finished (nothing, for a target not
+  // there yet), copied a block at a time, and the text written follows.
+  StagedFile stage_append(const NamedPath& target);
 
   // Makes every staged file durable and commits the close, then puts each
   // staged file in place. A failure before the commit leaves the directory
@@ -142,6 +152,7 @@ class CloseTransaction {
 
  private:
   friend class StagedFile;
+  StagedFile staged(const NamedPath& target, bool keeps_target);
   void put_aside(StagedFile& file);
 
   FileSystem& fs_;

@@ -9,6 +9,7 @@
 #include "config/config.h"
 #include "ops/bulletin.h"
 #include "ops/close_transaction.h"
+#include "ops/history.h"
 #include "ops/scoring.h"
 #include "players/player_index.h"
 #include "players/record.h"
@@ -24,6 +25,7 @@ namespace {
 //   a record cannot be staged          "*ERROR* Could not write <the record>!"
 //   the winner cannot take the award   "*ERROR* Could not add the bulk time to <the record>!"
 //   the bulletin cannot be staged      "*ERROR* Could not write <data directory>QUIBOL.BUL!"
+//   the history cannot be staged       "*ERROR* Could not write <data directory>QUIBOL.HIS!"
 //   the commit fails                   "*ERROR* Could not write <data directory>!"
 // A close that went through shows "Done!", at row 11 with a winner and at
 // row 1 without one.
@@ -99,6 +101,8 @@ class PeriodClose {
       return abandoned(*ended);
     if (std::optional<Ending> ended = write_bulletin(winner))
       return abandoned(*ended);
+    if (std::optional<Ending> ended = write_history())
+      return abandoned(*ended);
     if (const auto failed = failure_of([&] { close_->commit(winner); }))
       return abandoned(Ending::failed(message_row, could_not_write(data()), *failed));
     return done(winner);
@@ -141,6 +145,7 @@ class PeriodClose {
   void stage_reset(StagedFile file, std::vector<Text> values);
   std::optional<Ending> award_winner();
   std::optional<Ending> write_bulletin(bool winner);
+  std::optional<Ending> write_history();
 
   Services& run_;
   Config config_;
@@ -150,6 +155,8 @@ class PeriodClose {
   std::optional<CloseTransaction> close_;
   LeaderRace race_;
   std::optional<HeldRecord> held_;
+  // What the history remembers of the close.
+  ClosedPeriod closed_;
   // Why the leader's record cannot be written, where it cannot.
   struct LeaderRefusal {
     Error error;
@@ -168,11 +175,14 @@ std::optional<Ending> PeriodClose::close_players() {
       return std::nullopt;
     if (!line->refusal.empty()) {
       run_.report.refused_line(line->number, line->id, line->refusal);
+      ++closed_.passed_over;
       continue;
     }
     const std::optional<PlayerFailure> failed = close_player(*line);
-    if (!failed)
+    if (!failed) {
+      ++closed_.scored;
       continue;
+    }
     // A record that could not be staged: the close would no longer be whole.
     if (failed->staging)
       return Ending::failed(message_row, could_not_write(failed->staged), failed->error);
@@ -182,6 +192,7 @@ std::optional<Ending> PeriodClose::close_players() {
     if (!passes_over(failed->error))
       return Ending::failed(message_row, after_setup, failed->error);
     run_.report.passed_over(line->id, failed->error, failed->scored, run_.files.paths());
+    ++closed_.passed_over;
   }
 }
 
@@ -242,9 +253,14 @@ std::optional<Ending> PeriodClose::award_winner() {
   HeldRecord& winner = *held_;
   const auto failed = failure_of([&] {
     std::vector<Text>& values = winner.values;
-    values[field::banked_time] = new_banked_time(values[field::banked_time], config_.bulk_time);
+    const Text banked_before = values[field::banked_time];
+    values[field::banked_time] = new_banked_time(banked_before, config_.bulk_time);
     write_record(winner.file, values);
     winner.file.finish();
+    closed_.winner =
+        ClosedPeriod::Winner{race_.leader().id, values[field::name], race_.leader().score_text,
+                             banked_before, values[field::banked_time]};
+    closed_.bulk_minutes = whole_number_text(to_int16(number_value(config_.bulk_time)));
   });
   if (failed)
     return Ending::failed(message_row, could_not_award(winner.path), *failed);
@@ -267,6 +283,15 @@ std::optional<Ending> PeriodClose::write_bulletin(bool winner) {
   });
   if (failed)
     return Ending::failed(message_row, could_not_write(path), *failed);
+  return std::nullopt;
+}
+
+std::optional<Ending> PeriodClose::write_history() {
+  closed_.when = run_.clock.local_time(run_.clock.now());
+  closed_.period = config_.period;
+  const NamedPath history = board_->history();
+  if (const auto failed = failure_of([&] { stage_history(*close_, history, closed_); }))
+    return Ending::failed(message_row, could_not_write(history.dos), *failed);
   return std::nullopt;
 }
 

@@ -34,6 +34,7 @@ class BoardPaths {
   NamedPath bulletin() const { return named(bulletin_file_name); }
   NamedPath players_list() const { return named(players_list_file_name); }
   NamedPath winner_status() const { return named(winner_status_file_name); }
+  NamedPath history() const { return named(history_file_name); }
   NamedPath lock() const { return named(lock_file_name); }
   NamedPath journal() const { return named(journal_file_name); }
 

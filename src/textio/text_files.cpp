@@ -29,21 +29,6 @@ std::string cut_name(const DosPath& name) {
   return name.text().substr(0, max_name_length);
 }
 
-// Bytes of `from`, from `start` to `end`, handed to `put` a block at a time:
-// a file of any size costs one block of memory.
-template <typename Put>
-void copy_span(HostFile& from, std::uint64_t start, std::uint64_t end, const Put& put) {
-  constexpr std::size_t block = 64 * 1024;
-  std::string bytes;
-  for (std::uint64_t at = start; at < end;) {
-    bytes = read_span(from, at, static_cast<std::size_t>(std::min<std::uint64_t>(block, end - at)));
-    if (bytes.empty())
-      return;
-    put(bytes);
-    at += bytes.size();
-  }
-}
-
 // Where appended text goes: over the first byte 26 of the last 256 bytes,
 // else at the end.
 std::uint64_t append_position(HostFile& file) {
@@ -66,6 +51,19 @@ auto named_call(const NamedPath& path, const Call& call) {
 }
 
 }  // namespace
+
+void copy_span(HostFile& from, std::uint64_t start, std::uint64_t end,
+               const std::function<void(const std::string&)>& put) {
+  constexpr std::size_t block = 64 * 1024;
+  std::string bytes;
+  for (std::uint64_t at = start; at < end;) {
+    bytes = read_span(from, at, static_cast<std::size_t>(std::min<std::uint64_t>(block, end - at)));
+    if (bytes.empty())
+      return;
+    put(bytes);
+    at += bytes.size();
+  }
+}
 
 std::string read_span(HostFile& file, std::uint64_t from, std::size_t length) {
   file.seek(from);

@@ -16,6 +16,7 @@
 
 #include <array>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -242,5 +243,11 @@ class TextFiles {
 // The bytes of a file from `from`, up to `length` of them: fewer where it
 // ends sooner.
 std::string read_span(HostFile& file, std::uint64_t from, std::size_t length);
+
+// The bytes of `from`, from `start` to `end` (or to where it ends sooner),
+// handed to `put` a block at a time: a file of any size costs one block of
+// memory.
+void copy_span(HostFile& from, std::uint64_t start, std::uint64_t end,
+               const std::function<void(const std::string&)>& put);
 
 }  // namespace quibol

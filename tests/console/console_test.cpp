@@ -295,6 +295,17 @@ TEST(SystemClock, WaitUntilTickReturnsOnceTheTickHasCome) {
   EXPECT_GE(clock->ticks(), start + 2) << "a tick already past returns at once";
 }
 
+// The local time a close is remembered by stands for its moment, on either
+// side of a change to summer time.
+TEST(SystemClock, TheLocalTimeOfAMomentStandsForThatMoment) {
+  const auto clock = make_system_clock();
+  const std::int64_t now = clock->now();
+  for (std::int64_t day = 0; day < 366; day += 7) {
+    const std::int64_t moment = now + day * 86400 + day * 17;
+    EXPECT_EQ(seconds_since_epoch(clock->local_time(moment)), moment) << moment;
+  }
+}
+
 TEST(SystemClock, TodayIsACalendarDate) {
   const CivilDate today = make_system_clock()->today();
   EXPECT_GE(today.year, 1980);

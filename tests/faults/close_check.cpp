@@ -27,6 +27,9 @@ Snapshot close_state(const InstallationTree& tree) {
   const auto bulletin = state.find(key_of("QUIBOL.BUL"));
   if (bulletin != state.end())
     bulletin->second = with_bulletin_date(bulletin->second, "MM-DD-YYYY");
+  const auto history = state.find(key_of("QUIBOL.HIS"));
+  if (history != state.end())
+    history->second = with_history_times(history->second, "WHEN");
   return state;
 }
 

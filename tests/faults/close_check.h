@@ -22,9 +22,9 @@ namespace quibol {
 void build_close_board(const InstallationTree& tree, int players);
 
 // The installation's files as the check compares them: the players list,
-// which every run writes anew, left out, and the bulletin's date taken out
-// so that a close past midnight still compares. Files of the tree outside
-// the Wildcat home and drive C are not the installation's.
+// which every run writes anew, left out, and the bulletin's date and the
+// history's times taken out so that closes at other moments still compare. Files of the tree
+// outside the Wildcat home and drive C are not the installation's.
 Snapshot close_state(const InstallationTree& tree);
 
 enum class Settled { before, after, third };

@@ -16,6 +16,8 @@ inline std::string award_failed_for(int id) {
 inline const std::string award_failed = award_failed_for(23);
 inline const std::string bulletin_failed =
     "*ERROR* Could not write C:\\WILDCAT\\QUIBOL\\QUIBOL.BUL!";
+inline const std::string history_failed =
+    "*ERROR* Could not write C:\\WILDCAT\\QUIBOL\\QUIBOL.HIS!";
 // A record that could not be staged.
 inline std::string record_failed(int id) {
   return "*ERROR* Could not write C:\\WILDCAT\\QUIBOL\\" + std::to_string(id) + ".DAT!";

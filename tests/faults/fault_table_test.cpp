@@ -33,8 +33,8 @@ constexpr int config_writes = 34;
 // The path part of a file the close stages, by its number: a close of the
 // site holds each leader's record back until another takes the lead, so it
 // stages 17 as 1 when 23 takes the lead, 42 as 2, the award of 23, the
-// winner, as 3 and the bulletin as 4; a close without a winner stages only
-// the bulletin.
+// winner, as 3, the bulletin as 4 and the history as 5; a close without a
+// winner stages only the bulletin and the history.
 std::string staged(int number) {
   return "-" + std::to_string(number) + "$";
 }
@@ -195,14 +195,16 @@ std::vector<FaultCase> fault_cases() {
        State::fresh,
        {{"23.DAT", State::old},
         {"17.DAT", State::bytes, winner_17},
-        {"QUIBOL.BUL", State::holds, "Player 17"}}},
+        {"QUIBOL.BUL", State::holds, "Player 17"},
+        {"QUIBOL.HIS", State::holds, ",W,17,Player 17,4,30,27,57,2,1\r\n"}}},
       {"close_record_not_writable",
        Site::period_close,
        {{FaultOp::open, 2, "/42.DAT"}},
        11,
        "Done!",
        State::fresh,
-       {{"42.DAT", State::old}}},
+       {{"42.DAT", State::old},
+        {"QUIBOL.HIS", State::holds, ",W,23,Player 23,5,30,33,63,2,1\r\n"}}},
       // /R: a staged file that fails abandons the whole close.
       {"close_staged_create",
        Site::period_close,
@@ -263,6 +265,25 @@ std::vector<FaultCase> fault_cases() {
        {{FaultOp::write, 1, staged(1)}},
        11,
        bulletin_failed,
+       State::old},
+      // The history goes with the close, or neither does.
+      {"close_history_open",
+       Site::period_close,
+       {{FaultOp::open, 1, staged(5)}},
+       11,
+       history_failed,
+       State::old},
+      {"close_history_write",
+       Site::period_close,
+       {{FaultOp::write, 1, staged(5)}},
+       11,
+       history_failed,
+       State::old},
+      {"close_no_winner_history_write",
+       Site::no_winner,
+       {{FaultOp::write, 1, staged(2)}},
+       11,
+       history_failed,
        State::old},
       // /R: the commit. Up to the journal's rename nothing has changed.
       {"close_journal_open",
@@ -695,9 +716,9 @@ std::vector<std::pair<int, std::string>> endings(Site site) {
   switch (site) {
     case Site::period_close:
     case Site::no_winner: {
-      std::vector<std::pair<int, std::string>> ends = {{11, "Done!"},         {1, "Done!"},
-                                                       {11, no_config},       {11, after_setup},
-                                                       {11, bulletin_failed}, {11, commit_failed}};
+      std::vector<std::pair<int, std::string>> ends = {
+          {11, "Done!"},         {1, "Done!"},         {11, no_config},    {11, after_setup},
+          {11, bulletin_failed}, {11, history_failed}, {11, commit_failed}};
       // Whoever is passed over, any player may end up the winner.
       for (int seed : player_seeds) {
         ends.push_back({11, award_failed_for(seed)});
@@ -888,6 +909,8 @@ TEST(FaultTableSites, CleanRunsEndOnTheirDoneScreens) {
   // committed is taken away, and either way nothing of it is left.
   Snapshot finished = clean_run(Site::period_close).after;
   finished[key_of("QUIBOL.BUL")] = staged_bulletin;
+  // The interrupted close staged no history of its own.
+  finished.erase(key_of("QUIBOL.HIS"));
   EXPECT_EQ(without_players_list(clean_run(Site::committed_close).after), finished);
   EXPECT_EQ(without_players_list(clean_run(Site::staged_close).after),
             clean_run(Site::period_close).before);

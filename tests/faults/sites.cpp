@@ -199,6 +199,20 @@ std::string printable(const std::string& bytes, std::size_t limit) {
   return text;
 }
 
+std::string with_history_times(const std::string& history, const std::string& when) {
+  std::string result;
+  std::size_t start = 0;
+  for (bool header = true; start < history.size(); header = false) {
+    std::size_t end = history.find("\r\n", start);
+    end = end == std::string::npos ? history.size() : end + 2;
+    const std::string line = history.substr(start, end - start);
+    const std::size_t comma = line.find(',');
+    result += header || comma == std::string::npos ? line : when + line.substr(comma);
+    start = end;
+  }
+  return result;
+}
+
 std::string with_bulletin_date(std::string bulletin, const std::string& date) {
   const std::string before_date = "Ending ";
   const std::size_t at = bulletin.find(before_date);

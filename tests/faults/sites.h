@@ -81,5 +81,8 @@ std::string printable(const std::string& bytes, std::size_t limit = 200);
 // A winner bulletin with the date after "Ending " made `date`: the one part
 // of a close's result that depends on the day it ran.
 std::string with_bulletin_date(std::string bulletin, const std::string& date);
+// QUIBOL.HIS with the time of every close (the first field of each line
+// after the header) made `when`: the close's moment, to the second.
+std::string with_history_times(const std::string& history, const std::string& when);
 
 }  // namespace quibol

@@ -10,6 +10,10 @@ void FakeClock::wait_until_tick(std::uint64_t tick) {
   now_ += advance;
 }
 
+std::int64_t FakeClock::now() {
+  return now_seconds_ ? *now_seconds_ : seconds_since_epoch({today_, 12, 0});
+}
+
 LocalTime FakeClock::local_time(std::int64_t seconds) {
   using namespace std::chrono;
   const sys_seconds moment{std::chrono::seconds(seconds)};
@@ -19,7 +23,9 @@ LocalTime FakeClock::local_time(std::int64_t seconds) {
   return {{static_cast<int>(date.year()), static_cast<int>(static_cast<unsigned>(date.month())),
            static_cast<int>(static_cast<unsigned>(date.day()))},
           static_cast<int>(time.hours().count()),
-          static_cast<int>(time.minutes().count())};
+          static_cast<int>(time.minutes().count()),
+          static_cast<int>(time.seconds().count()),
+          0};
 }
 
 ScriptedBytes::ScriptedBytes(const std::string& bytes, bool terminal) : terminal_(terminal) {

@@ -18,15 +18,18 @@
 namespace quibol {
 
 // Time passes only through wait_until_tick, so a test sees every wait. The
-// local calendar is UTC's.
+// local calendar is UTC's; the moment now is noon of today unless the test
+// sets it.
 class FakeClock : public Clock {
  public:
   std::uint64_t ticks() override { return now_; }
   void wait_until_tick(std::uint64_t tick) override;
   CivilDate today() override { return today_; }
+  std::int64_t now() override;
   LocalTime local_time(std::int64_t seconds) override;
 
   void set_today(CivilDate date) { today_ = date; }
+  void set_now(std::int64_t seconds) { now_seconds_ = seconds; }
   // The ticks each wait advanced the clock by, in order.
   const std::vector<std::uint64_t>& waits() const { return waits_; }
   std::uint64_t total_waited() const { return now_; }
@@ -35,6 +38,7 @@ class FakeClock : public Clock {
   std::uint64_t now_ = 0;
   std::vector<std::uint64_t> waits_;
   CivilDate today_{2026, 12, 22};
+  std::optional<std::int64_t> now_seconds_;
 };
 
 // Key bytes from a script. As a pipe it ends after the last byte; as a

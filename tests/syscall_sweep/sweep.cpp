@@ -188,16 +188,24 @@ Snapshot without(Snapshot snapshot, const std::string& name) {
   return snapshot;
 }
 
+// The moment of each close in the history made one: it is the close's own.
+Snapshot without_close_times(Snapshot snapshot) {
+  const auto history = snapshot.find(key_of("QUIBOL.HIS"));
+  if (history != snapshot.end())
+    history->second = with_history_times(history->second, "WHEN");
+  return snapshot;
+}
+
 // The board's files but the lock: that file is the runs' own, which the
 // game never opens, and one that a run could not remove is taken away by
 // the next run.
 Snapshot data_of(const Board& board) {
-  return without(board.files(), "~QUIBOL.LCK");
+  return without_close_times(without(board.files(), "~QUIBOL.LCK"));
 }
 
 // The board as the unfaulted close leaves it, had it run on the day.
 Snapshot closed_on(const CleanRun& clean, const std::string& day) {
-  Snapshot after = clean.after;
+  Snapshot after = without_close_times(clean.after);
   std::string& bulletin = after.at(key_of("QUIBOL.BUL"));
   bulletin = with_bulletin_date(bulletin, day);
   return after;

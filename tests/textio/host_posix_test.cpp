@@ -6,8 +6,10 @@
 #include <gtest/gtest.h>
 
 #include <csignal>
+#include <ctime>
 #include <memory>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include <fcntl.h>
@@ -16,6 +18,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "host/clock.h"
 #include "host/process.h"
 #include "support/posix/scoped_environment.h"
 #include "textio/host_tree.h"
@@ -177,6 +180,33 @@ TEST_F(HostTest, SetOwnerTellsWhetherTheOwnerWasKept) {
   for (const Row& row : rows) {
     EXPECT_EQ(file->set_owner(row.given), row.kept) << row.what;
     EXPECT_EQ(owner_of(path), row.after) << row.what;
+  }
+}
+
+// The local time of a moment carries its offset from UTC, east of Greenwich
+// and west of it, half hours included (zones as POSIX writes them, which
+// need no zone database).
+TEST(SystemClock, TheLocalTimeOfAMomentHasItsOffsetFromUtc) {
+  const auto clock = make_system_clock();
+  const std::int64_t moment = 1798931112;  // 2027-01-02 23:05:12 UTC
+  struct Zone {
+    const char* tz;
+    LocalTime local;
+  };
+  for (const Zone& zone : {Zone{"IST-5:30", {{2027, 1, 3}, 4, 35, 12, 330}},
+                           Zone{"NST+3:30", {{2027, 1, 2}, 19, 35, 12, -210}}}) {
+    {
+      const ScopedEnvironment tz("TZ", std::string(zone.tz));
+      ::tzset();
+      const LocalTime local = clock->local_time(moment);
+      const auto fields = [](const LocalTime& t) {
+        return std::tuple(t.date.year, t.date.month, t.date.day, t.hour, t.minute, t.second,
+                          t.utc_offset_minutes);
+      };
+      EXPECT_EQ(fields(local), fields(zone.local)) << zone.tz;
+      EXPECT_EQ(seconds_since_epoch(local), moment) << zone.tz;
+    }
+    ::tzset();
   }
 }
 

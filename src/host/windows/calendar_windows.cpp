@@ -21,7 +21,11 @@ LocalTime local_time_of(std::int64_t seconds) {
   if (!::FileTimeToSystemTime(&moment, &universal) ||
       !::SystemTimeToTzSpecificLocalTime(nullptr, &universal, &local))
     local = universal;
-  return {{local.wYear, local.wMonth, local.wDay}, local.wHour, local.wMinute};
+  LocalTime time{
+      {local.wYear, local.wMonth, local.wDay}, local.wHour, local.wMinute, local.wSecond, 0};
+  // The offset is what the local calendar shows beyond the moment itself.
+  time.utc_offset_minutes = static_cast<int>((seconds_since_epoch(time) - seconds) / 60);
+  return time;
 }
 
 }  // namespace quibol
