@@ -10,8 +10,7 @@ set(usr ${CPACK_TEMPORARY_DIRECTORY}${CPACK_PACKAGING_INSTALL_PREFIX})
 set(readable OWNER_READ OWNER_WRITE GROUP_READ WORLD_READ)
 
 # Every manual page compressed, without a name or a time in the gzip header so
-# that the package builds the same each time. A page of a ".so man1/quibol.1"
-# line still shows quibol(1), which man finds compressed.
+# that the package builds the same each time.
 file(GLOB_RECURSE pages LIST_DIRECTORIES false "${usr}/share/man/*")
 foreach(page IN LISTS pages)
   execute_process(COMMAND ${CPACK_QUIBOL_GZIP} -9n ${page} COMMAND_ERROR_IS_FATAL ANY)

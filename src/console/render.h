@@ -42,6 +42,7 @@ inline constexpr const char* reset_attributes = "\x1b[0m";
 inline constexpr const char* wrap_off = "\x1b[?7l";
 inline constexpr const char* wrap_on = "\x1b[?7h";
 inline constexpr const char* erase_all = "\x1b[2J";
+inline constexpr const char* erase_to_line_end = "\x1b[K";
 // Cursor to the row and column, counting from 1.
 std::string cursor_to(int row, int column);
 }  // namespace ecma48

@@ -89,6 +89,7 @@ class TtyOutput : public TerminalOutput {
   void invalidate() override {
     const std::lock_guard lock(mutex_);
     shown_.reset();
+    right_of_screen_clear_ = false;
   }
 
   void finish(const Screen& screen) override {
@@ -115,10 +116,19 @@ class TtyOutput : public TerminalOutput {
   static constexpr std::chrono::milliseconds progress_interval{40};
 
   // The bytes from what the terminal shows to the screen; the first of
-  // them turn the terminal's own wrap off.
+  // them turn the terminal's own wrap off. The first time every cell is
+  // drawn on a window wider than the screen, and again after something
+  // else wrote on the terminal, what stood right of the screen's columns
+  // goes too: the rows are the program's while it runs.
   std::string update_to(const Screen& screen) {
     std::string bytes = wrap_turned_off_ ? "" : wrap_off;
     wrap_turned_off_ = true;
+    if (!shown_ && !right_of_screen_clear_ && device_->window_size().columns > screen_columns) {
+      bytes += reset_attributes;
+      for (int row = 1; row <= window_.rows; ++row)
+        bytes += ecma48::cursor_to(row, screen_columns + 1) + ecma48::erase_to_line_end;
+    }
+    right_of_screen_clear_ = true;
     return bytes + render_update(shown_ ? &*shown_ : nullptr, screen, window_);
   }
 
@@ -181,6 +191,7 @@ class TtyOutput : public TerminalOutput {
         // cleared and the whole screen drawn again.
         if (wanted_) {
           shown_.reset();
+          right_of_screen_clear_ = true;  // the erase clears all of the window
           draw(Screen(*wanted_), std::string(reset_attributes) + erase_all);
         }
       }
@@ -195,9 +206,10 @@ class TtyOutput : public TerminalOutput {
 
   std::mutex mutex_;  // guards everything below, and every write to the device
   Window window_;
-  std::optional<Screen> shown_;   // what the terminal shows; empty when unknown
-  std::optional<Screen> wanted_;  // the newest screen handed over
-  bool behind_ = false;           // wanted_ is a progress screen not drawn yet
+  std::optional<Screen> shown_;         // what the terminal shows; empty when unknown
+  bool right_of_screen_clear_ = false;  // nothing stands right of the screen's columns
+  std::optional<Screen> wanted_;        // the newest screen handed over
+  bool behind_ = false;                 // wanted_ is a progress screen not drawn yet
   std::optional<SteadyClock::time_point> last_progress_;  // none since the last present
   bool wrap_turned_off_ = false;
   bool stopping_ = false;

@@ -19,6 +19,7 @@
 
 #include "base/cp437.h"
 #include "console/screen.h"
+#include "support/fake_terminal_device.h"
 #include "support/posix/pty_terminal.h"
 
 namespace quibol {
@@ -321,6 +322,29 @@ struct KindCase {
   std::optional<std::string> term;
   OutputKind kind;
 };
+
+// On a window wider than the screen, the first frame and the final one
+// leave nothing of what stood there before: the shell's last lines right of
+// column 80 are gone too.
+TEST(TtyOutputOnAWideWindow, LeavesNothingOfWhatStoodRightOfTheScreen) {
+  const TerminalSize size{30, 100};
+  VirtualTerminal term(size);
+  for (int row = 1; row <= size.rows; ++row)
+    term.feed("\x1b[" + std::to_string(row) + ";1H" + std::string(size.columns, '$'));
+  auto device = std::make_unique<FakeTerminalDevice>(WindowSize{size.rows, size.columns});
+  FakeTerminalDevice& written = *device;
+  const auto output = make_tty_output(std::move(device));
+  Screen screen;
+  screen.print("Done!");
+  output->present(screen);
+  output->finish(screen);
+  term.feed(written.take());
+  for (int row = 1; row <= screen_rows; ++row) {
+    for (int column = screen_columns + 1; column <= size.columns; ++column)
+      ASSERT_EQ(term.cell(row, column).ch, 0u) << row << "," << column;
+  }
+  EXPECT_EQ(term.row_text(1), "Done!");
+}
 
 TEST(OutputKindOf, ATerminalTakesEscapeSequencesUnlessItsTermIsDumbOrMissing) {
   const std::vector<KindCase> cases = {

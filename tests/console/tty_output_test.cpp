@@ -229,7 +229,15 @@ class TtyOutputInAWindow : public TtyOutputTest, public ::testing::WithParamInte
 TEST_P(TtyOutputInAWindow, DrawsWhatFitsTheWindow) {
   const Screen screen = menu_screen();
   output->present(screen);
-  EXPECT_EQ(terminal->take(), wrap_off + render_update(nullptr, screen, GetParam().window));
+  // Right of the screen's columns a wider window is cleared, row by row.
+  std::string cleared;
+  if (GetParam().size.columns > screen_columns) {
+    cleared = reset_attributes;
+    for (int row = 1; row <= GetParam().window.rows; ++row)
+      cleared += "\x1b[" + std::to_string(row) + ";81H\x1b[K";
+  }
+  EXPECT_EQ(terminal->take(),
+            wrap_off + cleared + render_update(nullptr, screen, GetParam().window));
 }
 
 INSTANTIATE_TEST_SUITE_P(Sizes, TtyOutputInAWindow, ::testing::ValuesIn(window_cases),
