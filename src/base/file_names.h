@@ -40,9 +40,14 @@ std::string temporary_file_name(std::uint64_t random);
 // The new content of the close `token`'s file number `number` (1, 2, ...),
 // beside its target until the close is committed: ~QUIBOL-<token>-<number>.
 // The close's journal names the target of each number: a name made so is
-// never longer than 36 bytes, however long the target's name, so a file
-// system that takes the target takes it too.
+// never longer than longest_own_name, however long the target's name, but
+// a file system that keeps DOS's 8.3 names only refuses it even beside a
+// target of five characters.
 std::string staged_file_name(const std::string& token, std::uint64_t number);
+// The longest of the names above that a run makes (a close of fewer than
+// 100,000,000,000 files): a directory whose file system takes no name this
+// long is one no run can work in.
+inline constexpr std::size_t longest_own_name = 36;
 // A file the host's own file layer makes for a moment to put a name out of
 // the way: ~<token>.DEL.
 std::string spare_file_name(std::uint64_t random);
@@ -69,6 +74,7 @@ enum class FileKind {
   bulletin,
   players_list,
   winner_status,
+  history,
   record,  // <id>.DAT whose id the index rebuild would take from a listing
   lock,
   journal,

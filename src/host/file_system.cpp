@@ -52,9 +52,17 @@ class CheckedFileSystem : public FileSystem {
     check_name("flush the disk of", directory);
     return system_->sync_batch(directory);
   }
+  std::optional<Error> write_refusal(const std::string& path, HostFile* opened) override {
+    check_name("look at", path);
+    return system_->write_refusal(path, opened);
+  }
   std::unique_ptr<HostLock> try_lock(const std::string& path) override {
     check_name("lock", path);
     return system_->try_lock(path);
+  }
+  bool lock_is_held(const std::string& path) override {
+    check_name("look at", path);
+    return system_->lock_is_held(path);
   }
   std::uint64_t free_bytes(const std::string& path) override {
     check_name("find the free space of", path);

@@ -147,9 +147,26 @@ class FileSystem {
   // Replaces `to` atomically.
   virtual void rename(const std::string& from, const std::string& to) = 0;
   virtual std::unique_ptr<SyncBatch> sync_batch(const std::string& directory) = 0;
+  // Whether a run of this process could replace the file as a period close
+  // does: open it for writing, and later rename another file over it; for a
+  // directory, whether it could make, rename and remove names in it, names
+  // as long as the program's own (base/file_names.h) among them. Judged as
+  // the system would judge it (the permission bits and access lists for
+  // this process's identity, a read-only mount, an immutable or append-only
+  // file, a mount point), without writing, creating or locking anything:
+  // none where it could, else the failure it would meet, of the kind the
+  // open or the rename would raise. `opened`, where it is not null, is the
+  // same file open for reading, which the host may ask instead of the name,
+  // for less. A name that is not there is file-not-found.
+  virtual std::optional<Error> write_refusal(const std::string& path, HostFile* opened) = 0;
   // Locks the file, created if it is missing; empty while another process
   // holds it.
   virtual std::unique_ptr<HostLock> try_lock(const std::string& path) = 0;
+  // Whether another process holds the lock that try_lock takes on the file:
+  // asked without taking the lock or waiting for it, so a run that tries it
+  // at the same moment never finds it held because of the question. False
+  // where there is no such file, or none that a run could lock.
+  virtual bool lock_is_held(const std::string& path) = 0;
   // Free space on the disk that holds the path, for directory listings.
   virtual std::uint64_t free_bytes(const std::string& path) = 0;
   // 64 bits no one can guess ahead, for the names of temporary files.

@@ -3,7 +3,6 @@
 #include <algorithm>
 
 #include <fcntl.h>
-#include <sys/file.h>
 #include <unistd.h>
 
 #include <gtest/gtest.h>
@@ -37,7 +36,11 @@ void expect_ends_on_one_of(const PipedRun& run, const std::vector<FinalScreen>& 
 HeldLock::HeldLock(const InstallationTree& tree)
     : fd_(::open((tree.data() / "~QUIBOL.LCK").c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0644)) {
   EXPECT_GE(fd_, 0);
-  EXPECT_EQ(::flock(fd_, LOCK_EX | LOCK_NB), 0);
+  // The lock a run takes: of the whole file, on this open file description.
+  struct flock lock {};
+  lock.l_type = F_WRLCK;
+  lock.l_whence = SEEK_SET;
+  EXPECT_EQ(::fcntl(fd_, F_OFD_SETLK, &lock), 0);
 }
 
 HeldLock::~HeldLock() {

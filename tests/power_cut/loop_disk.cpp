@@ -11,7 +11,6 @@
 
 #include <fcntl.h>
 #include <linux/loop.h>
-#include <sched.h>
 #include <sys/ioctl.h>
 #include <sys/mount.h>
 #include <sys/stat.h>
@@ -137,13 +136,6 @@ void copy_image(const fs::path& from, const fs::path& to) {
   }
   if (errno != ENXIO)
     fail("find the data in " + from.string());
-}
-
-void keep_mounts_private() {
-  if (::unshare(CLONE_NEWNS) != 0)
-    fail("make a mount namespace");
-  if (::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0)
-    fail("keep the namespace's mounts to itself");
 }
 
 LoopMount::LoopMount(const fs::path& image, const fs::path& mount_point,

@@ -16,6 +16,8 @@
 #include <string>
 #include <vector>
 
+#include "support/posix/kernel_refusals.h"
+
 namespace quibol {
 
 struct Filesystem {
@@ -37,11 +39,6 @@ enum class PowerCut : std::uint32_t {
   // Its log is written first, the data in memory is not (LOGFLUSH).
   log_kept = 1,
 };
-
-// Mounts in this process and the programs it starts from now on are its own:
-// they go with the process however it ends, and no one else sees them.
-// Call it before starting any thread.
-void keep_mounts_private();
 
 // The image mounted at the mount point until the object goes; the loop
 // device goes with the mount.

@@ -19,6 +19,7 @@ ErrorKind usual_kind(FaultOp op) {
     case FaultOp::make_directory:
     case FaultOp::set_owner:
     case FaultOp::lock:
+    case FaultOp::write_refusal:
       return ErrorKind::access_denied;
     case FaultOp::read:
     case FaultOp::sync:
@@ -31,6 +32,7 @@ ErrorKind usual_kind(FaultOp op) {
     case FaultOp::batch_add:
     case FaultOp::batch_sync:
     case FaultOp::free_bytes:
+    case FaultOp::lock_query:
       return ErrorKind::device;
   }
   return ErrorKind::device;
@@ -170,6 +172,10 @@ const char* fault_op_name(FaultOp op) {
       return "batch_sync";
     case FaultOp::lock:
       return "lock";
+    case FaultOp::lock_query:
+      return "lock_query";
+    case FaultOp::write_refusal:
+      return "write_refusal";
     case FaultOp::free_bytes:
       return "free_bytes";
     case FaultOp::run_program:
@@ -294,6 +300,18 @@ std::unique_ptr<SyncBatch> FaultHost::sync_batch(const std::string& directory) {
 std::unique_ptr<HostLock> FaultHost::try_lock(const std::string& path) {
   check(FaultOp::lock, path);
   return base_.try_lock(path);
+}
+
+std::optional<Error> FaultHost::write_refusal(const std::string& path, HostFile* opened) {
+  if (const auto kind = failure(FaultOp::write_refusal, path))
+    return Error(*kind, std::string("injected refusal to write ") + path);
+  auto* file = dynamic_cast<FaultFile*>(opened);
+  return base_.write_refusal(path, file ? &file->base() : opened);
+}
+
+bool FaultHost::lock_is_held(const std::string& path) {
+  check(FaultOp::lock_query, path);
+  return base_.lock_is_held(path);
 }
 
 std::uint64_t FaultHost::free_bytes(const std::string& path) {

@@ -51,6 +51,8 @@ enum class FaultOp {
   batch_add,
   batch_sync,
   lock,
+  lock_query,     // lock_is_held
+  write_refusal,  // a failure is the refusal the call returns, not one it raises
   free_bytes,
   run_program,
 };
@@ -134,7 +136,9 @@ class FaultHost : public FileSystem, public ProcessEnvironment {
   void make_directory(const std::string& path) override;
   void rename(const std::string& from, const std::string& to) override;
   std::unique_ptr<SyncBatch> sync_batch(const std::string& directory) override;
+  std::optional<Error> write_refusal(const std::string& path, HostFile* opened) override;
   std::unique_ptr<HostLock> try_lock(const std::string& path) override;
+  bool lock_is_held(const std::string& path) override;
   std::uint64_t free_bytes(const std::string& path) override;
   std::uint64_t random_number() override;
   std::string full_path(const std::string& path) override { return base_.full_path(path); }

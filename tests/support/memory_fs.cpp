@@ -457,6 +457,22 @@ std::unique_ptr<HostLock> MemoryFileSystem::try_lock(const std::string& path) {
   return std::make_unique<MemoryLock>([this, at](bool keep_file) { release_lock(at, keep_file); });
 }
 
+bool MemoryFileSystem::lock_is_held(const std::string& path) {
+  return held_locks_.count(resolved(path)) > 0;
+}
+
+std::optional<Error> MemoryFileSystem::write_refusal(const std::string& path, HostFile*) {
+  const std::string at = resolved(path);
+  const NodePtr node = find(at);
+  if (!node)
+    return Error(ErrorKind::file_not_found, "open " + at + ": no such file");
+  if (node->type != EntryType::file && node->type != EntryType::directory)
+    return Error(ErrorKind::access_denied, "open " + at + ": not a regular file");
+  if (is_read_only(*node))
+    return Error(ErrorKind::access_denied, "open " + at + ": read-only");
+  return std::nullopt;
+}
+
 void MemoryFileSystem::release_lock(const std::string& path, bool keep_file) {
   if (frozen_)
     return;

@@ -113,7 +113,10 @@ class MemoryFileSystem : public FileSystem {
   // What a batch's sync does besides its files: the names made, renamed and
   // removed in the directory (a full path) made durable.
   void sync_names_in(const std::string& directory);
+  // Judged by the read-only bit alone, of a file or a directory.
+  std::optional<Error> write_refusal(const std::string& path, HostFile* opened) override;
   std::unique_ptr<HostLock> try_lock(const std::string& path) override;
+  bool lock_is_held(const std::string& path) override;
   std::uint64_t free_bytes(const std::string& path) override;
   std::uint64_t random_number() override;
   std::string full_path(const std::string& path) override { return resolved(path); }

@@ -2,13 +2,18 @@
 // never opened as files, the handle limit, the umask and permission bits of
 // new and replaced files and of those that take the place of a hard-linked
 // output, owners given and kept, the names of users, the process
-// environment, and what a child is handed.
+// environment, and what a child is handed; the judgment of a write as the
+// kernel makes it, and the lock asked about without being taken.
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <csignal>
 #include <ctime>
+#include <filesystem>
 #include <memory>
+#include <optional>
 #include <string>
+#include <thread>
 #include <tuple>
 #include <vector>
 
@@ -20,6 +25,7 @@
 
 #include "host/clock.h"
 #include "host/process.h"
+#include "support/posix/kernel_refusals.h"
 #include "support/posix/scoped_environment.h"
 #include "textio/host_tree.h"
 #include "textio/text_files.h"
@@ -313,6 +319,171 @@ TEST_F(HostTest, ReplacingARecordKeepsItsPermissionBits) {
   EXPECT_EQ(tree.contents("17.DAT"), "new\r\n");
   EXPECT_EQ(mode_of(tree.host("17.DAT")), 0604u);
   EXPECT_EQ(entries_of(*fs, tree.host()).size(), 4u) << "no temporary file is left";
+}
+
+}  // namespace
+}  // namespace quibol
+
+namespace quibol {
+namespace {
+
+// What the judgment of a write says of a file, of the kind the open for
+// writing would raise, asked by its name and with the file open for
+// reading; none where the open would succeed.
+struct Judged {
+  std::optional<ErrorKind> by_name;
+  std::optional<ErrorKind> opened;
+  std::optional<ErrorKind> open_for_writing;
+};
+
+Judged judged(FileSystem& fs, const std::string& path) {
+  Judged out;
+  const auto kind = [](const std::optional<Error>& error) {
+    return error ? std::optional<ErrorKind>(error->kind()) : std::nullopt;
+  };
+  out.by_name = kind(fs.write_refusal(path, nullptr));
+  try {
+    const std::unique_ptr<HostFile> file = fs.open(path, OpenHow::read);
+    out.opened = kind(fs.write_refusal(path, file.get()));
+  } catch (const Error&) {
+    out.opened = out.by_name;
+  }
+  out.open_for_writing = kind_raised([&] { fs.open(path, OpenHow::modify); });
+  return out;
+}
+
+// The judgment of a write is the open's own answer, by name or of the open
+// file, without writing: a writable file, a read-only one, a link, a pipe
+// nobody reads and a missing name; as root also an immutable file, an
+// append-only one, one on a read-only mount, one of another user whose
+// access list denies the board's user, and one the board's user may not
+// write by its bits.
+TEST_F(HostTest, AWriteIsJudgedAsTheOpenForWritingMeetsIt) {
+  ASSERT_EQ(::symlink("file.txt", tree.host("link.txt").c_str()), 0);
+  ASSERT_EQ(::mkfifo(tree.host("pipe").c_str(), 0644), 0);
+  for (const char* name :
+       {"immutable.txt", "append.txt", "mounted.txt", "listed.txt", "others.txt", "everyones.txt"})
+    tree.write(name, "kept\r\n");
+  struct Row {
+    const char* name;
+    std::optional<ErrorKind> kind;
+  };
+  std::vector<Row> rows = {{"file.txt", std::nullopt},
+                           {"ro.txt", ErrorKind::access_denied},
+                           {"link.txt", ErrorKind::access_denied},
+                           {"pipe", ErrorKind::access_denied},
+                           {"missing.txt", ErrorKind::file_not_found}};
+  const bool as_root = ::geteuid() == 0;
+  if (as_root) {
+    // The board's user's own, but for the files of a third user.
+    for (const auto& entry : std::filesystem::recursive_directory_iterator(tree.root()))
+      ASSERT_EQ(::lchown(entry.path().c_str(), board_user, board_group), 0) << entry.path();
+    for (const char* name : {"listed.txt", "others.txt", "everyones.txt"}) {
+      ASSERT_EQ(::chown(tree.host(name).c_str(), third_user, board_group), 0);
+      ASSERT_EQ(::chmod(tree.host(name).c_str(), 0666), 0);
+    }
+    ASSERT_EQ(::chmod(tree.host("others.txt").c_str(), 0644), 0);
+    rows.push_back({"others.txt", ErrorKind::access_denied});
+    rows.push_back({"everyones.txt", std::nullopt});
+    if (KernelRefusals::access_lists_work(tree.root())) {
+      KernelRefusals::deny_write_by_access_list(tree.host("listed.txt"), board_user);
+      rows.push_back({"listed.txt", ErrorKind::access_denied});
+    }
+  }
+  KernelRefusals refusals;
+  if (KernelRefusals::flags_work(tree.root())) {
+    refusals.make_immutable(tree.host("immutable.txt"));
+    refusals.make_append_only(tree.host("append.txt"));
+    rows.push_back({"immutable.txt", ErrorKind::access_denied});
+    rows.push_back({"append.txt", ErrorKind::access_denied});
+  }
+  if (KernelRefusals::mounts_work()) {
+    refusals.mount_read_only(tree.host("mounted.txt"));
+    // A read-only disk is a device's failure to DOS.
+    rows.push_back({"mounted.txt", ErrorKind::device});
+  }
+  // A judging host keeps the identity of its first question.
+  const ActingAsBoardUser board;
+  const std::unique_ptr<FileSystem> judge = make_host_file_system();
+  for (const Row& row : rows) {
+    const Judged answer = judged(*judge, tree.host(row.name));
+    EXPECT_EQ(answer.by_name, row.kind) << row.name;
+    EXPECT_EQ(answer.opened, row.kind) << row.name;
+    EXPECT_EQ(answer.open_for_writing, row.kind) << row.name;
+  }
+}
+
+// A file that is a mount point opens for writing, but no file can be
+// renamed over it, as a close's commit would: the judgment says so.
+TEST_F(HostTest, AMountPointCannotBeReplaced) {
+  if (!KernelRefusals::mounts_work())
+    GTEST_SKIP() << "this process may not mount";
+  tree.write("17.DAT", "kept\r\n");
+  tree.write("new.DAT", "new\r\n");
+  KernelRefusals refusals;
+  refusals.mount_over(tree.host("17.DAT"));
+  const std::optional<Error> refusal = fs->write_refusal(tree.host("17.DAT"), nullptr);
+  ASSERT_TRUE(refusal);
+  EXPECT_EQ(refusal->kind(), ErrorKind::access_denied);
+  EXPECT_EQ(kind_raised([&] { fs->rename(tree.host("new.DAT"), tree.host("17.DAT")); }),
+            ErrorKind::access_denied);
+}
+
+// A directory is judged for the names a run makes, renames and removes in
+// it: writable, read-only by its bits (for anyone but root), immutable, or
+// append-only, in which names can be made but not renamed or removed.
+TEST_F(HostTest, ADirectoryIsJudgedForTheNamesMadeInIt) {
+  std::vector<std::pair<std::string, std::optional<ErrorKind>>> rows = {{"dir", std::nullopt}};
+  tree.write("locked/inner.txt", "");
+  ASSERT_EQ(::chmod(tree.host("locked").c_str(), 0555), 0);
+  rows.emplace_back("locked", ::geteuid() == 0
+                                  ? std::nullopt
+                                  : std::optional<ErrorKind>(ErrorKind::access_denied));
+  KernelRefusals refusals;
+  if (KernelRefusals::flags_work(tree.root())) {
+    tree.write("frozen/inner.txt", "");
+    tree.write("growing/inner.txt", "");
+    refusals.make_immutable(tree.host("frozen"));
+    refusals.make_append_only(tree.host("growing"));
+    rows.emplace_back("frozen", ErrorKind::access_denied);
+    rows.emplace_back("growing", ErrorKind::access_denied);
+  }
+  for (const auto& [name, kind] : rows) {
+    const std::optional<Error> refusal = fs->write_refusal(tree.host(name), nullptr);
+    EXPECT_EQ(refusal ? std::optional<ErrorKind>(refusal->kind()) : std::nullopt, kind) << name;
+  }
+  ::chmod(tree.host("locked").c_str(), 0755);
+}
+
+// The lock a run holds is seen by another open file, never taken: a run
+// that tries it while others ask about it again and again always gets it,
+// and once it is let go nobody is said to hold it.
+TEST_F(HostTest, ALockIsAskedAboutWithoutBeingTaken) {
+  const std::string lock = tree.host("~QUIBOL.LCK");
+  const std::unique_ptr<FileSystem> other = make_host_file_system();
+  EXPECT_FALSE(other->lock_is_held(lock));
+  {
+    const std::unique_ptr<HostLock> held = fs->try_lock(lock);
+    ASSERT_TRUE(held);
+    EXPECT_TRUE(other->lock_is_held(lock));
+    EXPECT_FALSE(other->try_lock(lock));
+    held->keep_file();
+  }
+  EXPECT_TRUE(std::filesystem::exists(lock));
+  EXPECT_FALSE(other->lock_is_held(lock));
+
+  std::atomic<bool> done{false};
+  std::thread asking([&] {
+    const std::unique_ptr<FileSystem> asker = make_host_file_system();
+    while (!done)
+      asker->lock_is_held(lock);
+  });
+  int taken = 0;
+  for (int run = 0; run < 2000; ++run)
+    taken += fs->try_lock(lock) != nullptr;
+  done = true;
+  asking.join();
+  EXPECT_EQ(taken, 2000);
 }
 
 }  // namespace

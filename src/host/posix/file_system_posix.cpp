@@ -2,19 +2,24 @@
 // with every failure reported as the DOS service would have reported it.
 #include "host/file_system.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <climits>
 #include <cstdlib>
 #include <cstring>
+#include <fstream>
 #include <functional>
+#include <map>
 #include <optional>
+#include <sstream>
 #include <string_view>
+#include <vector>
 
 #include <dirent.h>
 #include <fcntl.h>
-#include <sys/file.h>
 #include <sys/random.h>
 #include <sys/stat.h>
+#include <sys/statfs.h>
 #include <sys/statvfs.h>
 #include <unistd.h>
 
@@ -51,6 +56,67 @@ bool is_missing(int error) {
 bool is_link(const std::string& path) {
   struct stat status {};
   return lstat_of(path, status) && S_ISLNK(status.st_mode);
+}
+
+// What one look at a file tells: statx, which also tells its immutable and
+// append-only flags and the mount it is on, or stat where the kernel has
+// no statx.
+struct Looked {
+  mode_t mode = 0;
+  uid_t user = 0;
+  gid_t group = 0;
+  nlink_t links = 0;
+  std::uint64_t size = 0;
+  std::uint64_t attributes = 0;        // STATX_ATTR_* the file system tells
+  std::optional<std::uint64_t> mount;  // the id of its mount, where the kernel tells it
+};
+
+Looked looked_from(const struct stat& status) {
+  return {status.st_mode,
+          status.st_uid,
+          status.st_gid,
+          status.st_nlink,
+          static_cast<std::uint64_t>(status.st_size),
+          0,
+          std::nullopt};
+}
+
+Looked looked_from(const struct statx& status) {
+  Looked looked{status.stx_mode, status.stx_uid,
+                status.stx_gid,  status.stx_nlink,
+                status.stx_size, status.stx_attributes & status.stx_attributes_mask,
+                std::nullopt};
+  if ((status.stx_mask & STATX_MNT_ID) != 0)
+    looked.mount = status.stx_mnt_id;
+  return looked;
+}
+
+constexpr unsigned looked_for = STATX_BASIC_STATS | STATX_MNT_ID;
+
+// The open file, looked at; errno set where it cannot be.
+std::optional<Looked> look_at_open(int fd) {
+  struct statx status {};
+  if (::statx(fd, "", AT_EMPTY_PATH, looked_for, &status) == 0)
+    return looked_from(status);
+  struct stat old {};
+  if ((errno == ENOSYS || errno == EPERM) && ::fstat(fd, &old) == 0)
+    return looked_from(old);
+  return std::nullopt;
+}
+
+// The name itself, not what a link names; errno set where it cannot be.
+std::optional<Looked> look_at_name(const std::string& path) {
+  struct statx status {};
+  if (::statx(AT_FDCWD, path.c_str(), AT_SYMLINK_NOFOLLOW, looked_for, &status) == 0)
+    return looked_from(status);
+  struct stat old {};
+  if ((errno == ENOSYS || errno == EPERM) && ::lstat(path.c_str(), &old) == 0)
+    return looked_from(old);
+  return std::nullopt;
+}
+
+FileOwner owner_in(const Looked& looked) {
+  return {static_cast<unsigned>(looked.mode & 07777), looked.user, looked.group};
 }
 
 // Run as root, what the program creates belongs to whoever owns the
@@ -117,11 +183,12 @@ class PosixFile : public HostFile {
       raise_errno(errno, path_, "flush");
   }
 
-  FileOwner owner() override { return opened_owner_ ? *opened_owner_ : owner_in(status()); }
+  FileOwner owner() override { return opened_ ? owner_in(*opened_) : owner_in(status()); }
 
-  // What the file was when it was opened: its owner is told from it, with
-  // no second look.
-  void opened_as(const struct stat& status) { opened_owner_ = owner_in(status); }
+  // What the file was when it was opened: its owner, and whether it may be
+  // written, are told from it, with no second look.
+  void opened_as(const Looked& looked) { opened_ = looked; }
+  const std::optional<Looked>& opened() const { return opened_; }
 
   bool set_owner(const FileOwner& owner) override {
     bool kept = true;
@@ -151,7 +218,7 @@ class PosixFile : public HostFile {
  private:
   int fd_;
   std::string path_;
-  std::optional<FileOwner> opened_owner_;
+  std::optional<Looked> opened_;
 };
 
 DIR* open_directory(const std::string& directory) {
@@ -227,9 +294,19 @@ class FileSystemBatch : public SyncBatch {
   bool files_added_ = false;
 };
 
-// Held with flock on an open file of the path. Whoever held it before may
-// have removed the name just as this one was taken, so the lock counts only
-// while the name still leads to the locked file.
+// The lock of a whole file, on its open file description (an "OFD" lock):
+// it goes with the descriptor that took it, whichever process holds that,
+// and another descriptor can ask whether it is held without taking it.
+struct flock whole_file_lock() {
+  struct flock lock {};
+  lock.l_type = F_WRLCK;
+  lock.l_whence = SEEK_SET;
+  return lock;
+}
+
+// Held with an OFD lock on an open file of the path. Whoever held it before
+// may have removed the name just as this one was taken, so the lock counts
+// only while the name still leads to the locked file.
 class FileLock : public HostLock {
  public:
   FileLock(std::unique_ptr<PosixFile> file, std::string path)
@@ -317,21 +394,23 @@ class PosixFileSystem : public FileSystem {
       raise_errno(error, path, "open");
     }
     auto file = std::make_unique<PosixFile>(fd, path);
-    const struct stat status = file->status();
-    if (S_ISDIR(status.st_mode))
+    const std::optional<Looked> looked = look_at_open(fd);
+    if (!looked)
+      raise_errno(errno, path, "look at");
+    if (S_ISDIR(looked->mode))
       fail(ErrorKind::access_denied, "open", path, "a directory");
-    if (!S_ISREG(status.st_mode)) {
+    if (!S_ISREG(looked->mode)) {
       fail(refusal_of(how), "open", path, "not a regular file");
     }
-    if (!reads(how) && is_read_only(status))
+    if (!reads(how) && (looked->mode & S_IWUSR) == 0)
       fail(ErrorKind::access_denied, "open", path, "read-only");
     if (created)
       give_to_directory_owner(fd, path);
     else
-      file->opened_as(status);
-    if (how == OpenHow::write && status.st_nlink > 1)
+      file->opened_as(*looked);
+    if (how == OpenHow::write && looked->links > 1)
       return file_of_its_own(*file, path);
-    if (how == OpenHow::write && status.st_size > 0)
+    if (how == OpenHow::write && looked->size > 0)
       file->truncate(0);
     return file;
   }
@@ -433,8 +512,9 @@ class PosixFileSystem : public FileSystem {
     // A few rounds are enough for any number of runs started together.
     for (int round = 0; round < 100; ++round) {
       auto file = open_file(path, OpenHow::update);
-      if (::flock(file->fd(), LOCK_EX | LOCK_NB) != 0) {
-        if (errno == EWOULDBLOCK)
+      struct flock lock = whole_file_lock();
+      if (::fcntl(file->fd(), F_OFD_SETLK, &lock) != 0) {
+        if (errno == EAGAIN || errno == EACCES)
           return nullptr;
         raise_errno(errno, path, "lock");
       }
@@ -443,6 +523,36 @@ class PosixFileSystem : public FileSystem {
         return std::make_unique<FileLock>(std::move(file), path);
     }
     fail(ErrorKind::device, "lock", path, "the lock file keeps changing");
+  }
+
+  bool lock_is_held(const std::string& path) override {
+    const int fd = ::open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0)
+      return false;
+    const PosixFile file(fd, path);
+    struct flock lock = whole_file_lock();
+    if (::fcntl(fd, F_OFD_GETLK, &lock) != 0)
+      raise_errno(errno, path, "look at the lock of");
+    return lock.l_type != F_UNLCK;
+  }
+
+  std::optional<Error> write_refusal(const std::string& path, HostFile* opened) override {
+    const auto* file = dynamic_cast<PosixFile*>(opened);
+    std::optional<Looked> looked = file ? file->opened() : std::nullopt;
+    if (!looked)
+      looked = look_at_name(path);
+    if (!looked) {
+      const int error = errno;
+      return failure(kind_of(error, path), "open", path,
+                     system_reason(error, kind_of(error, path)));
+    }
+    if (S_ISLNK(looked->mode))
+      return failure(ErrorKind::access_denied, "open", path, "a symbolic link");
+    if (S_ISDIR(looked->mode))
+      return directory_refusal(path, *looked);
+    if (!S_ISREG(looked->mode))
+      return failure(ErrorKind::access_denied, "open", path, "not a regular file");
+    return file_refusal(path, *looked);
   }
 
   std::uint64_t free_bytes(const std::string& path) override {
@@ -489,6 +599,130 @@ class PosixFileSystem : public FileSystem {
       return EntryType::directory;
     return EntryType::other;
   }
+
+  // What the kernel asks of an open for writing, in its order: a file system
+  // mounted read-only, an immutable file, the permissions of this identity,
+  // an append-only file, a read-only mount of it (a read-only bind mount);
+  // then what the program asks itself (the read-only bit, which binds root
+  // too) and what a rename over the file meets (a mount point).
+  std::optional<Error> file_refusal(const std::string& path, const Looked& looked) {
+    const MountFacts mount = mount_facts(path, looked.mount);
+    const auto refused = [&](ErrorKind kind, const std::string& reason) {
+      return failure(kind, "open", path, reason);
+    };
+    if (mount.file_system_read_only)
+      return refused(ErrorKind::device, system_reason(EROFS, ErrorKind::device));
+    if ((looked.attributes & STATX_ATTR_IMMUTABLE) != 0)
+      return refused(ErrorKind::access_denied, "immutable (its i flag: chattr -i)");
+    if ((looked.mode & S_IWUSR) == 0)
+      return refused(ErrorKind::access_denied, "read-only");
+    const uid_t user = judging_user();
+    // The owner's bits alone decide for the owner, and root writes any file,
+    // where the file system judges by the bits as the kernel's own code
+    // does; elsewhere the kernel is asked.
+    if (!(mount.judged_by_bits && (user == 0 || user == looked.user)) &&
+        ::faccessat(AT_FDCWD, path.c_str(), W_OK, AT_EACCESS | AT_SYMLINK_NOFOLLOW) != 0 &&
+        errno != EROFS) {
+      const int error = errno;
+      return refused(kind_of(error, path), system_reason(error, kind_of(error, path)));
+    }
+    if ((looked.attributes & STATX_ATTR_APPEND) != 0)
+      return refused(ErrorKind::access_denied, "append-only (its a flag: chattr -a)");
+    if (mount.read_only)
+      return refused(ErrorKind::device, system_reason(EROFS, ErrorKind::device));
+    if ((looked.attributes & STATX_ATTR_MOUNT_ROOT) != 0) {
+      return failure(ErrorKind::access_denied, "rename a file onto", path,
+                     "a mount point, which no file can be renamed over");
+    }
+    return std::nullopt;
+  }
+
+  // Making, renaming and removing names: the directory's write and search
+  // permission, which the kernel also refuses on a read-only mount or for an
+  // immutable directory; an append-only one, in which names can be made but
+  // not renamed or removed; and names as long as the program's own.
+  std::optional<Error> directory_refusal(const std::string& path, const Looked& looked) {
+    const auto refused = [&](ErrorKind kind, const std::string& reason) {
+      return failure(kind, "write in", path, reason);
+    };
+    if (::faccessat(AT_FDCWD, path.c_str(), W_OK | X_OK, AT_EACCESS) != 0) {
+      const int error = errno;
+      if (error == EPERM)
+        return refused(ErrorKind::access_denied, "immutable (its i flag: chattr -i)");
+      return refused(kind_of(error, path), system_reason(error, kind_of(error, path)));
+    }
+    if ((looked.attributes & STATX_ATTR_APPEND) != 0)
+      return refused(ErrorKind::access_denied, "append-only (its a flag: chattr -a)");
+    struct statvfs status {};
+    if (::statvfs(path.c_str(), &status) == 0 && status.f_namemax < longest_own_name) {
+      return refused(ErrorKind::path_not_found, "its file system takes names of at most " +
+                                                    std::to_string(status.f_namemax) +
+                                                    " characters, too few for the program's own");
+    }
+    return std::nullopt;
+  }
+
+  // What the kernel's table of mounts tells of a mount: whether the mount,
+  // or the file system under it, is read-only, and whether that file system
+  // judges permissions by the bits and access lists alone (the local ones
+  // do; a network file system's server may judge otherwise).
+  struct MountFacts {
+    bool read_only = false;
+    bool file_system_read_only = false;
+    bool judged_by_bits = false;
+  };
+
+  MountFacts mount_facts(const std::string& path, const std::optional<std::uint64_t>& mount) {
+    if (!mounts_)
+      mounts_ = read_mounts();
+    if (mount) {
+      const auto found = mounts_->find(*mount);
+      if (found != mounts_->end())
+        return found->second;
+    }
+    // Without the table the mount's flags still tell a read-only mount.
+    struct statvfs status {};
+    MountFacts facts;
+    facts.read_only = ::statvfs(path.c_str(), &status) == 0 && (status.f_flag & ST_RDONLY) != 0;
+    return facts;
+  }
+
+  // /proc/self/mountinfo, one mount a line: "36 35 98:0 /mnt1 /mnt2 rw,noatime
+  // master:1 - ext3 /dev/root rw,errors=continue": its id, the mount's own
+  // options, and after the dash the file system's type and options.
+  static std::map<std::uint64_t, MountFacts> read_mounts() {
+    static const std::vector<std::string> judged_by_bits = {
+        "ext2", "ext3", "ext4", "xfs", "btrfs", "tmpfs", "f2fs", "vfat", "msdos", "exfat", "ramfs"};
+    std::map<std::uint64_t, MountFacts> mounts;
+    std::ifstream table("/proc/self/mountinfo");
+    for (std::string line; std::getline(table, line);) {
+      std::istringstream fields(line);
+      std::uint64_t id = 0;
+      std::string skip, options, field, type, source, super_options;
+      fields >> id >> skip >> skip >> skip >> skip >> options;
+      while (fields >> field && field != "-") {
+      }
+      fields >> type >> source >> super_options;
+      const auto read_only = [](const std::string& list) {
+        return list == "ro" || list.starts_with("ro,");
+      };
+      mounts[id] = {
+          read_only(options), read_only(super_options),
+          std::find(judged_by_bits.begin(), judged_by_bits.end(), type) != judged_by_bits.end()};
+    }
+    return mounts;
+  }
+
+  // The identity judged for: a run takes its own before it looks at the
+  // board, and keeps it.
+  uid_t judging_user() {
+    if (!judging_user_)
+      judging_user_ = ::geteuid();
+    return *judging_user_;
+  }
+
+  std::optional<std::map<std::uint64_t, MountFacts>> mounts_;
+  std::optional<uid_t> judging_user_;
 
   static void refuse_read_only(const std::string& path, const char* what) {
     struct stat status {};

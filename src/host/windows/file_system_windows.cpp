@@ -7,6 +7,7 @@
 
 #include <chrono>
 #include <cstdio>
+#include <cwchar>
 #include <map>
 #include <mutex>
 #include <string_view>
@@ -338,13 +339,49 @@ void unlock_first_byte(HANDLE handle) {
   ::UnlockFileEx(handle, 0, 1, 0, &first_byte);
 }
 
-// Held with LockFileEx on the first byte of the open lock file. The file is
-// marked for deletion while it is still locked, so no other run takes the
-// lock on a file that is about to go.
+// The name of the event that a run holding the lock of a file keeps open:
+// Windows can tell whether an event of a name exists without anyone waiting
+// for it or taking it, where a byte's lock can only be told by trying it,
+// which would refuse a run trying it at the same moment. The name is the
+// file's own identity (its volume and index), in the namespace every session
+// shares, so that a check run by the sysop sees the close that the Task
+// Scheduler runs. The event goes with the last handle to it: a run that was
+// stopped leaves none.
+std::wstring lock_event_name(const BY_HANDLE_FILE_INFORMATION& file) {
+  wchar_t name[64];
+  std::swprintf(name, sizeof name / sizeof name[0], L"Global\\QUIBOL-LOCK-%08lX-%08lX%08lX",
+                static_cast<unsigned long>(file.dwVolumeSerialNumber),
+                static_cast<unsigned long>(file.nFileIndexHigh),
+                static_cast<unsigned long>(file.nFileIndexLow));
+  return name;
+}
+
+// An event handle, closed with the object; none where Windows made none.
+class Event {
+ public:
+  explicit Event(HANDLE handle) : handle_(handle) {}
+  ~Event() {
+    if (handle_ != nullptr)
+      ::CloseHandle(handle_);
+  }
+  Event(const Event&) = delete;
+  Event& operator=(const Event&) = delete;
+  bool exists() const { return handle_ != nullptr; }
+
+ private:
+  HANDLE handle_;
+};
+
+// Held with LockFileEx on the first byte of the open lock file, and told by
+// its event (lock_event_name). The file is marked for deletion while it is
+// still locked, so no other run takes the lock on a file that is about to
+// go.
 class FileLock : public HostLock {
  public:
-  explicit FileLock(std::unique_ptr<WindowsFile> file) : file_(std::move(file)) {}
+  FileLock(std::unique_ptr<WindowsFile> file, std::unique_ptr<Event> event)
+      : file_(std::move(file)), event_(std::move(event)) {}
   ~FileLock() override {
+    event_.reset();
     if (!kept_)
       mark_for_deletion(file_->handle());
     unlock_first_byte(file_->handle());
@@ -356,6 +393,7 @@ class FileLock : public HostLock {
 
  private:
   std::unique_ptr<WindowsFile> file_;
+  std::unique_ptr<Event> event_;
   bool kept_ = false;
 };
 
@@ -676,6 +714,10 @@ class WindowsFileSystem : public FileSystem {
     // A few rounds are enough for any number of runs started together.
     for (int round = 0; round < 100; ++round) {
       auto file = open_file(path, OpenHow::update, DELETE);
+      // Made before the lock is tried, so that no moment of the lock goes
+      // untold; one made for a lock another run holds goes again at once.
+      auto event = std::make_unique<Event>(
+          ::CreateEventW(nullptr, TRUE, FALSE, lock_event_name(file->information()).c_str()));
       OVERLAPPED first_byte{};
       if (!::LockFileEx(file->handle(), LOCKFILE_EXCLUSIVE_LOCK | LOCKFILE_FAIL_IMMEDIATELY, 0, 1,
                         0, &first_byte)) {
@@ -685,10 +727,41 @@ class WindowsFileSystem : public FileSystem {
         raise_system_error(error, path, "lock");
       }
       if (still_named(*file, where, path))
-        return std::make_unique<FileLock>(std::move(file));
+        return std::make_unique<FileLock>(std::move(file), std::move(event));
       unlock_first_byte(file->handle());
     }
     fail(ErrorKind::device, "lock", path, "the lock file keeps changing");
+  }
+
+  bool lock_is_held(const std::string& path) override {
+    const Handle file = look_at(windows_path(path).long_form(), FILE_FLAG_OPEN_REPARSE_POINT);
+    if (!file.valid())
+      return false;
+    const Event event(::OpenEventW(SYNCHRONIZE, FALSE,
+                                   lock_event_name(information_of(file.get(), path)).c_str()));
+    return event.exists();
+  }
+
+  // A file is asked as the close asks it before it stages the file: opened
+  // for writing, sharing everything, and closed at once, nothing written. A
+  // directory, for the right to make files in it; Windows holds no
+  // read-only attribute against a directory.
+  std::optional<Error> write_refusal(const std::string& path, HostFile*) override {
+    const std::wstring name = windows_path(path).long_form();
+    const DWORD attributes = ::GetFileAttributesW(name.c_str());
+    try {
+      if (attributes != INVALID_FILE_ATTRIBUTES && has(attributes, FILE_ATTRIBUTE_DIRECTORY)) {
+        const Handle directory(name, FILE_ADD_FILE | FILE_TRAVERSE, OPEN_EXISTING,
+                               FILE_FLAG_BACKUP_SEMANTICS);
+        if (!directory.valid())
+          raise_system_error(directory.error(), path, "write in");
+      } else {
+        open_file(path, OpenHow::modify);
+      }
+    } catch (const Error& error) {
+      return error;
+    }
+    return std::nullopt;
   }
 
   std::uint64_t free_bytes(const std::string& path) override {
