@@ -174,6 +174,7 @@ FileName parse_file_name(const std::string& host_name) {
       {bulletin_file_name, FileKind::bulletin},
       {players_list_file_name, FileKind::players_list},
       {winner_status_file_name, FileKind::winner_status},
+      {history_file_name, FileKind::history},
   };
   for (const auto& [board_name, kind] : board_files) {
     if (dos == board_name)

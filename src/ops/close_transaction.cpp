@@ -173,9 +173,9 @@ bool settle(FileSystem& fs, const std::string& directory, const std::optional<Jo
 }
 
 // The Wildcat home holds only QUIBOL.CFG of the program's files: what a
-// stopped /N or /U left of its replacement goes with the data directory's
-// leftovers. Nothing of a close lies there, so a file that cannot go now
-// waits for the next run that clears up.
+// stopped /N or /U left of its replacement is removed by every run, for /N
+// takes no lock whose file would show that it was stopped. Nothing of a
+// close lies there, so a file that cannot go now waits for the next run.
 void clear_home(FileSystem& fs, const std::string& home) {
   try {
     fs.list(home, Listing::names, [&](const DirEntry& entry) {
@@ -201,12 +201,12 @@ DataDirectory::DataDirectory(FileSystem& fs, const BoardPaths& board)
               .named(board.data_directory() + lock_file_name)
               .because("another run of QUIBOL holds it; run again when that one has ended"));
   }
+  clear_home(fs, board.home().text());
   try {
     const std::optional<Journal> journal = read_journal(fs, board.journal().host.text());
     if (!journal && !left_behind)
       return;
     const bool discarded = settle(fs, host_.text(), journal);
-    clear_home(fs, board.home().text());
     if (journal) {
       interrupted_ = InterruptedClose::finished;
       finished_with_winner_ = journal->winner;
@@ -221,8 +221,16 @@ DataDirectory::DataDirectory(FileSystem& fs, const BoardPaths& board)
   }
 }
 
-bool holds_committed_close(FileSystem& fs, const HostPath& directory) {
-  return read_journal(fs, (directory / journal_file_name).text()).has_value();
+bool visit_committed_close(FileSystem& fs, const HostPath& directory, const StagedVisit& visit) {
+  const std::string path = (directory / journal_file_name).text();
+  const std::optional<Journal> journal = read_journal(fs, path);
+  if (!journal)
+    return false;
+  const JournalVisit each = [&](std::uint64_t number, const std::string& target) {
+    visit(staged_file_name(journal->token, number), target);
+  };
+  scan_journal(fs, path, &each);
+  return true;
 }
 
 DataDirectory open_data_directory(Services& run, const BoardPaths& board) {
@@ -240,14 +248,6 @@ StagedFile::StagedFile(CloseTransaction& close, NamedPath target,
       target_(std::move(target)),
       target_owner_(std::move(target_owner)),
       keeps_target_(keeps_target) {}
-
-void StagedFile::write_text(const Text& text) {
-  pending_ += text;
-}
-
-void StagedFile::write_line_end() {
-  pending_ += "\r\n";
-}
 
 void StagedFile::finish() {
   close_.put_aside(*this);
@@ -320,7 +320,7 @@ void CloseTransaction::put_aside(StagedFile& file) {
       const std::unique_ptr<HostFile> kept = fs_.open(target.host.text(), OpenHow::read);
       copy_span(*kept, 0, kept->size(), write);
     }
-    write(file.pending_);
+    write(file.bytes());
     if (file.target_owner_ && !written->set_owner(*file.target_owner_))
       owners_not_kept_.push_back({target.dos, file.target_owner_->user});
     batch_->add(*written);

@@ -30,12 +30,13 @@
 // finds it locked changes nothing. The lock file goes with the run that held
 // it, or with the next run after a run that was killed: only where it was
 // left behind, or where a journal is, can anything of a close be left, so only
-// then does a run read through the whole directory to settle it, and through
-// the Wildcat home, where a stopped /N or /U may have left a replacement of
-// QUIBOL.CFG.
+// then does a run read through the whole directory to settle it. The
+// Wildcat home, where a stopped /N or /U may have left a replacement of
+// QUIBOL.CFG, holds few files: every such run clears it.
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -82,11 +83,14 @@ class DataDirectory {
   bool finished_with_winner_ = false;
 };
 
-// Whether the host directory holds the journal of a committed close, as a
-// run that settles the directory reads it: a file of that name that is no
-// journal is none. Only reads; raises where the file cannot be read, as
-// such a run then does.
-bool holds_committed_close(FileSystem& fs, const HostPath& directory);
+// The journal of a committed close in the host directory, as a run that
+// settles the directory reads it: hands `visit` the host name of each of
+// the close's staged files and the name it takes, in the order the run
+// renames them, and returns whether there is such a journal (a file of
+// that name that is no journal is none). Only reads; raises where the file
+// cannot be read, as such a run then does.
+using StagedVisit = std::function<void(const std::string& staged, const std::string& target)>;
+bool visit_committed_close(FileSystem& fs, const HostPath& directory, const StagedVisit& visit);
 
 // The run's data directory, locked and settled; a close it settled is told
 // on the report.
@@ -97,10 +101,8 @@ class CloseTransaction;
 // The new content of one file of the close: its lines wait in memory until
 // finish() writes them whole, in one system write, to a staged file beside
 // the target, which the commit puts in the target's place.
-class StagedFile final : public TextWriter {
+class StagedFile final : public TextInMemory {
  public:
-  void write_text(const Text& text) override;
-  void write_line_end() override;
   // Writes the staged file, with the target's owner and permission bits,
   // and adds it to the files the commit makes durable. A failure removes it
   // again: the close can then no longer be whole.
@@ -120,7 +122,6 @@ class StagedFile final : public TextWriter {
   std::optional<FileOwner> target_owner_;
   bool keeps_target_;  // the staged file starts with the target's bytes
   std::string kept_tail_;
-  std::string pending_;
 };
 
 class CloseTransaction {

@@ -281,9 +281,14 @@ std::optional<Ending> PeriodClose::write_bulletin(bool winner) {
     }
     bulletin.finish();
   });
-  if (failed)
-    return Ending::failed(message_row, could_not_write(path), *failed);
-  return std::nullopt;
+  if (!failed)
+    return std::nullopt;
+  // A line of the bulletin too long for a text fails in the writer, which
+  // knows no file: the failure is QUIBOL.BUL's all the same.
+  Error named = *failed;
+  if (named.dos_path().empty())
+    named.doing("write", board_->bulletin().host).named(path);
+  return Ending::failed(message_row, could_not_write(path), named);
 }
 
 std::optional<Ending> PeriodClose::write_history() {

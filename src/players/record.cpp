@@ -82,6 +82,7 @@ void read_values(TextFiles& files, const NamedPath& path, int count, const Midwa
   record.values.resize(static_cast<std::size_t>(count));
   record.more_follows = false;
   record.owner = FileOwner();
+  record.write_refusal.reset();
   std::optional<InputFile> file(files.open_input(path));
   bool midway_reached = false;
   if (!read_fields(*file, midway, too_few, record, midway_reached)) {
@@ -93,8 +94,10 @@ void read_values(TextFiles& files, const NamedPath& path, int count, const Midwa
   // needs no more of its file.
   if (count == legacy_record_values)
     record.more_follows = !file->at_end();
-  if (too_few == Short::counted)
+  if (too_few == Short::counted) {
     record.owner = file->owner();
+    record.write_refusal = files.write_refusal(path, &*file);
+  }
 }
 
 }  // namespace

@@ -11,6 +11,7 @@
 #pragma once
 
 #include <functional>
+#include <optional>
 #include <vector>
 
 #include "base/error.h"
@@ -48,8 +49,10 @@ struct RecordRead {
   // More data follows the last value read: a legacy read of a record that
   // already has the current layout.
   bool more_follows = false;
-  // The record's owner and permission bits, for a look at it.
+  // For a look at it: the record's owner and permission bits, and what a
+  // run that replaces it would meet (TextFiles::write_refusal).
   FileOwner owner;
+  std::optional<Error> write_refusal;
 };
 
 // Reads the record's 15 (legacy: 13) values. The values are read with the
@@ -62,8 +65,9 @@ std::vector<Text> read_record(TextFiles& files, const NamedPath& record, const M
 RecordRead read_legacy_record(TextFiles& files, const NamedPath& record, const Midway& midway = {});
 
 // The same reading for a look that changes nothing: the record's values, up
-// to 15, however many it holds, and its owner, put in `record` (a look at
-// every record of a board uses its memory again). Raises as read_record
+// to 15, however many it holds, its owner and whether a run could replace
+// it, put in `record` (a look at every record of a board uses its memory
+// again). Raises as read_record
 // does, but for a record of fewer values, which it counts instead.
 void look_at_record(TextFiles& files, const NamedPath& path, RecordRead& record);
 

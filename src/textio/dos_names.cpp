@@ -151,6 +151,14 @@ std::map<std::string, ShortName> short_names(std::vector<std::string> host_names
   return shown;
 }
 
+bool may_be_short_name(std::string_view dos_name) {
+  const std::string_view base = dos_name.substr(0, dos_name.find('.'));
+  const std::size_t tilde = base.rfind('~');
+  return tilde != std::string_view::npos && tilde + 1 < base.size() &&
+         std::all_of(base.begin() + static_cast<std::ptrdiff_t>(tilde) + 1, base.end(),
+                     [](char c) { return c >= '0' && c <= '9'; });
+}
+
 std::map<std::string, ShortName> shown_names(const std::vector<DirEntry>& entries) {
   std::vector<std::string> host_names;
   for (const DirEntry& entry : entries) {

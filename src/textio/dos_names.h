@@ -6,6 +6,7 @@
 
 #include <map>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "host/file_system.h"
@@ -42,6 +43,12 @@ struct ShortName {
 // byte order). Every other name shows as its first six usable characters and
 // "~1", or "~2" and so on where that is already shown.
 std::map<std::string, ShortName> short_names(std::vector<std::string> host_names);
+
+// Whether the name has the form of a short name made for a long one: "~"
+// and digits end the part before its extension ("PLAYER~1.DAT", not
+// "~QUIBOL.LCK"), so that a name of another form is never looked for
+// among them.
+bool may_be_short_name(std::string_view dos_name);
 
 // The entries of a directory that DIR shows, each by the short name it
 // shows: files and directories, not the hidden ones. The DOS paths find a

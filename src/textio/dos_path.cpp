@@ -135,7 +135,7 @@ DosPaths::KnownNames* DosPaths::read_names(const std::string& directory) const {
 }
 
 const std::string* DosPaths::short_alias_in(KnownNames& known, std::string_view dos_name) const {
-  if (dos_name.find('~') == std::string_view::npos)
+  if (!may_be_short_name(dos_name))
     return nullptr;
   if (!known.short_aliases) {
     known.short_aliases.emplace();
@@ -246,7 +246,7 @@ std::string DosPaths::walked_to_host(const std::string& dos_path) const {
     // as DIR shows it, unless an entry has that name itself.
     for (const std::string& component : components) {
       const std::string* alias = nullptr;
-      if (component.find('~') != std::string::npos) {
+      if (may_be_short_name(component)) {
         if (KnownNames* known = read_names(host)) {
           if (!folded_names(*known).contains(fold_case(component)))
             alias = short_alias_in(*known, component);

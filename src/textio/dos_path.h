@@ -78,7 +78,8 @@ class DosPaths {
     NameSet exact;
     std::optional<std::map<std::string, std::string>> folded;
     // The entries DIR shows by a short name of its making, by that name;
-    // made the first time a name with "~" is not there otherwise.
+    // made the first time a name of that form (may_be_short_name) is not
+    // there otherwise.
     std::optional<std::map<std::string, std::string>> short_aliases;
     // Where the name after the one found last stands: a board's records are
     // mostly looked at in the order of their names, so it is tried first.

@@ -334,6 +334,14 @@ Error TextFiles::named_failure(const Error& error, const DosPath& given) const {
                " characters");
 }
 
+std::optional<Error> TextFiles::write_refusal(const NamedPath& path, InputFile* open) const {
+  const std::optional<Error> refusal =
+      fs_.write_refusal(path.host.text(), open ? &open->host_file() : nullptr);
+  if (!refusal)
+    return std::nullopt;
+  return named_failure(*refusal, path.dos);
+}
+
 HostPath TextFiles::host_path(const DosPath& given) const {
   return HostPath(paths_.to_host(cut_name(dos_name(given))));
 }

@@ -81,6 +81,9 @@ class InputFile {
   bool at_end();
   // The owner and permission bits of the open file.
   FileOwner owner();
+  // The host's file, for what the host answers of an open file
+  // (TextFiles::write_refusal).
+  HostFile& host_file() { return *file_; }
 
   // A failure on this file, named as the file is.
   Error failure(ErrorKind kind, const std::string& action, const std::string& reason) const;
@@ -130,6 +133,18 @@ class TextWriter {
     write_text(text);
     write_line_end();
   }
+};
+
+// Lines kept in memory as their bytes: what a staged file of a close holds
+// until it is written whole, and the bulletin quibol-check shows.
+class TextInMemory : public TextWriter {
+ public:
+  void write_text(const Text& text) override { bytes_ += text; }
+  void write_line_end() override { bytes_ += "\r\n"; }
+  const std::string& bytes() const { return bytes_; }
+
+ private:
+  std::string bytes_;
 };
 
 // The bytes written in one system write for each call, so that whatever
@@ -229,6 +244,11 @@ class TextFiles {
   // A failure on a name as the sysop is to see it: by the whole DOS name he
   // gave, even one the 255-byte rule cut.
   Error named_failure(const Error& error, const DosPath& given) const;
+
+  // What a run that replaces the file would meet (FileSystem::write_refusal),
+  // named as its failure would be; `open` the same file open for reading,
+  // where it is.
+  std::optional<Error> write_refusal(const NamedPath& path, InputFile* open = nullptr) const;
 
   // Each file replaced that lost its owner, once each.
   const std::vector<OwnerNotKept>& owners_not_kept() const { return owners_not_kept_; }

@@ -41,6 +41,7 @@ TEST(FileNames, EachEntryOfTheBoardHasOneKind) {
       {"QUIBOL.BUL", FileKind::bulletin},
       {"PLAYERS.LST", FileKind::players_list},
       {"WINNER.DAT", FileKind::winner_status},
+      {"QUIBOL.HIS", FileKind::history},
       {"~QUIBOL.LCK", FileKind::lock},
       {"~QUIBOL.JNL", FileKind::journal},
       {"17.DAT", FileKind::record, "17"},

@@ -7,6 +7,7 @@
 #pragma once
 
 #include <compare>
+#include <map>
 #include <optional>
 #include <ostream>
 #include <string>
@@ -25,12 +26,12 @@ void lay_out_healthy(const InstallationTree& tree);
 
 // check_board over the host's files, from the tree's home with drive C the
 // tree's drive, as the program looks.
-BoardCheck check_in_process(const InstallationTree& tree, CheckScope scope = {0, true});
+BoardCheck check_in_process(const InstallationTree& tree, CheckScope scope = {0, true, 0});
 
 // The real quibol-check in the tree's home with the arguments.
 PipedRun run_check(const InstallationTree& tree, const std::vector<std::string>& arguments = {});
-// Its document with --json and the arguments; the run must end with 0 or 1
-// and say nothing on standard error.
+// Its document with --json and the arguments; the run must end with 0, 1
+// or 3 and say nothing on standard error.
 json::Value check_document(const InstallationTree& tree,
                            const std::vector<std::string>& arguments = {"--all"});
 
@@ -43,7 +44,8 @@ PipedRun run_switch(const InstallationTree& tree, const std::string& switch_text
 std::string document_text(const std::string& cp437);
 
 // A finding as the document gives it: texts in UTF-8, "null" for none, the
-// line 0 for none.
+// line 0 for none. The file is left "null" for a finding about a player or
+// an index line, whose record's path stands in the document beside its id.
 struct FindingKey {
   std::string kind;
   std::string id;
@@ -101,23 +103,31 @@ CloseReport parse_close_report(const std::string& standard_error,
                                const std::string& speaker = "quibol /R");
 
 // The lines the check's findings say /R writes: every player it passes over
-// and every one it scores but does not reset, once more for each time the
-// index lists it again, and every line of the index it refuses. /R names a
-// player by the bytes of the index, the findings by their glyphs: the ids
-// compared so are those of ASCII.
+// and every one it scores but does not reset, once more for each line of
+// the index that names the same record again, and every line of the index
+// it refuses. /R names a player by the bytes of the index, the findings by
+// their glyphs, and the two agree on a host that writes its report in
+// UTF-8.
 std::vector<Mention> mentions_foreseen(const std::vector<FindingKey>& findings);
 
-// Whether the check says the next /R stops before it closes the period: on
-// the configuration, on the index, or abandoning the close.
-bool close_stops(const BoardCheck& board);
+// The tree's files and directories but the leftovers of stopped runs,
+// which a run clears away before it turns to its work, and so also one
+// that then stops.
+std::map<std::string, std::string> snapshot_but_leftovers(const InstallationTree& tree);
+
+// The exit status of quibol-check for what it found.
+int expected_status(const BoardCheck& board);
 
 // Runs quibol /R after the check and expects what the check foresaw: the
 // players and index lines it names on standard error; a run that ends with
-// 1 and changes nothing where the check says it stops; otherwise the
-// winner's new Banked Time in his record and his name and score in the
-// bulletin, or the no-winner bulletin. A close that a stopped run committed
-// is finished instead, which the check tells apart. The report's words of
-// the outcome agree. Returns what the run said.
+// 1 and changes nothing where the check says the close stops; otherwise
+// the winner's new Banked Time in his record and his name and score in the
+// bulletin, or the no-winner bulletin, the very bytes of the bulletin the
+// check made, the players scored and passed over in the close's line of
+// QUIBOL.HIS, and no leftover in the home that the check said the close
+// removes. A close that a stopped run committed is finished instead, which
+// the check tells apart. The report's words of the outcome agree. Returns
+// what the run said.
 CloseReport expect_close_as_foreseen(const BoardCheck& check, const InstallationTree& tree);
 
 }  // namespace quibol

@@ -1,7 +1,9 @@
-// quibol-check as the sysop runs it: its exit status for a board in good
-// order, for one with findings (the demo board) and for one it cannot look
-// at; its command line, --help, /? and --version; how many players its
-// standings show and in what order; and the board's text by its glyphs of
+// quibol-check as the sysop runs it: its verdict and exit status for a
+// board in good order, for one with findings (the demo board) and for one
+// it cannot check; its command line, --help, /? and --version; how many
+// players its standings show and in what order, in words that fit their
+// number; the configuration's values as the runs take them; the files of
+// player findings in the document; and the board's text by its glyphs of
 // code page 437.
 #include <filesystem>
 #include <functional>
@@ -31,15 +33,36 @@ TEST(CheckStatus, IsZeroForABoardInGoodOrder) {
   const PipedRun report = run_check(tree);
   EXPECT_EQ(report.status, 0) << report.err;
   EXPECT_EQ(report.err, "");
+  const std::string verdict =
+      "The next /R closes the period: player 23, Player 23, wins with a score of 5, and the "
+      "award takes his Banked Time from 33 to 63.";
+  EXPECT_TRUE(report.out.starts_with(verdict + "\n\n")) << report.out;
   EXPECT_NE(report.out.find("\nFindings (0)\n  None: the board is in good order.\n"),
             std::string::npos)
       << report.out;
   const PipedRun document = run_check(tree, {"--json"});
   EXPECT_EQ(document.status, 0) << document.err;
   const json::Value parsed = json::parse(document.out);
+  EXPECT_EQ(parsed["verdict"].string, verdict);
+  EXPECT_EQ(parsed["status"].number, 0);
   EXPECT_EQ(parsed["findings"].type, json::Value::Type::array);
   EXPECT_TRUE(parsed["findings"].items.empty());
   EXPECT_TRUE(parsed["standings"]["closes_period"].boolean);
+}
+
+// A finding about a player names his record in the document, by its DOS
+// path and its host path, as a finding about a file does.
+TEST(CheckDocument, NamesThePlayersRecord) {
+  InstallationTree tree;
+  lay_out_healthy(tree);
+  tree.write_data("QUIBOL.IDX", crlf_lines({"17", "23", "42", "88"}));
+  const json::Value document = check_document(tree);
+  ASSERT_EQ(document["findings"].items.size(), 1u);
+  const json::Value& finding = document["findings"].items[0];
+  EXPECT_EQ(finding["kind"].string, "no_record");
+  EXPECT_EQ(finding["file"].string, std::string(data_directory_path) + "88.DAT");
+  EXPECT_EQ(finding["host"].string, (tree.data() / "88.DAT").string());
+  EXPECT_FALSE(finding["stops_close"].boolean);
 }
 
 // The bundled demo board has a record of version 1.4 and an id whose
@@ -57,6 +80,8 @@ TEST(CheckStatus, IsOneForTheDemoBoard) {
   EXPECT_EQ(keys_of(check), findings);
   const PipedRun report = run_check(tree);
   EXPECT_EQ(report.status, 1) << report.err;
+  EXPECT_TRUE(report.out.starts_with("The next /R closes the period: player 5, Ray Castellano,"))
+      << report.out;
   const json::Value document = check_document(tree);
   EXPECT_EQ(keys_of(document), findings);
   EXPECT_EQ(winner_of(document), (WinnerKey{"5", "Ray Castellano", 18, "44"}));
@@ -91,15 +116,15 @@ const std::vector<UnlookedCase> unlooked_cases = {
 
 class UnlookedBoard : public ::testing::TestWithParam<UnlookedCase> {};
 
-TEST_P(UnlookedBoard, EndsWithOneAndTheReasonOnStandardError) {
+TEST_P(UnlookedBoard, EndsWithThreeAndTheReasonOnStandardError) {
   const UnlookedCase& row = GetParam();
   InstallationTree tree;
   row.lay_out(tree);
   EXPECT_THROW(check_in_process(tree), Error);
   for (const std::vector<std::string>& arguments :
-       std::vector<std::vector<std::string>>{{}, {"--json"}}) {
+       std::vector<std::vector<std::string>>{{}, {"--json"}, {"--due"}, {"--bulletin"}}) {
     const PipedRun run = run_check(tree, arguments);
-    EXPECT_EQ(run.status, 1);
+    EXPECT_EQ(run.status, 3);
     EXPECT_EQ(run.out, "");
     EXPECT_EQ(run.err.rfind(row.reason_begins, 0), 0u) << run.err;
     EXPECT_TRUE(run.err.ends_with(row.reason_ends)) << run.err;
@@ -120,7 +145,7 @@ struct CommandLineCase {
   std::string refusal;     // what standard error says before the usage
 };
 
-const std::string usage = "Usage: quibol-check [--json] [--all | --top N]";
+const std::string usage = "Usage: quibol-check [--json] [--all | --top N] [--history N]";
 
 const std::vector<CommandLineCase> command_line_cases = {
     {"help", {"--help"}, 0, usage + "\n", ""},
@@ -136,6 +161,19 @@ const std::vector<CommandLineCase> command_line_cases = {
     {"unknown_option", {"--bogus"}, 2, "", "unknown option --bogus"},
     {"an_argument", {"QUIBOL.CFG"}, 2, "", "no argument is taken: QUIBOL.CFG"},
     {"an_argument_after_version", {"--version", "x"}, 2, "", "no argument is taken: x"},
+    {"history_without_a_number", {"--history"}, 2, "", "--history needs a number of closes"},
+    {"history_0", {"--history=0"}, 2, "", "--history needs a number of closes from 1"},
+    {"due_with_json", {"--due", "--json"}, 2, "", "--due takes no other option"},
+    {"due_with_top", {"--top", "3", "--due"}, 2, "", "--due takes no other option"},
+    {"bulletin_with_history",
+     {"--bulletin", "--history", "2"},
+     2,
+     "",
+     "--bulletin takes no other option"},
+    {"bulletin_with_all", {"--all", "--bulletin"}, 2, "", "--bulletin takes no other option"},
+    {"due_and_bulletin", {"--due", "--bulletin"}, 2, "", "--due and --bulletin exclude each other"},
+    {"due_twice", {"--due", "--due"}, 0, "A close is due: QUIBOL.HIS holds no close yet.\n", ""},
+    {"history_with_json", {"--history", "2", "--json", "--top=1"}, 0, "{\n", ""},
 };
 
 class CheckCommandLine : public ::testing::TestWithParam<CommandLineCase> {};
@@ -166,9 +204,15 @@ INSTANTIATE_TEST_SUITE_P(Arguments, CheckCommandLine, ::testing::ValuesIn(comman
 TEST(CheckHelp, TellsTheExitStatus) {
   InstallationTree tree;
   const PipedRun help = run_check(tree, {"--help"});
-  EXPECT_NE(help.out.find("Exit status: 0 for a board in good order, 1 for one with findings"),
-            std::string::npos)
+  EXPECT_NE(
+      help.out.find(
+          "Exit status: 0 for no finding, 1 for findings when the next /R still closes the\n"
+          "period, 3 when it would not or the board cannot be checked, 2 for a wrong command\n"
+          "line. With --due: 0 when a close is due, 1 when it is not, 3 as above."),
+      std::string::npos)
       << help.out;
+  for (const char* option : {"--due", "--bulletin", "--history N"})
+    EXPECT_NE(help.out.find(std::string("  ") + option + " "), std::string::npos) << option;
   EXPECT_NE(help.out.find("never takes the lock of a close"), std::string::npos) << help.out;
   EXPECT_EQ(run_check(tree, {"/?"}).out, help.out);
 }
@@ -207,8 +251,9 @@ const std::vector<StandingsCase> standings_cases = {
     {"the_first_10", {}, {}, 10, "the first 10 of 14 players"},
     {"top_3_cut_in_a_tie", {"--top", "3"}, {3, false}, 3, "the first 3 of 14 players"},
     {"top_equals_11", {"--top=11"}, {11, false}, 11, "the first 11 of 14 players"},
-    {"top_beyond_all", {"--top", "20"}, {20, false}, 14, "the first 20 of 14 players"},
-    {"all", {"--all"}, {0, true}, 14, "every one of 14 players"},
+    {"top_beyond_all", {"--top", "20"}, {20, false}, 14, "all 14 players"},
+    {"top_equals_all", {"--top", "14"}, {14, false}, 14, "all 14 players"},
+    {"all", {"--all"}, {0, true}, 14, "all 14 players"},
 };
 
 // The ids of the report's standings in their order; their ranks must
@@ -275,6 +320,61 @@ TEST_P(Standings, ShowTheFirstPlayersTiesInIndexOrder) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Lengths, Standings, ::testing::ValuesIn(standings_cases),
+                         case_table::test_name);
+
+// The report's words fit what they count and what the runs make of the
+// values: one player is no "players", a record of one line is no "lines",
+// a time bank of "Y" is no number of minutes, and a bulk time /R awards is
+// not "not used" because line 4 says N. Advice to run /U says first what
+// /U changes.
+struct WordsCase {
+  const char* what;
+  std::function<void(const InstallationTree&)> fault;  // of the healthy board
+  std::string words;
+};
+
+void set_config_line(const InstallationTree& tree, std::size_t line, const std::string& value) {
+  std::vector<std::string> config = current_config();
+  config[line - 1] = value;
+  tree.write_home("QUIBOL.CFG", crlf_lines(config));
+}
+
+const std::vector<WordsCase> words_cases = {
+    {"no_player", [](const InstallationTree& tree) { tree.write_data("QUIBOL.IDX", ""); },
+     "\nStandings (no player the next /R scores)\n"},
+    {"one_player", [](const InstallationTree& tree) { tree.write_data("QUIBOL.IDX", "23\r\n"); },
+     "\nStandings (the one player the next /R scores)\n"},
+    {"a_record_of_one_line",
+     [](const InstallationTree& tree) { tree.write_data("42.DAT", "Player 42\r\n"); },
+     "its record has 1 line, too few: /R passes it over"},
+    {"a_time_bank_of_no_number",
+     [](const InstallationTree& tree) { set_config_line(tree, 2, "Y"); },
+     "  time bank       \"Y\", which the runs take for 0 minutes, on\n"},
+    {"a_bulk_time_line_4_turns_off",
+     [](const InstallationTree& tree) { set_config_line(tree, 4, "N"); },
+     "  bulk time       30 minutes to the winner (line 4 says N, but /R awards line 5 whatever "
+     "line 4 says)\n"},
+    {"an_advice_to_run_upgrade",
+     [](const InstallationTree& tree) {
+       tree.write_data("42.DAT", crlf_lines(legacy_player_lines(42)));
+     },
+     "Convert it: quibol /U asks its questions again and rewrites QUIBOL.CFG with the answers, "
+     "rebuilds the index from the records the data directory holds, and resets WINNER.DAT; "},
+};
+
+class ReportWords : public ::testing::TestWithParam<WordsCase> {};
+
+TEST_P(ReportWords, FitWhatTheyTell) {
+  const WordsCase& row = GetParam();
+  InstallationTree tree;
+  lay_out_healthy(tree);
+  row.fault(tree);
+  const PipedRun report = run_check(tree);
+  EXPECT_NE(report.out.find(row.words), std::string::npos) << report.out;
+  expect_close_as_foreseen(check_in_process(tree), tree);
+}
+
+INSTANTIATE_TEST_SUITE_P(Boards, ReportWords, ::testing::ValuesIn(words_cases),
                          case_table::test_name);
 
 // The board's bytes of code page 437 are shown by their glyphs: 0x8E as Ä,

@@ -90,14 +90,22 @@ std::string first_change(const TreeState& before, const TreeState& after) {
 }
 
 // Every way the check looks at a board: in process, as the report and as
-// the document, the standings cut or whole.
+// the document, the standings cut or whole, with the history, the bulletin
+// of the next close and whether one is due.
 void check_every_way(const InstallationTree& tree) {
-  check_in_process(tree);
+  const int status = expected_status(check_in_process(tree));
   for (const std::vector<std::string>& arguments :
-       std::vector<std::vector<std::string>>{{}, {"--all"}, {"--json"}, {"--json", "--top", "3"}}) {
+       std::vector<std::vector<std::string>>{{},
+                                             {"--all"},
+                                             {"--json"},
+                                             {"--json", "--top", "3"},
+                                             {"--history", "3"},
+                                             {"--bulletin"}}) {
     const PipedRun run = run_check(tree, arguments);
-    EXPECT_EQ(run.status, 1) << testing::PrintToString(arguments) << "\n" << run.err;
+    EXPECT_EQ(run.status, status) << testing::PrintToString(arguments) << "\n" << run.err;
   }
+  const PipedRun due = run_check(tree, {"--due"});
+  EXPECT_TRUE(due.status == 0 || due.status == 1) << due.err;
 }
 
 // Something of everything the check reads: the close a stopped run
@@ -194,15 +202,15 @@ TEST_F(AsRoot, OverAnotherUsersBoardTheCloseIsAsForeseen) {
     ASSERT_EQ(others.size(), 1u);
     EXPECT_EQ(others[0]["file"].string, "78.DAT");
 
-    const auto before = tree.snapshot();
+    const auto before = snapshot_but_leftovers(tree);
     const PipedRun close = run_switch(tree, "/R");
     const CloseReport said = parse_close_report(close.err);
-    EXPECT_EQ(said.mentions, mentions_foreseen(findings)) << close.err;
     if (!document["standings"]["closes_period"].boolean) {
       EXPECT_EQ(close.status, 1) << close.err;
-      EXPECT_EQ(tree.snapshot(), before);
+      EXPECT_EQ(snapshot_but_leftovers(tree), before);
       continue;
     }
+    EXPECT_EQ(said.mentions, mentions_foreseen(findings)) << close.err;
     EXPECT_EQ(close.status, 0) << close.err;
     EXPECT_EQ(said.other_lines, std::vector<std::string>{"quibol /R: player 78: owner " +
                                                          std::to_string(third_user) + " not kept"});
@@ -257,36 +265,48 @@ TEST(LockThatIsALink, TheCheckForeseesTheCloseEndingOnIt) {
   fs::create_symlink(tree.home() / "ELSEWHERE.LCK", tree.data() / "~QUIBOL.LCK");
 
   const BoardCheck check = check_in_process(tree);
-  const std::vector<FindingKey> expected = {{"close_abandoned", "null", 0, "~QUIBOL.LCK"},
-                                            {"lock_present", "null", 0, "~QUIBOL.LCK"}};
+  const std::string lock = std::string(data_directory_path) + "~QUIBOL.LCK";
+  const std::vector<FindingKey> expected = {{"lock_present", "null", 0, lock},
+                                            {"refused_file", "null", 0, lock}};
   EXPECT_EQ(keys_of(check), expected);
   expect_close_as_foreseen(check, tree);
 }
 
-// The lock of a close under way is seen, never tried: the check reports the
-// board whole, and the close keeps its lock (a run started meanwhile finds
+// The lock of a run under way is asked about, never tried: the check tells
+// a running close from a stopped one, reports the board whole as it stands
+// before the running close, takes nothing of that close's own files for a
+// stopped run's, and the close keeps its lock (a run started meanwhile finds
 // it held).
-TEST(CheckBesideARunningClose, ReportsTheLockAndChangesNothing) {
-  InstallationTree tree;
-  lay_out_healthy(tree);
-  const HeldLock held(tree);
-  const TreeState before = state_of_tree(tree);
+TEST(CheckBesideARunningClose, TellsItRunsAndChangesNothing) {
+  for (const bool committed : {false, true}) {
+    SCOPED_TRACE(committed ? "a close that has committed" : "a close that has not");
+    InstallationTree tree;
+    if (committed)
+      build(Site::committed_close, tree);
+    lay_out_healthy(tree);
+    const HeldLock held(tree);
+    const TreeState before = state_of_tree(tree);
 
-  const std::vector<FindingKey> lock = {{"lock_present", "null", 0, "~QUIBOL.LCK"}};
-  EXPECT_EQ(keys_of(check_in_process(tree)), lock);
-  const json::Value document = check_document(tree);
-  EXPECT_EQ(keys_of(document), lock);
-  EXPECT_EQ(winner_of(document), (WinnerKey{"23", "Player 23", 5, "63"}));
-  const PipedRun report = run_check(tree);
-  EXPECT_EQ(report.status, 1);
-  EXPECT_NE(report.out.find("  ~QUIBOL.LCK: a run of QUIBOL is under way, or one was stopped."),
-            std::string::npos)
-      << report.out;
-  EXPECT_EQ(first_change(before, state_of_tree(tree)), "");
+    EXPECT_EQ(keys_of(check_in_process(tree)), std::vector<FindingKey>());
+    const json::Value document = check_document(tree);
+    EXPECT_EQ(keys_of(document), std::vector<FindingKey>());
+    EXPECT_TRUE(document["information"]["run_under_way"].boolean);
+    EXPECT_TRUE(document["standings"]["before_a_running_close"].boolean);
+    const PipedRun report = run_check(tree);
+    EXPECT_EQ(report.status, 0);
+    EXPECT_NE(
+        report.out.find(". A run of QUIBOL holds the lock now (a close, or /B or /U): this is "
+                        "the board as it stood while that run went on.\n"),
+        std::string::npos)
+        << report.out;
+    EXPECT_NE(report.out.find("\nStandings before the running close ("), std::string::npos)
+        << report.out;
+    EXPECT_EQ(first_change(before, state_of_tree(tree)), "");
 
-  const PipedRun close = run_switch(tree, "/R");
-  EXPECT_EQ(close.status, 1);
-  EXPECT_NE(close.err.find("another run of QUIBOL holds it"), std::string::npos) << close.err;
+    const PipedRun close = run_switch(tree, "/R");
+    EXPECT_EQ(close.status, 1);
+    EXPECT_NE(close.err.find("another run of QUIBOL holds it"), std::string::npos) << close.err;
+  }
 }
 
 // Checks one after another in a thread of their own, and closes and player
@@ -372,7 +392,7 @@ TEST(CheckReport, EscapesAHostPathThatIsNotUtf8) {
   config[0] = "C:\\WILDCAT\\Q\x8E\\MISSING\\";
   tree.write_home("QUIBOL.CFG", crlf_lines(config));
   const PipedRun refused = run_check(tree);
-  EXPECT_EQ(refused.status, 1);
+  EXPECT_EQ(refused.status, 3);
   EXPECT_EQ(refused.out, "");
   EXPECT_EQ(escaped_unless_utf8(refused.err), refused.err) << "not UTF-8:\n" << refused.err;
   EXPECT_NE(refused.err.find(host + "MISSING/"), std::string::npos) << refused.err;

@@ -370,8 +370,16 @@ std::vector<FaultCase> fault_cases() {
        0,
        "",
        State::old},
-      // The journal's renames come before the sweep of what else is left.
-      {"recover_scan", Site::committed_close, {{FaultOp::list, 1}}, 0, "", State::fresh, {}, true},
+      // The journal's renames come before the sweep of what else is left in
+      // the data directory (the home's own sweep lets a failure pass).
+      {"recover_scan",
+       Site::committed_close,
+       {{FaultOp::list, 1, "QUIBOL"}},
+       0,
+       "",
+       State::fresh,
+       {},
+       true},
       {"recover_rename",
        Site::committed_close,
        {{FaultOp::rename, 2}},

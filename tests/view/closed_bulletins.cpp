@@ -5,31 +5,19 @@
 
 namespace quibol {
 
-namespace {
-
-// The bytes a bulletin writer writes.
-class Bytes final : public TextWriter {
- public:
-  void write_text(const Text& text) override { bytes += text; }
-  void write_line_end() override { bytes += "\r\n"; }
-  std::string bytes;
-};
-
-}  // namespace
-
 std::string closed_winner_bulletin() {
   const WinnerBulletin bulletin{"W",  "12-22-2026",
                                 "30", "Ray Castellano",
                                 "18", {"31", "31", "141", "13", "9", "6", "2", "1", "0", "0"}};
-  Bytes file;
+  TextInMemory file;
   write_winner_bulletin(file, bulletin);
-  return file.bytes;
+  return file.bytes();
 }
 
 std::string closed_no_winner_bulletin() {
-  Bytes file;
+  TextInMemory file;
   write_no_winner_bulletin(file, "30");
-  return file.bytes;
+  return file.bytes();
 }
 
 }  // namespace quibol
