@@ -237,7 +237,21 @@ Outcome IndexWalk::score(const IndexLine& line) {
 // for writing, and the commit renames its new content over it.
 Outcome IndexWalk::judge_reset(const IndexLine& line, bool leads) {
   const std::optional<Error>& refusal = record_.write_refusal;
-  context_.judge_owner([&] { return player(line); }, record_.owner, refusal);
+  // Its new content is staged all the same, and the close commits, before
+  // the rename over it fails: the committed close then holds every run.
+  const bool at_the_commit = refusal && refusal->action() == rename_onto;
+  context_.judge_owner([&] { return player(line); }, record_.owner,
+                       at_the_commit ? std::nullopt : refusal);
+  if (at_the_commit) {
+    findings().add(FindingKind::close_abandoned, true, [&] {
+      return Words{player(line),
+                   context_.reason_of(*refusal) +
+                       ": /R commits the close and then cannot put the record's new content in "
+                       "place, and every run after it ends on that committed close",
+                   "make it a file of the data directory's own (unmount it), then check again"};
+    });
+    return Outcome::stopped;
+  }
   if (!refusal) {
     ++board_.scored;
     return Outcome::scored;

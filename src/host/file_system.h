@@ -157,7 +157,8 @@ class FileSystem {
   // none where it could, else the failure it would meet, of the kind the
   // open or the rename would raise. `opened`, where it is not null, is the
   // same file open for reading, which the host may ask instead of the name,
-  // for less. A name that is not there is file-not-found.
+  // for less. A name that is not there is file-not-found. What only the
+  // rename meets, not the open, is told as the action rename_onto.
   virtual std::optional<Error> write_refusal(const std::string& path, HostFile* opened) = 0;
   // Locks the file, created if it is missing; empty while another process
   // holds it.
@@ -181,6 +182,10 @@ class FileSystem {
 };
 
 std::unique_ptr<FileSystem> make_host_file_system();
+
+// The action of a refusal that the rename over a file meets and its open
+// for writing does not (FileSystem::write_refusal).
+inline constexpr const char* rename_onto = "rename a file onto";
 
 // What the name leads to; none when there is nothing of that name.
 EntryType type_of(FileSystem& fs, const std::string& path);

@@ -21,6 +21,9 @@
 #include "support/crlf.h"
 #include "support/fake_processes.h"
 #include "support/scoped_directory.h"
+#ifndef _WIN32
+#include "support/posix/acting_as_owner.h"
+#endif
 #include "textio/text.h"
 #include "textio/text_files.h"
 
@@ -118,6 +121,9 @@ void lay_out_healthy(const InstallationTree& tree) {
 }
 
 BoardCheck check_in_process(const InstallationTree& tree, CheckScope scope) {
+#ifndef _WIN32
+  const ActingAsOwnerOf as_the_program_looks(tree.home().string());
+#endif
   const ScopedDirectory in_home(tree.home());
   const std::unique_ptr<FileSystem> fs = make_host_file_system();
   const std::unique_ptr<ProcessEnvironment> host = make_process_environment();
@@ -325,8 +331,14 @@ CloseReport expect_close_as_foreseen(const BoardCheck& check, const Installation
       EXPECT_EQ(close.status, 0) << close.err;
     } else {
       EXPECT_EQ(close.status, 1) << close.err;
-      // A committed close that cannot be finished may be finished in part.
-      if (!has_finding(check, FindingKind::interrupted_close)) {
+      // A committed close that cannot be finished may be finished in part,
+      // and so may one that cannot be put in place after its commit.
+      const bool in_part =
+          std::any_of(check.findings.begin(), check.findings.end(), [](const Finding& finding) {
+            return finding.kind == FindingKind::interrupted_close ||
+                   finding.reason.find("/R commits the close and then") != std::string::npos;
+          });
+      if (!in_part) {
         EXPECT_EQ(snapshot_but_leftovers(tree), before) << "a close that stopped changed the board";
       }
     }

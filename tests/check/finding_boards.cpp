@@ -295,7 +295,7 @@ std::vector<std::pair<std::string, std::string>> findings_in_report(const std::s
       in_findings = true;
     } else if (line.empty()) {
       in_findings = false;
-    } else if (in_findings) {
+    } else if (in_findings && line != "  None: the board is in good order.") {
       const std::size_t subject_end = line.find(": ");
       const std::size_t kind_start = line.rfind(" [");
       EXPECT_TRUE(line.starts_with("  ") && subject_end != std::string::npos &&

@@ -103,7 +103,8 @@ std::vector<std::string> record_lines(const BoardEntry& entry) {
 // A record of 15 lines that /R scores, whatever keeps it from being reset.
 bool scores(Trait trait) {
   return trait == Trait::scored || trait == Trait::read_only || trait == Trait::immutable ||
-         trait == Trait::append_only || trait == Trait::read_only_mount || trait == Trait::twin;
+         trait == Trait::append_only || trait == Trait::read_only_mount ||
+         trait == Trait::mount_point || trait == Trait::twin;
 }
 
 // Scored, and /R may not write the record: it refuses to reset it.
@@ -149,10 +150,8 @@ Trait drawn_trait(Draw& draw, const Draws& draws) {
                 : roll <= 89 ? Trait::directory
                 : roll <= 94 ? Trait::refused
                              : Trait::duplicate;
-  if (trait == Trait::scored && draws.system && draw.one_in(5)) {
-    const int kind = draw.between(1, 3);
-    trait = kind == 1 ? Trait::immutable : kind == 2 ? Trait::append_only : Trait::read_only_mount;
-  }
+  if (trait == Trait::scored && draws.system && draw.one_in(6))
+    trait = draw.one_in(2) ? Trait::immutable : Trait::append_only;
   if (trait == Trait::scored && draws.twins && draw.one_in(8))
     trait = Trait::twin;
   return trait;
@@ -181,6 +180,7 @@ class BoardDrawing {
       }
     }
     tie_and_trouble_the_leader();
+    mount_a_record();
     repeat_duplicates();
     for (int n = draw_.between(0, 2); n > 0; --n) {
       BoardEntry entry = new_record(Trait::scored);
@@ -227,6 +227,7 @@ class BoardDrawing {
 
   void add_entry();
   void tie_and_trouble_the_leader();
+  void mount_a_record();
   void repeat_duplicates();
 
   Draw draw_;
@@ -317,6 +318,20 @@ void BoardDrawing::tie_and_trouble_the_leader() {
   }
 }
 
+// Now and then one record is mounted over itself, read-only or as it is:
+// either ends the close, so no more than one board in six has one.
+void BoardDrawing::mount_a_record() {
+  if (!draws_.system || !draw_.one_in(6))
+    return;
+  std::vector<BoardEntry*> scored;
+  for (BoardEntry& entry : board_.entries) {
+    if (entry.trait == Trait::scored)
+      scored.push_back(&entry);
+  }
+  if (!scored.empty())
+    draw_.one_of(scored)->trait = draw_.one_in(2) ? Trait::read_only_mount : Trait::mount_point;
+}
+
 // A duplicate is the record it repeats, as its first line says.
 void BoardDrawing::repeat_duplicates() {
   std::map<std::string, const BoardEntry*> first;
@@ -376,6 +391,9 @@ void lay_out_record(const BoardEntry& entry, const InstallationTree& tree, Board
       break;
     case Trait::read_only_mount:
       system->mount_read_only(path);
+      break;
+    case Trait::mount_point:
+      system->mount_over(path);
       break;
     case Trait::twin: {
       BoardEntry other = entry;
@@ -496,6 +514,11 @@ void Foresight::take(const BoardEntry& entry, long line) {
       ranked_.push_back(&entry);
       find("close_abandoned", entry, line);
       find("owner_cannot_write", entry, line);
+      break;
+    case Trait::mount_point:
+      // Written, but never put in place: the close ends after its commit.
+      ranked_.push_back(&entry);
+      find("close_abandoned", entry, line);
       break;
     case Trait::missing:
       find("no_record", entry, line);

@@ -7,8 +7,8 @@
 // record cannot take the award, a bulletin that cannot be replaced, a
 // winner whose name no bulletin line can hold, and the leftovers of runs
 // that were stopped. Where the host can, also records that are immutable
-// or append-only, on a read-only mount, and records spelt as others but
-// for case. A seed draws the same board on every host.
+// or append-only, on a read-only mount or a mount point, and records spelt
+// as others but for case. A seed draws the same board on every host.
 #pragma once
 
 #include <array>
@@ -36,6 +36,7 @@ enum class Trait {
   immutable,        // a record of 15 lines the kernel keeps from change
   append_only,      // the same, to which the kernel lets data only be added
   read_only_mount,  // a record of 15 lines under a read-only mount of its own
+  mount_point,      // a record of 15 lines mounted over itself: no file renamed over it
   twin,             // a record of 15 lines beside another spelt as it but for case
 };
 
@@ -84,6 +85,7 @@ class BoardSystem {
   virtual void make_immutable(const std::filesystem::path& file) = 0;
   virtual void make_append_only(const std::filesystem::path& file) = 0;
   virtual void mount_read_only(const std::filesystem::path& file) = 0;
+  virtual void mount_over(const std::filesystem::path& file) = 0;
 };
 
 // The board in the tree: QUIBOL.CFG with bulk time 30, WINNER.DAT, the

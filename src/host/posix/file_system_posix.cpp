@@ -631,7 +631,7 @@ class PosixFileSystem : public FileSystem {
     if (mount.read_only)
       return refused(ErrorKind::device, system_reason(EROFS, ErrorKind::device));
     if ((looked.attributes & STATX_ATTR_MOUNT_ROOT) != 0) {
-      return failure(ErrorKind::access_denied, "rename a file onto", path,
+      return failure(ErrorKind::access_denied, rename_onto, path,
                      "a mount point, which no file can be renamed over");
     }
     return std::nullopt;
