@@ -13,6 +13,7 @@
 #include "host/clock.h"
 #include "host/file_system.h"
 #include "host/process.h"
+#include "host/terminal.h"
 #include "run/report.h"
 #include "textio/dos_path.h"
 
@@ -70,6 +71,9 @@ int main(int argc, char** argv) {
   use_binary_standard_streams();
   // A report whose reader has gone is only lost: the status stays.
   outlive_closed_outputs();
+  // A failure that cannot even be told as usual (the memory gone before an
+  // exception could be made) still ends as a board that cannot be checked.
+  end_every_failure_with_a_reason("quibol-check", status_no_close);
   const SmallProgram program = check_program();
   CheckOptions options;
   try {

@@ -100,13 +100,14 @@ void set_fresh_line_at_ending(FreshLine fresh_line);
 void end_on_signals(int output, OutputKind kind);
 
 // From now on every way the program can fail ends with a reason line on
-// standard error and exit status 1, never with a signal or an abort: a write
-// beyond the size limit of a file fails as a full disk does (on POSIX the
-// signal SIGXFSZ is ignored; the child processes get its default back), and
-// a failure that can no longer be reported the usual way gives the terminal
-// back as an ending by a signal does, writes last_words() (host/signal_ending.h)
-// for `program` and exits with status 1.
-void end_every_failure_with_a_reason(std::string_view program);
+// standard error and exit status `status` (1 unless the program has another
+// for its failures), never with a signal or an abort: a write beyond the
+// size limit of a file fails as a full disk does (on POSIX the signal
+// SIGXFSZ is ignored; the child processes get its default back), and a
+// failure that can no longer be reported the usual way gives the terminal
+// back as an ending by a signal does, writes last_words()
+// (host/signal_ending.h) for `program` and exits with `status`.
+void end_every_failure_with_a_reason(std::string_view program, int status = 1);
 
 // Puts back the terminal's output modes on `stream` as an ending does: the
 // line wrap, the attributes and the cursor. Safe to call from a signal

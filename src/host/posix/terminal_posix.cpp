@@ -217,11 +217,14 @@ extern "C" void end_on_signal(int signal_number) {
   _exit(128 + signal_number);
 }
 
+// The status of a failure that ends with the last words.
+int last_words_status = 1;
+
 [[noreturn]] void end_with_last_words() {
   give_terminal_back_at_ending();
   const LastWords words = last_words();
   [[maybe_unused]] const ssize_t written = ::write(STDERR_FILENO, words.bytes, words.size);
-  _exit(1);
+  _exit(last_words_status);
 }
 
 }  // namespace
@@ -236,8 +239,9 @@ void restore_tty_output_from_signal(int stream) {
   [[maybe_unused]] const ssize_t written = ::write(stream, restore, sizeof restore - 1);
 }
 
-void end_every_failure_with_a_reason(std::string_view program) {
+void end_every_failure_with_a_reason(std::string_view program, int status) {
   set_last_words_speaker(program);
+  last_words_status = status;
   std::set_terminate(end_with_last_words);
   struct sigaction ignore {};
   ignore.sa_handler = SIG_IGN;

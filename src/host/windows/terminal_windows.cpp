@@ -170,11 +170,14 @@ void give_terminal_back_at_ending() {
   program_console_modes().restore_input();
 }
 
+// The status of a failure that ends with the last words.
+UINT last_words_status = 1;
+
 [[noreturn]] void end_with_last_words() {
   give_terminal_back_at_ending();
   const LastWords words = last_words();
   write_all(handle_of(standard_error), words.bytes, words.size);
-  ::TerminateProcess(::GetCurrentProcess(), 1);
+  ::TerminateProcess(::GetCurrentProcess(), last_words_status);
   for (;;) {
   }
 }
@@ -214,8 +217,9 @@ void restore_tty_output_from_signal(int stream) {
   write_all(handle_of(stream), restore, sizeof restore - 1);
 }
 
-void end_every_failure_with_a_reason(std::string_view program) {
+void end_every_failure_with_a_reason(std::string_view program, int status) {
   set_last_words_speaker(program);
+  last_words_status = static_cast<UINT>(status);
   std::set_terminate(end_with_last_words);
 }
 
