@@ -171,10 +171,11 @@ Measured measure(const Options& options, int players) {
   std::vector<Variant> check_variants = {
       {"quibol-check", {QUIBOL_CHECK_BINARY}, true},
       {"quibol-check --all", {QUIBOL_CHECK_BINARY, "--all"}, true},
+      {"quibol-check --bulletin", {QUIBOL_CHECK_BINARY, "--bulletin"}, true},
       {"floor read", {QUIBOL_BENCH_FLOOR, "read"}, false},
   };
   if (options.floors_only)
-    check_variants.erase(check_variants.begin(), check_variants.begin() + 2);
+    check_variants.erase(check_variants.begin(), check_variants.begin() + 3);
   for (int run = 0; run < options.runs; ++run) {
     for (const Variant& variant : check_variants) {
       const Sample sample = launch(list.home(), variant.command, false, list.drive());
@@ -305,9 +306,9 @@ std::string report(const Options& options, const std::vector<Measured>& results,
   }
   out << "\nThe look at the board (medians, wall time in ms):\n\n";
   if (!options.floors_only) {
-    out << "| Players | quibol-check | floor read | ratio | quibol-check --all | ratio | peak RSS "
-           "| "
-           "peak RSS --all |\n|---:|---:|---:|---:|---:|---:|---:|---:|\n";
+    out << "| Players | quibol-check | floor read | ratio | quibol-check --all | ratio | "
+           "quibol-check --bulletin | ratio | peak RSS | peak RSS --all |\n"
+           "|---:|---:|---:|---:|---:|---:|---:|---:|---:|---:|\n";
   } else {
     out << "| Players | floor read |\n|---:|---:|\n";
   }
@@ -320,8 +321,10 @@ std::string report(const Options& options, const std::vector<Measured>& results,
     }
     const double check = wall("quibol-check");
     const double all = wall("quibol-check --all");
+    const double bulletin = wall("quibol-check --bulletin");
     out << "| " << m.players << " | " << fixed(check, 1) << " | " << fixed(floor, 1) << " | "
         << ratio(check, floor) << " | " << fixed(all, 1) << " | " << ratio(all, floor) << " | "
+        << fixed(bulletin, 1) << " | " << ratio(bulletin, floor) << " | "
         << max_rss(m.samples.at("quibol-check")) << " KB | "
         << max_rss(m.samples.at("quibol-check --all")) << " KB |\n";
   }

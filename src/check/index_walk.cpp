@@ -135,7 +135,9 @@ void IndexWalk::take(const IndexLine& line) {
   }
   // The record is found as /R finds it, and it is one of the directory's
   // names or none.
-  const std::size_t at = sorted_find(names_, next_name_, path->host.name());
+  const std::string& host = path->host.text();
+  const std::size_t at =
+      sorted_find(names_, next_name_, std::string_view(host).substr(host.rfind('/') + 1));
   if (at == names_.size()) {
     ++board_.indexed_ids;
     passed_over(FindingKind::no_record, line, "the index names it, but it has no record",
