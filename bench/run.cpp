@@ -359,13 +359,7 @@ std::vector<int> parse_counts(const std::string& text) {
 
 Options parse(int argc, char** argv) {
   Options options;
-  for (int n = 1; n < argc; ++n) {
-    const std::string option = argv[n];
-    auto value = [&]() -> std::string {
-      if (n + 1 >= argc)
-        throw std::runtime_error(option + " needs a value");
-      return argv[++n];
-    };
+  each_option(argc, argv, [&](const std::string& option, const auto& value) {
     if (option == "--players") {
       options.players = parse_counts(value());
     } else if (option == "--runs") {
@@ -383,7 +377,7 @@ Options parse(int argc, char** argv) {
     } else {
       throw std::runtime_error("unknown option " + option);
     }
-  }
+  });
   if (options.runs < 1)
     throw std::runtime_error("--runs must be at least 1");
   return options;

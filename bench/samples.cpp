@@ -27,6 +27,19 @@ std::string first_line_of(const std::filesystem::path& path, const std::string& 
 
 }  // namespace
 
+void each_option(int argc, char** argv,
+                 const std::function<void(const std::string& option,
+                                          const std::function<std::string()>& value)>& take) {
+  for (int n = 1; n < argc; ++n) {
+    const std::string option = argv[n];
+    take(option, [&]() -> std::string {
+      if (n + 1 >= argc)
+        throw std::runtime_error(option + " needs a value");
+      return argv[++n];
+    });
+  }
+}
+
 double median(std::vector<double> values) {
   if (values.empty())
     return 0;

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <filesystem>
+#include <functional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -25,6 +26,13 @@ struct Sample {
 Sample launch(const std::filesystem::path& launcher, const std::filesystem::path& directory,
               const std::vector<std::string>& command, bool on_terminal,
               const std::vector<std::pair<std::string, std::string>>& environment = {});
+
+// The benchmark's own command line, an option at a time: `take` is handed
+// each option and a function that gives its value, the argument after it
+// (an option without one throws), and throws for an option it does not know.
+void each_option(int argc, char** argv,
+                 const std::function<void(const std::string& option,
+                                          const std::function<std::string()>& value)>& take);
 
 double median(std::vector<double> values);
 

@@ -194,23 +194,16 @@ std::string report(const Options& options, const Measured& m) {
 
 Options parse(int argc, char** argv) {
   Options options;
-  for (int n = 1; n < argc; ++n) {
-    const std::string option = argv[n];
-    auto value = [&]() -> std::string {
-      if (n + 1 >= argc)
-        throw std::runtime_error(option + " needs a value");
-      return argv[++n];
-    };
-    if (option == "--runs") {
+  each_option(argc, argv, [&](const std::string& option, const auto& value) {
+    if (option == "--runs")
       options.runs = std::stoi(value());
-    } else if (option == "--work") {
+    else if (option == "--work")
       options.work = fs::absolute(value());
-    } else if (option == "--out") {
+    else if (option == "--out")
       options.out = value();
-    } else {
+    else
       throw std::runtime_error("unknown option " + option);
-    }
-  }
+  });
   if (options.runs < 1)
     throw std::runtime_error("--runs must be at least 1");
   return options;

@@ -65,18 +65,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
   switch (reader) {
     case 0:
-      // Every key as poll_key gives it; then waiting finds the input ended.
-      for (std::size_t n = 0; n <= size; ++n) {
-        const std::string key = fake.console.poll_key();
-        if (key.empty()) {
-          if (fake.keys.ended())
-            break;
-          continue;
-        }
-        check_key(key);
-      }
-      FUZZ_CHECK(fake.keys.ended());
-      until_input_ends([&] { check_key(fake.keyboard.wait()); }, 0);
+      // Every key as the keyboard gives it, until the input ends.
+      until_input_ends([&] { check_key(fake.keyboard.wait()); }, size);
       break;
     case 1:
       until_input_ends(

@@ -31,7 +31,7 @@ enum class ErrorKind {
 // A short lower-case name of the kind, for diagnostics and tests.
 const char* error_kind_name(ErrorKind kind);
 
-// Besides its kind, a failure keeps what the sysop is told of it when a run
+// Besides its kind, a failure keeps what the sysop is shown of it when a run
 // ends on it: what was being done ("open", "write", ...), to which file (the
 // DOS name the program gave it and the host path it maps to), why in the
 // system's own words, and in what part of the operation.

@@ -90,7 +90,7 @@ struct FileStatus {
 };
 
 // One entry of a directory. With Listing::names only the name is filled in,
-// which costs the host no look at the entry.
+// which costs the host no status call for the entry.
 struct DirEntry {
   std::string name;
   EntryType type = EntryType::file;

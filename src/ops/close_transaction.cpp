@@ -136,12 +136,14 @@ std::optional<Journal> read_journal(FileSystem& fs, const std::string& path) {
 // durable before the journal goes, so a crash in between leaves the close
 // for the next run to finish again. True when staged files of a close that
 // did not commit were removed.
-bool settle(FileSystem& fs, const std::string& directory, const std::optional<Journal>& committed) {
+bool finish_or_discard(FileSystem& fs, const BoardPaths& board,
+                       const std::optional<Journal>& committed) {
+  const HostPath& directory = board.host_directory();
   bool renamed = false;
   if (committed) {
     const JournalVisit put_in_place = [&](std::uint64_t number, const std::string& target) {
       try {
-        fs.rename(directory + staged_file_name(committed->token, number), directory + target);
+        fs.rename(board.staged(committed->token, number).text(), (directory / target).text());
         renamed = true;
       } catch (const Error& error) {
         // In place already: a run before this one got that far.
@@ -149,25 +151,24 @@ bool settle(FileSystem& fs, const std::string& directory, const std::optional<Jo
           throw;
       }
     };
-    scan_journal(fs, directory + journal_file_name, &put_in_place);
+    scan_journal(fs, board.journal().host.text(), &put_in_place);
   }
   bool discarded = false;
   bool journal_found = false;
-  fs.list(directory, Listing::names, [&](const DirEntry& entry) {
-    const std::string& name = entry.name;
-    const FileName file = parse_file_name(name);
+  fs.list(directory.text(), Listing::names, [&](const DirEntry& entry) {
+    const FileName file = parse_file_name(entry.name);
     if (is_leftover(file.kind)) {
-      fs.remove_file(directory + name);
+      fs.remove_file((directory / entry.name).text());
       discarded = discarded || (file.kind == FileKind::staged && !committed);
     } else if (file.kind == FileKind::journal) {
       journal_found = true;
     }
   });
   if (renamed)
-    sync_directory(fs, directory);
+    sync_directory(fs, directory.text());
   if (journal_found) {
-    fs.remove_file(directory + journal_file_name);
-    sync_directory(fs, directory);
+    fs.remove_file(board.journal().host.text());
+    sync_directory(fs, directory.text());
   }
   return discarded;
 }
@@ -176,11 +177,11 @@ bool settle(FileSystem& fs, const std::string& directory, const std::optional<Jo
 // stopped /N or /U left of its replacement is removed by every run, for /N
 // takes no lock whose file would show that it was stopped. Nothing of a
 // close lies there, so a file that cannot go now waits for the next run.
-void clear_home(FileSystem& fs, const std::string& home) {
+void clear_home(FileSystem& fs, const HostPath& home) {
   try {
-    fs.list(home, Listing::names, [&](const DirEntry& entry) {
+    fs.list(home.text(), Listing::names, [&](const DirEntry& entry) {
       if (is_leftover(parse_file_name(entry.name).kind))
-        fs.remove_file(home + entry.name);
+        fs.remove_file((home / entry.name).text());
     });
   } catch (const Error&) {
   }
@@ -201,12 +202,12 @@ DataDirectory::DataDirectory(FileSystem& fs, const BoardPaths& board)
               .named(board.data_directory() + lock_file_name)
               .because("another run of QUIBOL holds it; run again when that one has ended"));
   }
-  clear_home(fs, board.home().text());
+  clear_home(fs, board.home());
   try {
     const std::optional<Journal> journal = read_journal(fs, board.journal().host.text());
     if (!journal && !left_behind)
       return;
-    const bool discarded = settle(fs, host_.text(), journal);
+    const bool discarded = finish_or_discard(fs, board, journal);
     if (journal) {
       interrupted_ = InterruptedClose::finished;
       finished_with_winner_ = journal->winner;
@@ -214,7 +215,8 @@ DataDirectory::DataDirectory(FileSystem& fs, const BoardPaths& board)
       interrupted_ = InterruptedClose::discarded;
     }
   } catch (const Error&) {
-    // What is left to settle, the next run settles; a journal shows itself.
+    // What is left of the close, the next run finishes or discards; a
+    // journal shows itself.
     if (left_behind)
       lock_->keep_file();
     throw;
@@ -236,7 +238,7 @@ bool visit_committed_close(FileSystem& fs, const HostPath& directory, const Stag
 DataDirectory open_data_directory(Services& run, const BoardPaths& board) {
   DataDirectory data(run.fs, board);
   if (data.interrupted() != InterruptedClose::none)
-    run.report.settled_close(data.interrupted() == InterruptedClose::finished);
+    run.report.recovered_close(data.interrupted() == InterruptedClose::finished);
   return data;
 }
 
@@ -262,7 +264,7 @@ CloseTransaction::CloseTransaction(FileSystem& fs, TextFiles& files, DataDirecto
       token_(random_token(fs.random_number())),
       batch_(fs.sync_batch(board.host_directory().text())) {
   // The lock file is on the disk before any staged file: whatever a crash
-  // keeps of the close, it keeps the sign that the next run must look.
+  // keeps of the close, it keeps the sign that the next run must recover the directory.
   sync_directory(fs_, board.host_directory().text());
 }
 
@@ -356,7 +358,7 @@ void CloseTransaction::commit(bool winner) {
   for (const OwnerNotKept& lost : owners_not_kept_)
     files_.note_owner_not_kept(lost);
   sync_directory(fs_, directory);
-  settle(fs_, directory, Journal{token_, winner});
+  finish_or_discard(fs_, board_, Journal{token_, winner});
 }
 
 void CloseTransaction::abandon() {

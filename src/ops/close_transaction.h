@@ -21,7 +21,7 @@
 //
 // A run that finds the journal finishes those renames; staged files found
 // without a journal are removed. So after a crash at any moment the data
-// directory is, once the next run has looked at it, either as it was before
+// directory is, once the next run has recovered it, either as it was before
 // the close or as the whole close leaves it. Staging takes room on the disk
 // for every record at once.
 //
@@ -30,9 +30,9 @@
 // finds it locked changes nothing. The lock file goes with the run that held
 // it, or with the next run after a run that was killed: only where it was
 // left behind, or where a journal is, can anything of a close be left, so only
-// then does a run read through the whole directory to settle it. The
-// Wildcat home, where a stopped /N or /U may have left a replacement of
-// QUIBOL.CFG, holds few files: every such run clears it.
+// then does a run read through the whole directory to finish or discard
+// it. The Wildcat home, where a stopped /N or /U may have left a
+// replacement of QUIBOL.CFG, holds few files: every such run clears it.
 #pragma once
 
 #include <cstdint>
@@ -70,7 +70,8 @@ class DataDirectory {
   InterruptedClose interrupted() const { return interrupted_; }
   // Whether the close this run finished had a winner.
   bool finished_with_winner() const { return finished_with_winner_; }
-  // Files were left that the next run must settle: the lock file stays.
+  // Files were left that the next run must finish or remove: the lock file
+  // stays.
   void leave_for_next_run() {
     if (lock_)
       lock_->keep_file();
@@ -84,7 +85,7 @@ class DataDirectory {
 };
 
 // The journal of a committed close in the host directory, as a run that
-// settles the directory reads it: hands `visit` the host name of each of
+// recovers the directory reads it: hands `visit` the host name of each of
 // the close's staged files and the name it takes, in the order the run
 // renames them, and returns whether there is such a journal (a file of
 // that name that is no journal is none). Only reads; raises where the file
@@ -92,7 +93,7 @@ class DataDirectory {
 using StagedVisit = std::function<void(const std::string& staged, const std::string& target)>;
 bool visit_committed_close(FileSystem& fs, const HostPath& directory, const StagedVisit& visit);
 
-// The run's data directory, locked and settled; a close it settled is told
+// The run's data directory, locked and recovered; a close it finished or discarded is written
 // on the report.
 DataDirectory open_data_directory(Services& run, const BoardPaths& board);
 

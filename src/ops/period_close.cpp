@@ -74,7 +74,7 @@ void reset_period(std::vector<Text>& values) {
 struct HeldRecord {
   StagedFile file;
   std::vector<Text> values;
-  DosPath path;  // as the sysop is told it
+  DosPath path;  // as the sysop sees it
 };
 
 class PeriodClose {
@@ -110,7 +110,7 @@ class PeriodClose {
 
  private:
   const DosPath& data() const { return board_->data_directory(); }
-  // The record's path as the sysop is told it: as the index names it.
+  // The record's path as the sysop sees it: as the index names it.
   DosPath record_path(const Text& id) const { return data() + record_file_name(id); }
 
   void set_up() {

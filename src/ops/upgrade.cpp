@@ -121,7 +121,7 @@ void convert_record(Services& run, const NamedPath& path) {
   turn_mark(console, "|");
 }
 
-// A character of a path as the sysop is told it: a control byte by its
+// A character of a path as the sysop sees it: a control byte by its
 // number.
 std::string shown_character(char c) {
   if (static_cast<unsigned char>(c) < ' ' || c == 127)

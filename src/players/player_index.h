@@ -46,7 +46,7 @@ class IndexReader {
   long ids_ = 0;
 };
 
-// Opens the index. An index that is not there is told with what the data
+// Opens the index. An index that is not there is reported with what the data
 // directory holds: no player record yet, or records that only /U can index
 // again.
 IndexReader open_index(TextFiles& files, const BoardPaths& board);

@@ -25,7 +25,7 @@ Text without_leading_blanks(const Text& line) {
 }
 
 // How a reading ends at a record with fewer values than it reads: with the
-// input-past-end of the file layer, or, for a look that only counts them,
+// input-past-end of the file layer, or, for a check that only counts them,
 // with the values there are.
 enum class Short { raises, counted };
 

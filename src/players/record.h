@@ -49,8 +49,8 @@ struct RecordRead {
   // More data follows the last value read: a legacy read of a record that
   // already has the current layout.
   bool more_follows = false;
-  // For a look at it: the record's owner and permission bits, and what a
-  // run that replaces it would meet (TextFiles::write_refusal).
+  // The record's owner and permission bits, and what a run that replaces
+  // it would meet (TextFiles::write_refusal), for a check of it.
   FileOwner owner;
   std::optional<Error> write_refusal;
 };
@@ -64,10 +64,10 @@ struct RecordRead {
 std::vector<Text> read_record(TextFiles& files, const NamedPath& record, const Midway& midway = {});
 RecordRead read_legacy_record(TextFiles& files, const NamedPath& record, const Midway& midway = {});
 
-// The same reading for a look that changes nothing: the record's values, up
+// The same reading for a check that changes nothing: the record's values, up
 // to 15, however many it holds, its owner and whether a run could replace
-// it, put in `record` (a look at every record of a board uses its memory
-// again). Raises as read_record
+// it, put in `record` (a check of every record of a board reuses its
+// memory). Raises as read_record
 // does, but for a record of fewer values, which it counts instead.
 void look_at_record(TextFiles& files, const NamedPath& path, RecordRead& record);
 

@@ -94,12 +94,12 @@ std::string describe_in_utf8(const Error& error, const DosPaths& paths) {
 }
 
 bool Report::empty() const {
-  return settled_.empty() && players_.empty() && players_counted_ == 0 && reason_.empty();
+  return recovered_.empty() && players_.empty() && players_counted_ == 0 && reason_.empty();
 }
 
-void Report::settled_close(bool finished) {
-  settled_ = finished ? "finished a period close that a stopped run had committed"
-                      : "took away a period close that a stopped run had not committed";
+void Report::recovered_close(bool finished) {
+  recovered_ = finished ? "finished a period close that a stopped run had committed"
+                        : "took away a period close that a stopped run had not committed";
 }
 
 bool Report::room_for_player_line() {
@@ -191,8 +191,8 @@ void Report::line(std::string& out, const std::string& text) const {
 
 std::string Report::text() const {
   std::string out;
-  if (!settled_.empty())
-    line(out, settled_);
+  if (!recovered_.empty())
+    line(out, recovered_);
   for (const std::string& player : players_)
     line(out, player);
   if (players_counted_ > 0) {

@@ -30,7 +30,7 @@ class Report {
   bool empty() const;
 
   // A close that an earlier run did not end was finished, or taken away.
-  void settled_close(bool finished);
+  void recovered_close(bool finished);
   // A player was passed over (or, `scored`, scored but not reset).
   void passed_over(const Text& id, const Error& error, bool scored, const DosPaths& paths);
   // A line of the index was passed over: it can be no player id.
@@ -48,7 +48,7 @@ class Report {
   // The command line held no switch.
   void no_switch(const std::vector<std::string>& arguments);
 
-  // Every line, each ended by LF: the settled close first, the players
+  // Every line, each ended by LF: the recovered close first, the players
   // passed over, then the reason the run ended.
   std::string text() const;
 
@@ -58,7 +58,7 @@ class Report {
   bool room_for_player_line();
 
   std::string speaker_ = "quibol";
-  std::string settled_;
+  std::string recovered_;
   std::vector<std::string> players_;
   int players_counted_ = 0;
   std::string reason_;
@@ -69,7 +69,7 @@ class Report {
 // one line whatever the file holds.
 std::string shown_text(const Text& text);
 
-// What failed and why, as the sysop is told it: "cannot open
+// What failed and why, as the sysop sees it: "cannot open
 // C:\WILDCAT\QUIBOL\QUIBOL.IDX (/srv/bbs/WILDCAT/QUIBOL/QUIBOL.IDX): no such
 // file; no caller has played yet?".
 // Its texts are written as the report writes them (dos_text_in_report).

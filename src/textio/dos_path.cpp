@@ -183,6 +183,29 @@ std::optional<std::string> DosPaths::other_spelling_in(const std::string& direct
   return copy_of(spelling_from(*known, dos_name));
 }
 
+namespace {
+
+// The names of a DOS path from `from` on, the separators between them left
+// out.
+std::vector<std::string> components_of(const std::string& dos_path, std::size_t from) {
+  std::vector<std::string> components;
+  std::size_t i = from;
+  while (i < dos_path.size()) {
+    if (is_separator(dos_path[i])) {
+      ++i;
+      continue;
+    }
+    std::size_t end = i;
+    while (end < dos_path.size() && !is_separator(dos_path[end]))
+      ++end;
+    components.push_back(dos_path.substr(i, end - i));
+    i = end;
+  }
+  return components;
+}
+
+}  // namespace
+
 std::string DosPaths::to_host(const std::string& dos_path) const {
   std::string host;
   to_host(dos_path, host);
@@ -195,7 +218,7 @@ void DosPaths::to_host(const std::string& dos_path, std::string& host) const {
 }
 
 // A name in a directory whose names are known is found among them: a pass
-// over the players costs no look at the disk for each.
+// over the players costs no disk access for each.
 bool DosPaths::in_known_directory(const std::string& dos_path, std::string& host) const {
   if (known_dos_->empty())
     return false;
@@ -226,80 +249,76 @@ std::string DosPaths::walked_to_host(const std::string& dos_path) const {
   } else if (!dos_path.empty() && is_separator(dos_path[0])) {
     host.push_back('/');
   }
-
-  std::vector<std::string> components;
-  while (i < dos_path.size()) {
-    if (is_separator(dos_path[i])) {
-      ++i;
-      continue;
-    }
-    std::size_t end = i;
-    while (end < dos_path.size() && !is_separator(dos_path[end]))
-      ++end;
-    components.push_back(dos_path.substr(i, end - i));
-    i = end;
-  }
-
-  if (fs_.names_ignore_case()) {
-    // The host finds every name whatever its case, but a short name of
-    // DIR's making is the host's own only by chance: such a name is taken
-    // as DIR shows it, unless an entry has that name itself.
-    for (const std::string& component : components) {
-      const std::string* alias = nullptr;
-      if (may_be_short_name(component)) {
-        if (KnownNames* known = read_names(host)) {
-          if (!folded_names(*known).contains(fold_case(component)))
-            alias = short_alias_in(*known, component);
-        }
-      }
-      host = joined(host, alias ? *alias : component);
-    }
-  } else {
-    // A data directory holds a record for every player, and most paths are
-    // named as they are spelt: the path as given is looked for first, so
-    // that a pass over the players costs one look for each and never a
-    // reading of the directory.
-    std::string parent = host;
-    for (std::size_t n = 0; n + 1 < components.size(); ++n)
-      parent = joined(parent, dos_name_to_utf8(components[n]));
-    const std::string exact =
-        components.empty() ? parent : joined(parent, dos_name_to_utf8(components.back()));
-    const bool last_is_a_name =
-        !components.empty() && components.back() != "." && components.back() != "..";
-    KnownNames* known = last_is_a_name ? known_names(parent) : nullptr;
-    if (known) {
-      // The names of the directory are known already: no look is needed.
-      const std::string* spelling = spelling_from(*known, components.back());
-      host = joined(parent, spelling ? *spelling : dos_name_to_utf8(components.back()));
-      const auto separator = dos_path.find_last_of("\\/");
-      if (separator != std::string::npos)
-        known_dos_->try_emplace(dos_path.substr(0, separator + 1), KnownDirectory{parent, known});
-    } else if (!components.empty() && type_of(fs_, exact) != EntryType::none) {
-      host = exact;
-    } else if (last_is_a_name &&
-               (components.size() == 1 || type_of(fs_, parent) == EntryType::directory)) {
-      // Only the last name is not spelt as it is given: a player the index
-      // names without a record costs the look at its directory and no more.
-      host = joined(parent, other_spelling_in(parent, components.back())
-                                .value_or(dos_name_to_utf8(components.back())));
-    } else {
-      // Once a component is missing, nothing below it can exist to be matched.
-      bool matching = true;
-      for (const std::string& component : components) {
-        std::optional<std::string> spelling;
-        if (component == "." || component == "..")
-          spelling = component;
-        else if (matching)
-          spelling = spelling_in(host, component);
-        matching = matching && spelling.has_value();
-        host = joined(host, spelling.value_or(dos_name_to_utf8(component)));
-      }
-    }
-  }
+  const std::vector<std::string> components = components_of(dos_path, i);
+  host = fs_.names_ignore_case() ? walked_ignoring_case(std::move(host), components)
+                                 : walked_by_spelling(std::move(host), components, dos_path);
   if (host.empty())
     return ".";
   if (!dos_path.empty() && is_separator(dos_path.back()) && host.back() != '/')
     host += '/';
+  return host;
+}
+
+// The host finds every name whatever its case, but a short name of DIR's
+// making is the host's own only by chance: such a name is taken as DIR
+// shows it, unless an entry has that name itself.
+std::string DosPaths::walked_ignoring_case(std::string host,
+                                           const std::vector<std::string>& components) const {
+  for (const std::string& component : components) {
+    const std::string* alias = nullptr;
+    if (may_be_short_name(component)) {
+      if (KnownNames* known = read_names(host)) {
+        if (!folded_names(*known).contains(fold_case(component)))
+          alias = short_alias_in(*known, component);
+      }
+    }
+    host = joined(host, alias ? *alias : component);
+  }
+  return host;
+}
+
+// A data directory holds a record for every player, and most paths are
+// named as they are spelt: the path as given is looked for first, so that a
+// pass over the players costs one check of the disk for each and never a reading of the
+// directory.
+std::string DosPaths::walked_by_spelling(std::string host,
+                                         const std::vector<std::string>& components,
+                                         const std::string& dos_path) const {
+  std::string parent = host;
+  for (std::size_t n = 0; n + 1 < components.size(); ++n)
+    parent = joined(parent, dos_name_to_utf8(components[n]));
+  const std::string exact =
+      components.empty() ? parent : joined(parent, dos_name_to_utf8(components.back()));
+  const bool last_is_a_name =
+      !components.empty() && components.back() != "." && components.back() != "..";
+  if (KnownNames* known = last_is_a_name ? known_names(parent) : nullptr) {
+    // The names of the directory are known already: the disk need not be asked.
+    const std::string* spelling = spelling_from(*known, components.back());
+    const auto separator = dos_path.find_last_of("\\/");
+    if (separator != std::string::npos)
+      known_dos_->try_emplace(dos_path.substr(0, separator + 1), KnownDirectory{parent, known});
+    return joined(parent, spelling ? *spelling : dos_name_to_utf8(components.back()));
+  }
+  if (!components.empty() && type_of(fs_, exact) != EntryType::none)
+    return exact;
+  if (last_is_a_name && (components.size() == 1 || type_of(fs_, parent) == EntryType::directory)) {
+    // Only the last name is not spelt as it is given: a player the index
+    // names without a record costs one reading of its directory and no more.
+    return joined(
+        parent,
+        other_spelling_in(parent, components.back()).value_or(dos_name_to_utf8(components.back())));
+  }
+  // Once a component is missing, nothing below it can exist to be matched.
+  bool matching = true;
+  for (const std::string& component : components) {
+    std::optional<std::string> spelling;
+    if (component == "." || component == "..")
+      spelling = component;
+    else if (matching)
+      spelling = spelling_in(host, component);
+    matching = matching && spelling.has_value();
+    host = joined(host, spelling.value_or(dos_name_to_utf8(component)));
+  }
   return host;
 }
 

@@ -42,13 +42,13 @@ class DosPaths {
   DosPaths(FileSystem& fs, ProcessEnvironment& processes) : fs_(fs), processes_(processes) {}
 
   std::string to_host(const std::string& dos_path) const;
-  // The same, put in `host` (whose room is used again).
+  // The same, put in `host` (its memory reused).
   void to_host(const std::string& dos_path, std::string& host) const;
 
   // The drive a DOS path begins with, when QUIBOL_DRIVE_X maps it to what is
   // no directory: "QUIBOL_DRIVE_C names /nowhere, which is no directory".
   std::optional<std::string> unmapped_drive(const std::string& dos_path) const;
-  // A host path from the root, as the sysop is told it.
+  // A host path from the root, as the sysop sees it.
   std::string full_path(const std::string& host_path) const { return fs_.full_path(host_path); }
 
   // A DOS path split at its last separator: "C:\A\*.DAT" gives "C:\A\" and
@@ -66,7 +66,7 @@ class DosPaths {
   using NameSet = std::vector<std::string>;
 
   // Every name a host directory holds, read once: from then on a name in it
-  // is looked up among them, with no look at the disk. A directory that is
+  // is looked up among them, without reading the disk. A directory that is
   // not there raises path-not-found.
   const NameSet& names_in(const std::string& directory) const;
 
@@ -112,6 +112,12 @@ class DosPaths {
   bool in_known_directory(const std::string& dos_path, std::string& host) const;
   // The host path found a component at a time.
   std::string walked_to_host(const std::string& dos_path) const;
+  // The same below `host` on a host that finds names whatever their case,
+  // and on one that does not.
+  std::string walked_ignoring_case(std::string host,
+                                   const std::vector<std::string>& components) const;
+  std::string walked_by_spelling(std::string host, const std::vector<std::string>& components,
+                                 const std::string& dos_path) const;
   // The host directory of a DOS path's directory whose names are known.
   struct KnownDirectory {
     std::string host;
@@ -123,7 +129,7 @@ class DosPaths {
   std::shared_ptr<std::map<std::string, KnownNames>> known_ =
       std::make_shared<std::map<std::string, KnownNames>>();
   // The DOS directories of the paths that led to those directories, so that
-  // the next name in one costs a look among its names and no more.
+  // the next name in one costs a search among its names and no more.
   std::shared_ptr<std::map<std::string, KnownDirectory, std::less<>>> known_dos_ =
       std::make_shared<std::map<std::string, KnownDirectory, std::less<>>>();
 

@@ -79,6 +79,24 @@ double radix_value(std::string_view text, std::size_t i) {
   return std::isfinite(value) ? value : DBL_MAX;
 }
 
+// The exponent that may follow a number's digits at `i`: E or D, a sign and
+// digits; 0 where none follows.
+long exponent_at(std::string_view text, std::size_t i) {
+  const std::size_t n = text.size();
+  if (i >= n || (text[i] != 'E' && text[i] != 'e' && text[i] != 'D' && text[i] != 'd'))
+    return 0;
+  ++i;
+  bool negative = false;
+  if (i < n && (text[i] == '+' || text[i] == '-')) {
+    negative = text[i] == '-';
+    ++i;
+  }
+  long exponent = 0;
+  for (; i < n && is_digit(text[i]); ++i)
+    exponent = std::min(exponent * 10 + (text[i] - '0'), max_exponent);
+  return negative ? -exponent : exponent;
+}
+
 // Sign, digits with at most one point, and an exponent. The first 18
 // significant digits are kept as a digit string whose scale is counted
 // apart; the C library then rounds the whole once.
@@ -117,20 +135,7 @@ double decimal_value(std::string_view text, std::size_t i) {
   if (!any_digit)
     return 0;
 
-  long exponent = 0;
-  if (i < n && (text[i] == 'E' || text[i] == 'e' || text[i] == 'D' || text[i] == 'd')) {
-    std::size_t j = i + 1;
-    bool exponent_negative = false;
-    if (j < n && (text[j] == '+' || text[j] == '-')) {
-      exponent_negative = text[j] == '-';
-      ++j;
-    }
-    for (; j < n && is_digit(text[j]); ++j) {
-      exponent = std::min(exponent * 10 + (text[j] - '0'), max_exponent);
-    }
-    if (exponent_negative)
-      exponent = -exponent;
-  }
+  const long exponent = exponent_at(text, i);
   if (count == 0)
     return 0;
   // A whole number of up to 15 digits is exact as a double: no conversion

@@ -72,7 +72,7 @@ class InputFile {
   // read). At the end of the data it raises input-past-end; a line longer
   // than a text raises text-too-long.
   Text read_line();
-  // The same for a reader that passes over a line too long to be a text.
+  // The same for a reader that skips a line too long to be a text.
   WholeLine read_whole_line();
   // The field rule, the field put in `text` (whose memory is used again, so
   // that a reader of many fields makes no new text for each).
@@ -219,7 +219,7 @@ class TextFiles {
   // its first 255 bytes would name another file.
   NamedPath name(const DosPath& dos) const;
   // The host path of the name alone, as name() finds it, but refusing no
-  // name: where a run is to look before it opens anything.
+  // name: where a run checks a file before it opens it.
   HostPath host_path(const DosPath& dos) const;
 
   InputFile open_input(const NamedPath& path);

@@ -143,15 +143,7 @@ void DisplayFileReader::scan(std::string_view bytes, bool last) {
       break;
     }
     if (c == '\r' || c == '\n') {
-      show_run();
-      screen_.line_end();
-      ++at;
-      if (c == '\r') {
-        if (at == bytes.size())
-          after_cr_ = true;
-        else if (bytes[at] == '\n')
-          ++at;
-      }
+      at = past_line_end(bytes, at);
       continue;
     }
     const Code code = code_at(bytes, at, last);
@@ -165,17 +157,11 @@ void DisplayFileReader::scan(std::string_view bytes, bool last) {
         ++at;
         continue;
       case CodeKind::first:
-      case CodeKind::sysop: {
-        const CallerName which =
-            code.kind == CodeKind::first ? CallerName::first : CallerName::sysop;
-        if (name_codes_) {
-          show_run();
-          name_codes_->name(which);
-        } else {
-          run_ += which == CallerName::first ? names_.first : names_.sysop;
-        }
+        show_name(CallerName::first);
         break;
-      }
+      case CodeKind::sysop:
+        show_name(CallerName::sysop);
+        break;
       case CodeKind::clear:
         show_run();
         screen_.clear();
@@ -195,6 +181,31 @@ void DisplayFileReader::scan(std::string_view bytes, bool last) {
   // more than a block; text before a code cut in two waits for the code.
   if (held_.empty())
     show_run();
+}
+
+// A CR, an LF or both end a line; an LF that may follow a CR in the next
+// block is waited for.
+std::size_t DisplayFileReader::past_line_end(std::string_view bytes, std::size_t at) {
+  show_run();
+  screen_.line_end();
+  const bool cr = bytes[at] == '\r';
+  ++at;
+  if (cr) {
+    if (at == bytes.size())
+      after_cr_ = true;
+    else if (bytes[at] == '\n')
+      ++at;
+  }
+  return at;
+}
+
+void DisplayFileReader::show_name(CallerName which) {
+  if (name_codes_) {
+    show_run();
+    name_codes_->name(which);
+  } else {
+    run_ += which == CallerName::first ? names_.first : names_.sysop;
+  }
 }
 
 void DisplayFileReader::show_run() {

@@ -69,6 +69,9 @@ class DisplayFileReader {
 
  private:
   void scan(std::string_view bytes, bool last);
+  // The position past the line end at `at`, its line shown.
+  std::size_t past_line_end(std::string_view bytes, std::size_t at);
+  void show_name(CallerName which);
   void show_run();
 
   const CallerNames names_;

@@ -34,6 +34,16 @@ Identity FakeProcesses::identity_of_owner_of(const std::string& directory) {
   return Identity{status->owner.user, status->owner.group, {}};
 }
 
+std::string FakeProcesses::drive_root(char letter) {
+  // A test's files on Windows lie on a drive of their own.
+#ifdef _WIN32
+  return std::string(1, letter) + ":/";
+#else
+  static_cast<void>(letter);
+  return "/";
+#endif
+}
+
 std::string FakeProcesses::user_name(std::int64_t user) {
   if (identities_)
     return identities_->user_name(user);

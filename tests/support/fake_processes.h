@@ -10,7 +10,8 @@
 //
 // A program that is missing from the file system raises file-not-found, one
 // that is no file access-denied, as the host does. The default interpreter
-// is COMSPEC, as on POSIX, and every drive's root is "/".
+// is COMSPEC, as on POSIX; a drive that no variable maps is the host's own,
+// as the host has it.
 //
 // Who the run is, who owns a directory and the names of users: the run is
 // the one the test sets, a directory's owner is its user and group on the
@@ -58,7 +59,7 @@ class FakeProcesses : public ProcessEnvironment {
   Identity running_identity() override;
   Identity identity_of_owner_of(const std::string& directory) override;
   std::string user_name(std::int64_t user) override;
-  std::string drive_root(char) override { return "/"; }
+  std::string drive_root(char letter) override;
 
  private:
   FileSystem& programs_;

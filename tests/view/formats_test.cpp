@@ -259,25 +259,26 @@ TEST(HtmlPage, HoldsEachRunOfCellsInASpanOfItsColours) {
 }
 
 TEST(HtmlPage, TakesItsTitleFromTheFirstLineThatHoldsALetter) {
-  WriterSettings given;
-  given.title = "My <page>";
   const struct {
     const char* what;
     std::string content;
-    WriterSettings settings;
+    const char* given;  // the title the sysop gives, if any
     std::string title;
   } cases[] = {
-      {"the first line with a letter",
-       "@CLS@\xdf\xdf 12\r\n  @0C@Winner <1> @0E@Week  \r\nnext",
-       {},
-       "Winner &lt;1&gt; Week"},
-      {"a title given", "Winner\r\n", given, "My &lt;page&gt;"},
-      {"no letter at all", "\xdf\xdb 123 \r\n", {}, "Bulletin"},
-      {"a letter after the first screen only", std::string(25, '\n') + "Late\n", {}, "Bulletin"},
-      {"an empty file", "", {}, "Bulletin"},
+      {"the first line with a letter", "@CLS@\xdf\xdf 12\r\n  @0C@Winner <1> @0E@Week  \r\nnext",
+       nullptr, "Winner &lt;1&gt; Week"},
+      {"a title given", "Winner\r\n", "My <page>", "My &lt;page&gt;"},
+      {"no letter at all", "\xdf\xdb 123 \r\n", nullptr, "Bulletin"},
+      {"a letter after the first screen only", std::string(25, '\n') + "Late\n", nullptr,
+       "Bulletin"},
+      {"an empty file", "", nullptr, "Bulletin"},
   };
-  for (const auto& c : cases)
-    EXPECT_EQ(page_title(written(Format::html, c.content, c.settings)), c.title) << c.what;
+  for (const auto& c : cases) {
+    WriterSettings settings;
+    if (c.given)
+      settings.title = c.given;
+    EXPECT_EQ(page_title(written(Format::html, c.content, settings)), c.title) << c.what;
+  }
 }
 
 TEST(HtmlPage, KeepsTheRowsThatWaitedForTheTitle) {

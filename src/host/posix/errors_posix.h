@@ -17,7 +17,7 @@ std::string parent_of(const std::string& path);
 // and a missing path otherwise.
 ErrorKind kind_of(int error, const std::string& path);
 
-// The system's reason for a failure, as the sysop is told it.
+// The system's reason for a failure, as the sysop is shown it.
 std::string system_reason(int error, ErrorKind kind);
 
 [[noreturn]] void raise_errno(int error, const std::string& path, const char* action);

@@ -140,7 +140,7 @@ class PosixFile : public HostFile {
   PosixFile& operator=(const PosixFile&) = delete;
 
   int fd() const { return fd_; }
-  // The name the file is told by from now on, once it has been renamed.
+  // The name the file goes by from now on, once it has been renamed.
   void now_named(std::string path) { path_ = std::move(path); }
 
   std::size_t read(char* buffer, std::size_t n) override {
@@ -342,59 +342,9 @@ class PosixFileSystem : public FileSystem {
   }
 
   std::unique_ptr<PosixFile> open_file(const std::string& path, OpenHow how) {
-    // The last name is never followed, and the open never waits for the
-    // other end of a pipe.
-    int flags = O_CLOEXEC | O_NONBLOCK | (how == OpenHow::read_named ? 0 : O_NOFOLLOW);
-    switch (how) {
-      case OpenHow::read:
-      case OpenHow::read_named:
-        flags |= O_RDONLY;
-        break;
-      case OpenHow::write:
-      case OpenHow::modify:
-        flags |= O_WRONLY;
-        break;
-      case OpenHow::update:
-      case OpenHow::create_new:
-        flags |= O_RDWR;
-        break;
-    }
     bool created = false;
-    int fd = -1;
-    for (;;) {
-      // A file that may be new is tried as a new one first, so that what
-      // was created is known; an existing one is then opened as it is.
-      const bool as_new = may_create(how) || how == OpenHow::create_new;
-      // New files get 0666 less the umask, as the sysop's other tools make them.
-      fd = ::open(path.c_str(), flags | (as_new ? O_CREAT | O_EXCL : 0), 0666);
-      if (fd >= 0) {
-        created = as_new;
-        break;
-      }
-      if (errno == EINTR)
-        continue;
-      if (errno == EEXIST && may_create(how)) {
-        fd = ::open(path.c_str(), flags, 0);
-        if (fd >= 0 || errno != ENOENT)
-          break;
-        continue;  // removed in between: try it as a new one again
-      }
-      break;
-    }
-    if (fd < 0) {
-      const int error = errno;
-      const ErrorKind refusal = refusal_of(how);
-      if (error == ELOOP && is_link(path))
-        fail(refusal, "open", path, "a symbolic link");
-      // A pipe that nobody reads refuses a writer that will not wait.
-      if (error == ENXIO)
-        fail(refusal, "open", path, "not a regular file");
-      if (error == EACCES && !reads(how))
-        refuse_read_only(path, "open");
-      raise_errno(error, path, "open");
-    }
-    auto file = std::make_unique<PosixFile>(fd, path);
-    const std::optional<Looked> looked = look_at_open(fd);
+    auto file = std::make_unique<PosixFile>(open_descriptor(path, how, created), path);
+    const std::optional<Looked> looked = look_at_open(file->fd());
     if (!looked)
       raise_errno(errno, path, "look at");
     if (S_ISDIR(looked->mode))
@@ -405,7 +355,7 @@ class PosixFileSystem : public FileSystem {
     if (!reads(how) && (looked->mode & S_IWUSR) == 0)
       fail(ErrorKind::access_denied, "open", path, "read-only");
     if (created)
-      give_to_directory_owner(fd, path);
+      give_to_directory_owner(file->fd(), path);
     else
       file->opened_as(*looked);
     if (how == OpenHow::write && looked->links > 1)
@@ -413,6 +363,62 @@ class PosixFileSystem : public FileSystem {
     if (how == OpenHow::write && looked->size > 0)
       file->truncate(0);
     return file;
+  }
+
+  // The last name is never followed, and the open never waits for the other
+  // end of a pipe.
+  static int open_flags(OpenHow how) {
+    const int flags = O_CLOEXEC | O_NONBLOCK | (how == OpenHow::read_named ? 0 : O_NOFOLLOW);
+    switch (how) {
+      case OpenHow::read:
+      case OpenHow::read_named:
+        return flags | O_RDONLY;
+      case OpenHow::write:
+      case OpenHow::modify:
+        return flags | O_WRONLY;
+      case OpenHow::update:
+      case OpenHow::create_new:
+        break;
+    }
+    return flags | O_RDWR;
+  }
+
+  // The descriptor of the file opened as `how` asks; `created` tells
+  // whether this open made it.
+  static int open_descriptor(const std::string& path, OpenHow how, bool& created) {
+    const int flags = open_flags(how);
+    int fd = -1;
+    for (;;) {
+      // A file that may be new is tried as a new one first, so that what
+      // was created is known; an existing one is then opened as it is.
+      const bool as_new = may_create(how) || how == OpenHow::create_new;
+      // New files get 0666 less the umask, as the sysop's other tools make them.
+      fd = ::open(path.c_str(), flags | (as_new ? O_CREAT | O_EXCL : 0), 0666);
+      if (fd >= 0) {
+        created = as_new;
+        return fd;
+      }
+      if (errno == EINTR)
+        continue;
+      if (errno == EEXIST && may_create(how)) {
+        fd = ::open(path.c_str(), flags, 0);
+        if (fd >= 0)
+          return fd;
+        if (errno == ENOENT)
+          continue;  // removed in between: try it as a new one again
+      }
+      break;
+    }
+    const int error = errno;
+    const ErrorKind refusal = refusal_of(how);
+    if (error == ELOOP && is_link(path))
+      fail(refusal, "open", path, "a symbolic link");
+    // A pipe that nobody reads refuses a writer that will not wait.
+    if (error == ENXIO)
+      fail(refusal, "open", path, "not a regular file");
+    if (error == EACCES && !reads(how))
+      refuse_read_only(path, "open");
+    raise_errno(error, path, "open");
   }
 
   // A new file made beside `linked` and renamed over its name, so that what

@@ -123,7 +123,7 @@ void become_owner_of(const std::string& directory) {
     raise_errno(errno, directory, "find the owner of");
   if (status.st_uid == 0)
     return;
-  // The sysop is told the home by its full name, not as ".".
+  // The sysop sees the home by its full name, not as ".".
   char* full = ::realpath(directory.c_str(), nullptr);
   const std::string home = full != nullptr ? full : directory;
   std::free(full);

@@ -13,7 +13,7 @@ namespace quibol {
 // missing file from a missing directory.
 ErrorKind kind_of(unsigned long error);
 
-// The system's reason for a failure, as the sysop is told it.
+// The system's reason for a failure, as the sysop is shown it.
 std::string system_reason(unsigned long error, ErrorKind kind);
 
 [[noreturn]] void raise_system_error(unsigned long error, const std::string& path,

@@ -241,7 +241,7 @@ class WindowsFile : public HostFile {
 
   HANDLE handle() const { return handle_.get(); }
   BY_HANDLE_FILE_INFORMATION information() const { return information_of(handle(), path_); }
-  // The name the file is told by from now on, once it has been renamed.
+  // The name the file goes by from now on, once it has been renamed.
   void now_named(std::string path) { path_ = std::move(path); }
 
   std::size_t read(char* buffer, std::size_t n) override {
