@@ -28,6 +28,10 @@ NamedPath BoardPaths::named(const char* name) const {
   return files_.name(data_ + name);
 }
 
+NamedPath BoardPaths::own(const char* name) const {
+  return {data_ + name, host_ / name};
+}
+
 NamedPath BoardPaths::record(const Text& id) const {
   if (!names_a_record(id)) {
     raise(Error(ErrorKind::file_not_found, "player id " + id)

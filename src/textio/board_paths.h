@@ -34,9 +34,13 @@ class BoardPaths {
   NamedPath bulletin() const { return named(bulletin_file_name); }
   NamedPath players_list() const { return named(players_list_file_name); }
   NamedPath winner_status() const { return named(winner_status_file_name); }
-  NamedPath history() const { return named(history_file_name); }
-  NamedPath lock() const { return named(lock_file_name); }
-  NamedPath journal() const { return named(journal_file_name); }
+  // The program's own files, which neither the game nor the board reads:
+  // only this program makes them, always spelt as here, so their host
+  // names are made directly. Looking for another spelling of a name that
+  // is not there would read through every name of the data directory.
+  NamedPath history() const { return own(history_file_name); }
+  NamedPath lock() const { return own(lock_file_name); }
+  NamedPath journal() const { return own(journal_file_name); }
 
   // <id>.DAT. An id that names no record of the data directory (a
   // separator, a drive, a control byte: names_a_record) raises
@@ -50,6 +54,7 @@ class BoardPaths {
 
  private:
   NamedPath named(const char* name) const;
+  NamedPath own(const char* name) const;
 
   const TextFiles& files_;
   DosPath data_;

@@ -146,5 +146,19 @@ TEST_F(HistoryClose, AHistoryThatCannotBeWrittenAbandonsTheClose) {
   expect_no_temporary_file();
 }
 
+// The lock, the journal and the history are the program's own names: a
+// close that finds them absent, as every first close does, looks for no
+// other spelling of them, which would read and keep every name of a data
+// directory of a hundred thousand records. It reads the names once, after
+// its commit, to clear up.
+TEST_F(InProcessClose, FindsItsOwnFilesWithoutReadingThroughTheDataDirectory) {
+  add_players({{"17", scoring({"1"})}, {"23", scoring({"2"}, "Cy Dee")}}, {"17", "23"});
+  memory.add_file(data + "QUIBOL.BUL", "@CLS@\r\n");
+  memory.add_file(data + "WINNER.DAT", "0\r\n");
+  run();
+  EXPECT_EQ(faults.count(FaultOp::list, "/BBS/WILDCAT/QUIBOL"), 1) << faults.journal_text();
+  EXPECT_TRUE(memory.exists(data + "QUIBOL.HIS"));
+}
+
 }  // namespace
 }  // namespace quibol
