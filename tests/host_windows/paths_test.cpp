@@ -113,6 +113,9 @@ TEST_F(WindowsPathTest, TheFullPathIsTheUsualForm) {
             "BER.DAT");
   EXPECT_EQ(fs->full_path("QUIBOL.IDX"), dos_from_wide(here) + "\\QUIBOL.IDX");
   EXPECT_EQ(fs->full_path("\\\\server\\share\\NUL"), "\\\\server\\share\\NUL");
+  // A directory keeps its separator, so that a name put after it is in it.
+  EXPECT_EQ(fs->full_path("C:/WILDCAT/QUIBOL/"), "C:\\WILDCAT\\QUIBOL\\");
+  EXPECT_EQ(fs->full_path("C:\\"), "C:\\");
 }
 
 }  // namespace

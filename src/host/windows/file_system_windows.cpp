@@ -789,7 +789,13 @@ class WindowsFileSystem : public FileSystem {
   bool names_ignore_case() const override { return true; }
 
   std::string full_path(const std::string& path) override {
-    return dos_from_wide(windows_path(path).full());
+    std::string full = dos_from_wide(windows_path(path).full());
+    // A directory named with its separator keeps one, as on POSIX, so that
+    // a name put after it is a name in it.
+    if (!path.empty() && (path.back() == '/' || path.back() == '\\') && !full.empty() &&
+        full.back() != '\\')
+      full += '\\';
+    return full;
   }
 
  private:
