@@ -14,6 +14,7 @@
 
 #include "check/check_runs.h"
 #include "faults/sites.h"
+#include "support/address_space_limits.h"
 #include "support/crlf.h"
 
 namespace quibol {
@@ -101,22 +102,14 @@ TEST_F(CheckLimits, ACheckShortOfMemoryEndsWithThreeAndItsReason) {
     seeds.push_back(seed);
   build(Site::period_close, tree, seeds);
   tree.write_data("WINNER.DAT", crlf_lines({"Player 5", "3", "W"}));
-  // The least memory the system's loader can start the program in depends
-  // on the machine and the build: it is searched for, and the limits tried
-  // start there, where the check fails at one step after another.
   const auto starts = [&](long limit) {
     return run_limited(tree, limit, {"--version"}).status != loader_failed;
   };
-  long least = 1 << 22;
-  long enough = 1 << 27;
-  ASSERT_TRUE(starts(enough));
-  while (enough - least > (1 << 12)) {
-    const long middle = least + (enough - least) / 2;
-    (starts(middle) ? enough : least) = middle;
-  }
+  const std::vector<long> limits = address_space_limits(starts);
+  ASSERT_FALSE(limits.empty()) << "the program does not start even in 128 MiB";
   int failed = 0;
   int done = 0;
-  for (long limit = enough; limit <= enough + (3 << 20); limit += 1 << 15) {
+  for (const long limit : limits) {
     SCOPED_TRACE("--as=" + std::to_string(limit));
     const PipedRun run = run_limited(tree, limit, {"--all", "--json"});
     if (run.status == loader_failed)

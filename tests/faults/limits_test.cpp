@@ -15,6 +15,7 @@
 #include "faults/endings.h"
 #include "faults/site_runs.h"
 #include "faults/sites.h"
+#include "support/address_space_limits.h"
 #include "support/case_table.h"
 #include "support/installation_tree.h"
 #include "support/posix/pty_terminal.h"
@@ -162,25 +163,17 @@ TEST(MemoryLimit, ACloseShortOfMemoryEndsWithItsReasonAndTheBoardBeforeOrAfter) 
   ASSERT_EQ(run_quibol(finished, "/R", "").status, 0);
   const CloseStates states{before, close_state(finished)};
 
-  // The least memory the system's loader can start the program in depends
-  // on the machine and the build: it is searched for, and the limits tried
-  // start there, where the run fails at one step after another.
   const auto starts = [&](long limit) {
     InstallationTree tree;
     build_close_board(tree, 1);
     return run_limited(tree, "--as=" + std::to_string(limit), "/B", "").status != loader_failed;
   };
-  long least = 1 << 22;
-  long enough = 1 << 27;
-  ASSERT_TRUE(starts(enough));
-  while (enough - least > (1 << 12)) {
-    const long middle = least + (enough - least) / 2;
-    (starts(middle) ? enough : least) = middle;
-  }
+  const std::vector<long> limits = address_space_limits(starts);
+  ASSERT_FALSE(limits.empty()) << "the program does not start even in 128 MiB";
 
   int failed = 0;
   int done = 0;
-  for (long limit = enough; limit <= enough + (3 << 20); limit += 1 << 15) {
+  for (const long limit : limits) {
     SCOPED_TRACE("--as=" + std::to_string(limit));
     InstallationTree tree;
     build_close_board(tree, players);
