@@ -194,21 +194,21 @@ void LeftoversCheck::look_at_journal() {
 // clears up removes it; else the next close's commit renames its journal
 // over it.
 void LeftoversCheck::journal_of_no_close(const NamedPath& journal) {
-  const bool settles = stopped_run_;
+  const bool clears_up = stopped_run_;
   const std::optional<std::string> why =
-      settles ? removal_refusal(context_, journal.host) : rename_refusal(context_, journal.host);
+      clears_up ? removal_refusal(context_, journal.host) : rename_refusal(context_, journal.host);
   findings().add(FindingKind::leftover, false, [&] {
     return Words{
         context_.about(journal),
         std::string("it is named as the journal of a close but is none: the runs take no "
                     "notice of it, and ") +
-            (settles ? "the next run removes it as it clears up" : "the next close replaces it"),
+            (clears_up ? "the next run removes it as it clears up" : "the next close replaces it"),
         "remove it, if no run of QUIBOL is under way"};
   });
   if (why) {
     findings().add(FindingKind::close_abandoned, true, [&] {
       return Words{context_.about(journal),
-                   *why + (settles ? ": the next run cannot remove it as it clears up, and " +
+                   *why + (clears_up ? ": the next run cannot remove it as it clears up, and " +
                                          std::string(every_run_ends)
                                    : ": the commit of the next close cannot put its journal "
                                      "there, and /R abandons the close"),
@@ -243,7 +243,7 @@ void LeftoversCheck::finishing_meets(const std::string& staged, const std::strin
 // where it clears up after a stopped one, and then every one of them must
 // go, or that run ends.
 void LeftoversCheck::look_at_leftovers() {
-  const bool settles = stopped_run_ || committed_;
+  const bool clears_up = stopped_run_ || committed_;
   long staged = 0;
   for (std::size_t n = 0; n < context_.names.size(); ++n) {
     const std::string& name = context_.names[n];
@@ -251,7 +251,7 @@ void LeftoversCheck::look_at_leftovers() {
     if (!is_leftover(kind) ||
         (committed_ && std::binary_search(renamed_.begin(), renamed_.end(), name)))
       continue;
-    if (settles)
+    if (clears_up)
       clearing_up_meets(name);
     if (kind == FileKind::staged) {
       ++staged;
@@ -259,7 +259,7 @@ void LeftoversCheck::look_at_leftovers() {
     }
     findings().add(FindingKind::leftover, false, [&] {
       return Words{context_.about_data_file(name), "a run that was stopped left it behind",
-                   settles ? "nothing: the next run (/R, /U or /B) removes it as it clears up"
+                   clears_up ? "nothing: the next run (/R, /U or /B) removes it as it clears up"
                            : "remove it, if no run of QUIBOL is under way: the runs clear up only "
                              "after a run that left its lock"};
     });
@@ -270,7 +270,7 @@ void LeftoversCheck::look_at_leftovers() {
     return Words{context_.about({paths_.data_directory(), paths_.host_directory()}),
                  std::to_string(staged) + " staged file" + (staged == 1 ? "" : "s") +
                      " of a period close that never committed",
-                 settles ? "nothing: the next run (/R, /U or /B) removes them as it clears up"
+                 clears_up ? "nothing: the next run (/R, /U or /B) removes them as it clears up"
                          : "remove them (~QUIBOL-*-*), if no run of QUIBOL is under way: the runs "
                            "clear up only after a run that left its lock"};
   });

@@ -468,7 +468,7 @@ TEST(PassedOver, AfterFiftyTheRestAreCounted) {
   EXPECT_EQ(lines[50], "quibol /R: and 3 more players passed over");
 }
 
-// What a stopped run left is settled first, and said first.
+// What a stopped run left is recovered first, and said first.
 TEST(SettledClose, TheRunSaysWhatItFoundBeforeAnythingElse) {
   for (const auto& [site, line] : std::vector<std::pair<Site, std::string>>{
            {Site::committed_close,

@@ -355,7 +355,7 @@ std::vector<FaultCase> fault_cases() {
       // Any run that reads QUIBOL.CFG (here /B) first finishes a committed
       // close, or takes away one that had not committed. A failure on the
       // way ends the run under its stage; the run after it finishes the job.
-      // The lock file the killed run left stays until a run has settled
+      // The lock file the killed run left stays until a run has recovered
       // what it left.
       {"recover_lock", Site::committed_close, {{FaultOp::lock, 1}}, 0, "", State::old},
       {"recover_journal_open",
@@ -751,7 +751,7 @@ std::vector<std::pair<int, std::string>> endings(Site site) {
   return {};
 }
 
-// The sites whose runs may leave a close for the next run to settle.
+// The sites whose runs may leave a close for the next run to recover.
 bool closes(Site site) {
   return site == Site::period_close || site == Site::no_winner || site == Site::committed_close ||
          site == Site::staged_close;
@@ -817,7 +817,7 @@ TEST_P(EveryCall, FailingEachCallInTurnLosesNothing) {
         const bool done = screen_is(run, 11, "Done!") || screen_is(run, 1, "Done!") ||
                           screen_is(run, 12, list_written);
         if (closes(site)) {
-          // Whatever the failure left of a close, the next run settles.
+          // Whatever the failure left of a close, the next run recovers.
           const InProcessRun next = run_in_process(tree, "/B", "", {});
           EXPECT_TRUE(screen_is(next, 12, list_written)) << screen_text(next);
         }

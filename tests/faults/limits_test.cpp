@@ -188,7 +188,7 @@ TEST(MemoryLimit, ACloseShortOfMemoryEndsWithItsReasonAndTheBoardBeforeOrAfter) 
       ++failed;
       expect_reason(run, "quibol");
     }
-    // Whatever a failure left, the next run settles.
+    // Whatever a failure left, the next run recovers.
     ASSERT_EQ(run_quibol(tree, "/B", "").status, 0);
     EXPECT_NE(states.judge(close_state(tree)), Settled::third) << run.err;
     EXPECT_EQ(leftovers(tree), std::vector<std::string>{});
