@@ -358,8 +358,8 @@ class PosixFileSystem : public FileSystem {
 
   void keep_directory_open(const std::string& directory) override {
     const int fd = ::open(directory.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    // A directory that cannot be opened so leaves its files to be opened by
-    // their paths, which meet what they meet.
+    // Where the directory cannot be opened, its files are opened by their
+    // paths, and meet what they meet.
     if (fd < 0)
       return;
     if (kept_.fd >= 0)
