@@ -23,9 +23,10 @@ class DosPath {
   // DOS makes a file's path by putting its name right after the directory's
   // path, which ends in a backslash: "C:\WILDCAT\QUIBOL\" + "17.DAT".
   DosPath operator+(std::string_view name) const {
-    DosPath joined = *this;
-    joined.text_ += name;
-    return joined;
+    std::string joined;
+    joined.reserve(text_.size() + name.size());
+    joined.append(text_).append(name);
+    return DosPath(std::move(joined));
   }
 
   auto operator<=>(const DosPath&) const = default;
@@ -45,11 +46,14 @@ class HostPath {
   // A name in this directory, a separator put between them where the
   // directory has none at its end.
   HostPath operator/(std::string_view name) const {
-    HostPath joined = *this;
-    if (!joined.text_.empty() && joined.text_.back() != '/')
-      joined.text_ += '/';
-    joined.text_ += name;
-    return joined;
+    const bool separated = text_.empty() || text_.back() == '/';
+    std::string joined;
+    joined.reserve(text_.size() + 1 + name.size());
+    joined.append(text_);
+    if (!separated)
+      joined += '/';
+    joined.append(name);
+    return HostPath(std::move(joined));
   }
 
   // The directory the path's last name stands in, with its separator ("./"

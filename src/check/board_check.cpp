@@ -41,6 +41,8 @@ class BoardChecker {
                 .because("no such directory"));
     }
     board_.data_host = fs_.full_path(paths.host_directory().text());
+    // Every record is opened there, and the index and the bulletin too.
+    fs_.keep_directory_open(paths.host_directory().text());
     const std::vector<std::string>& names = files_.paths().names_in(paths.host_directory().text());
     std::vector<FileKind> kinds;
     kinds.reserve(names.size());

@@ -57,7 +57,7 @@ class IndexWalk {
   void walk(IndexReader& index);
   void take(const IndexLine& line);
   void again(const IndexLine& line, Outcome outcome);
-  Outcome look_at(const IndexLine& line, const NamedPath& path);
+  Outcome look_at(const IndexLine& line, NamedPath path);
   Outcome unread(const IndexLine& line, const Error& error);
   Outcome score(const IndexLine& line);
   Outcome judge_reset(const IndexLine& line, bool leads);
@@ -150,7 +150,7 @@ void IndexWalk::take(const IndexLine& line) {
     return;
   }
   ++board_.indexed_ids;
-  outcomes_[at] = look_at(line, *path);
+  outcomes_[at] = look_at(line, std::move(*path));
 }
 
 // A line that names a record an earlier line named: /R closes it once
@@ -167,9 +167,9 @@ void IndexWalk::again(const IndexLine& line, Outcome outcome) {
   });
 }
 
-Outcome IndexWalk::look_at(const IndexLine& line, const NamedPath& path) {
+Outcome IndexWalk::look_at(const IndexLine& line, NamedPath path) {
   try {
-    look_at_record(context_.files, path, record_);
+    look_at_record(context_.files, std::move(path), record_);
   } catch (const Error& error) {
     return unread(line, error);
   }

@@ -26,6 +26,12 @@ class CheckedFileSystem : public FileSystem {
     check_name("open", path);
     return system_->open(path, how);
   }
+  // A name the system cannot be given names no directory to keep; every
+  // open in it is refused in any case.
+  void keep_directory_open(const std::string& directory) override {
+    if (directory.find('\0') == std::string::npos)
+      system_->keep_directory_open(directory);
+  }
   std::optional<FileStatus> status(const std::string& path) override {
     check_name("look at", path);
     return system_->status(path);

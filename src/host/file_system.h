@@ -133,6 +133,12 @@ class FileSystem {
   // set_owner gives them, is renamed over the name before a byte is
   // written, and the other name keeps what it held.
   virtual std::unique_ptr<HostFile> open(const std::string& path, OpenHow how) = 0;
+  // Files right in the directory are about to be opened for reading, many of
+  // them (a check of every record): the host may keep the directory open
+  // and find each of them through it, which spares the system a walk of the
+  // whole path for each. Those opens then find their files in the directory
+  // that the path named at this call. A host that keeps none ignores it.
+  virtual void keep_directory_open(const std::string& /*directory*/) {}
   // What the name is and who owns it; none when there is nothing of that
   // name (a link that leads nowhere is something: its status says so).
   virtual std::optional<FileStatus> status(const std::string& path) = 0;

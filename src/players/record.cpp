@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <optional>
+#include <utility>
 
 #include "base/error.h"
 #include "base/file_names.h"
@@ -76,18 +77,20 @@ bool read_fields(InputFile& file, const Midway& midway, Short too_few, RecordRea
   return !shifted;
 }
 
-// Reads into `record`, whose values keep their memory.
-void read_values(TextFiles& files, const NamedPath& path, int count, const Midway& midway,
-                 Short too_few, RecordRead& record) {
+// Reads into `record`, whose values keep their memory. The open file keeps
+// the path.
+void read_values(TextFiles& files, NamedPath path, int count, const Midway& midway, Short too_few,
+                 RecordRead& record) {
   record.values.resize(static_cast<std::size_t>(count));
   record.more_follows = false;
   record.owner = FileOwner();
   record.write_refusal.reset();
-  std::optional<InputFile> file(files.open_input(path));
+  std::optional<InputFile> file(files.open_input(std::move(path)));
   bool midway_reached = false;
   if (!read_fields(*file, midway, too_few, record, midway_reached)) {
+    NamedPath again = file->path();
     file.reset();
-    file.emplace(files.open_input(path));
+    file.emplace(files.open_input(std::move(again)));
     record.values = read_lines(*file, count, midway_reached ? Midway() : midway, too_few);
   }
   // Only a legacy read asks what follows: a record of the current layout
@@ -96,7 +99,7 @@ void read_values(TextFiles& files, const NamedPath& path, int count, const Midwa
     record.more_follows = !file->at_end();
   if (too_few == Short::counted) {
     record.owner = file->owner();
-    record.write_refusal = files.write_refusal(path, &*file);
+    record.write_refusal = files.write_refusal(file->path(), &*file);
   }
 }
 
@@ -129,8 +132,8 @@ RecordRead read_legacy_record(TextFiles& files, const NamedPath& path, const Mid
   return record;
 }
 
-void look_at_record(TextFiles& files, const NamedPath& path, RecordRead& record) {
-  read_values(files, path, record_values, {}, Short::counted, record);
+void look_at_record(TextFiles& files, NamedPath path, RecordRead& record) {
+  read_values(files, std::move(path), record_values, {}, Short::counted, record);
 }
 
 void write_record(TextWriter& record, const std::vector<Text>& values, const Midway& midway) {

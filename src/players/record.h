@@ -69,7 +69,7 @@ RecordRead read_legacy_record(TextFiles& files, const NamedPath& record, const M
 // it, put in `record` (a check of every record of a board reuses its
 // memory). Raises as read_record
 // does, but for a record of fewer values, which it counts instead.
-void look_at_record(TextFiles& files, const NamedPath& path, RecordRead& record);
+void look_at_record(TextFiles& files, NamedPath path, RecordRead& record);
 
 // Writes the 15 values, one per line, to the record's new content.
 void write_record(TextWriter& record, const std::vector<Text>& values, const Midway& midway = {});

@@ -27,8 +27,8 @@ bool same_without_case(const std::string& a, const std::string& b) {
   return true;
 }
 
-bool has_wildcard(const std::string& name) {
-  return name.find('*') != std::string::npos || name.find('?') != std::string::npos;
+bool has_wildcard(std::string_view name) {
+  return name.find('*') != std::string_view::npos || name.find('?') != std::string_view::npos;
 }
 
 namespace {

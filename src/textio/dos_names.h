@@ -19,7 +19,7 @@ inline bool is_separator(char c) {
 bool is_drive_letter(char c);
 bool same_without_case(const std::string& a, const std::string& b);
 
-bool has_wildcard(const std::string& name);
+bool has_wildcard(std::string_view name);
 // DOS wildcard match of one file name against a pattern of the last path
 // component, without regard to case: the name and the extension are matched
 // apart, "*" takes the rest of its part and "?" one character or none at the

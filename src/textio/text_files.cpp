@@ -347,15 +347,17 @@ HostPath TextFiles::host_path(const DosPath& given) const {
 }
 
 NamedPath TextFiles::name(const DosPath& given) const {
-  const DosPath dos = dos_name(given);
-  const std::string cut = cut_name(dos);
+  DosPath dos = dos_name(given);
+  const std::string_view cut = std::string_view(dos.text()).substr(0, max_name_length);
   if (cut.empty() || has_wildcard(cut))
-    raise(ErrorKind::bad_file_name, "\"" + cut + "\"");
+    raise(ErrorKind::bad_file_name, "\"" + std::string(cut) + "\"");
   // DOS would take the first 255 bytes, which name another file.
   if (dos.text().size() > max_name_length)
     throw named_failure(Error(ErrorKind::path_not_found, dos.text()), given);
+  // The name is not cut, then: the host path is the whole name's.
   try {
-    return {dos, HostPath(paths_.to_host(cut))};
+    HostPath host(paths_.to_host(dos.text()));
+    return {std::move(dos), std::move(host)};
   } catch (const Error& error) {
     throw named_failure(error, given);
   }
@@ -374,8 +376,9 @@ std::unique_ptr<HostFile> open_named(const TextFiles& files, const NamedPath& pa
 
 }  // namespace
 
-InputFile TextFiles::open_input(const NamedPath& path) {
-  return InputFile(open_named(*this, path, OpenHow::read), path);
+InputFile TextFiles::open_input(NamedPath path) {
+  std::unique_ptr<HostFile> file = open_named(*this, path, OpenHow::read);
+  return InputFile(std::move(file), std::move(path));
 }
 
 OutputFile TextFiles::create_output(const NamedPath& path) {

@@ -222,7 +222,7 @@ class TextFiles {
   // name: where a run checks a file before it opens it.
   HostPath host_path(const DosPath& dos) const;
 
-  InputFile open_input(const NamedPath& path);
+  InputFile open_input(NamedPath path);
   // An existing file is emptied at once; a missing one is made.
   OutputFile create_output(const NamedPath& path);
   // The target is refused exactly as output would refuse it, before

@@ -3,7 +3,8 @@
 // new and replaced files and of those that take the place of a hard-linked
 // output, owners given and kept, the names of users, the process
 // environment, and what a child is handed; the judgment of a write as the
-// kernel makes it, and the lock asked about without being taken.
+// kernel makes it, the lock asked about without being taken, and the files
+// of a directory kept open.
 #include <gtest/gtest.h>
 
 #include <atomic>
@@ -453,6 +454,48 @@ TEST_F(HostTest, ADirectoryIsJudgedForTheNamesMadeInIt) {
     EXPECT_EQ(refusal ? std::optional<ErrorKind>(refusal->kind()) : std::nullopt, kind) << name;
   }
   ::chmod(tree.host("locked").c_str(), 0755);
+}
+
+std::string read_through(FileSystem& fs, const std::string& path, OpenHow how = OpenHow::read) {
+  const std::unique_ptr<HostFile> file = fs.open(path, how);
+  std::string bytes(64, '\0');
+  bytes.resize(file->read(bytes.data(), bytes.size()));
+  return bytes;
+}
+
+// A directory kept open finds the files right in it, refusing links and
+// pipes as an open by the path does, and finds them in the directory the
+// path named when it was kept, even once another has taken its name; a
+// file below it, beside it, or opened for anything but reading is found by
+// its path.
+TEST_F(HostTest, ADirectoryKeptOpenFindsTheFilesRightInIt) {
+  tree.write("dir/inner.txt", "kept\r\n");
+  tree.write("dir/below/deep.txt", "deep\r\n");
+  tree.write("dirty/inner.txt", "beside\r\n");
+  ASSERT_EQ(::symlink("inner.txt", tree.host("dir/link.txt").c_str()), 0);
+  ASSERT_EQ(::mkfifo(tree.host("dir/pipe").c_str(), 0644), 0);
+  fs->keep_directory_open(tree.host("dir"));
+
+  EXPECT_EQ(read_through(*fs, tree.host("dir/inner.txt")), "kept\r\n");
+  EXPECT_EQ(read_through(*fs, tree.host("dir/below/deep.txt")), "deep\r\n");
+  EXPECT_EQ(read_through(*fs, tree.host("dirty/inner.txt")), "beside\r\n");
+  using T = const TempTree&;
+  using F = FileSystem&;
+  expect_failures(
+      *fs, tree,
+      {{"a missing file", [](F fs, T t) { fs.open(t.host("dir/missing.txt"), OpenHow::read); },
+        ErrorKind::file_not_found},
+       {"a link", [](F fs, T t) { fs.open(t.host("dir/link.txt"), OpenHow::read); },
+        ErrorKind::file_not_found},
+       {"a pipe", [](F fs, T t) { fs.open(t.host("dir/pipe"), OpenHow::read); },
+        ErrorKind::file_not_found},
+       {"the directory below", [](F fs, T t) { fs.open(t.host("dir/below"), OpenHow::read); },
+        ErrorKind::access_denied}});
+
+  ASSERT_EQ(::rename(tree.host("dir").c_str(), tree.host("old").c_str()), 0);
+  tree.write("dir/inner.txt", "new\r\n");
+  EXPECT_EQ(read_through(*fs, tree.host("dir/inner.txt")), "kept\r\n");
+  EXPECT_EQ(read_through(*fs, tree.host("dir/inner.txt"), OpenHow::update), "new\r\n");
 }
 
 // The lock a run holds is seen by another open file, never taken: a run

@@ -335,15 +335,43 @@ class FileLock : public HostLock {
   bool kept_ = false;
 };
 
+// Where an open finds its file: the name, in the directory of the
+// descriptor (AT_FDCWD: a path of its own).
+struct Place {
+  int directory = AT_FDCWD;
+  const char* name = nullptr;
+};
+
 class PosixFileSystem : public FileSystem {
  public:
+  PosixFileSystem() = default;
+  ~PosixFileSystem() override {
+    if (kept_.fd >= 0)
+      ::close(kept_.fd);
+  }
+  PosixFileSystem(const PosixFileSystem&) = delete;
+  PosixFileSystem& operator=(const PosixFileSystem&) = delete;
+
   std::unique_ptr<HostFile> open(const std::string& path, OpenHow how) override {
     return open_file(path, how);
   }
 
+  void keep_directory_open(const std::string& directory) override {
+    const int fd = ::open(directory.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    // Where the directory cannot be opened, its files are opened by their
+    // paths, and meet what they meet.
+    if (fd < 0)
+      return;
+    if (kept_.fd >= 0)
+      ::close(kept_.fd);
+    kept_.fd = fd;
+    kept_.path = directory.ends_with('/') ? directory : directory + '/';
+  }
+
   std::unique_ptr<PosixFile> open_file(const std::string& path, OpenHow how) {
     bool created = false;
-    auto file = std::make_unique<PosixFile>(open_descriptor(path, how, created), path);
+    auto file =
+        std::make_unique<PosixFile>(open_descriptor(place_of(path, how), path, how, created), path);
     const std::optional<Looked> looked = look_at_open(file->fd());
     if (!looked)
       raise_errno(errno, path, "look at");
@@ -383,9 +411,22 @@ class PosixFileSystem : public FileSystem {
     return flags | O_RDWR;
   }
 
-  // The descriptor of the file opened as `how` asks; `created` tells
-  // whether this open made it.
-  static int open_descriptor(const std::string& path, OpenHow how, bool& created) {
+  // A file to read right in the directory kept open is found through it;
+  // any other by its path.
+  Place place_of(const std::string& path, OpenHow how) const {
+    if (kept_.fd >= 0 && how == OpenHow::read && path.size() > kept_.path.size() &&
+        path.starts_with(kept_.path)) {
+      const std::string_view name = std::string_view(path).substr(kept_.path.size());
+      if (name.find('/') == std::string_view::npos && name != "." && name != "..")
+        return {kept_.fd, path.c_str() + kept_.path.size()};
+    }
+    return {AT_FDCWD, path.c_str()};
+  }
+
+  // The descriptor of the file at `place`, whose path is `path`, opened as
+  // `how` asks; `created` tells whether this open made it.
+  static int open_descriptor(const Place& place, const std::string& path, OpenHow how,
+                             bool& created) {
     const int flags = open_flags(how);
     int fd = -1;
     for (;;) {
@@ -393,7 +434,7 @@ class PosixFileSystem : public FileSystem {
       // was created is known; an existing one is then opened as it is.
       const bool as_new = may_create(how) || how == OpenHow::create_new;
       // New files get 0666 less the umask, as the sysop's other tools make them.
-      fd = ::open(path.c_str(), flags | (as_new ? O_CREAT | O_EXCL : 0), 0666);
+      fd = ::openat(place.directory, place.name, flags | (as_new ? O_CREAT | O_EXCL : 0), 0666);
       if (fd >= 0) {
         created = as_new;
         return fd;
@@ -401,7 +442,7 @@ class PosixFileSystem : public FileSystem {
       if (errno == EINTR)
         continue;
       if (errno == EEXIST && may_create(how)) {
-        fd = ::open(path.c_str(), flags, 0);
+        fd = ::openat(place.directory, place.name, flags, 0);
         if (fd >= 0)
           return fd;
         if (errno == ENOENT)
@@ -729,6 +770,12 @@ class PosixFileSystem : public FileSystem {
 
   std::optional<std::map<std::uint64_t, MountFacts>> mounts_;
   std::optional<uid_t> judging_user_;
+  // The directory keep_directory_open keeps: its descriptor, and its path
+  // with a separator at its end.
+  struct KeptDirectory {
+    int fd = -1;
+    std::string path;
+  } kept_;
 
   static void refuse_read_only(const std::string& path, const char* what) {
     struct stat status {};
