@@ -489,44 +489,8 @@ class WindowsFileSystem : public FileSystem {
                                          DWORD more_access = 0) {
     const WindowsPath where = windows_path(path);
     const std::wstring name = where.long_form();
-    DWORD access = FILE_READ_ATTRIBUTES | more_access;
-    switch (how) {
-      case OpenHow::read:
-      case OpenHow::read_named:
-        access |= GENERIC_READ;
-        break;
-      case OpenHow::write:
-      case OpenHow::modify:
-        access |= GENERIC_WRITE;
-        break;
-      case OpenHow::update:
-      case OpenHow::create_new:
-        access |= GENERIC_READ | GENERIC_WRITE;
-        break;
-    }
-    // The last name is never followed, but for a file the user named.
-    const DWORD flags =
-        FILE_ATTRIBUTE_NORMAL | (how == OpenHow::read_named ? 0 : FILE_FLAG_OPEN_REPARSE_POINT);
-    // A file that may be new is tried as a new one first, so that what was
-    // created is known and nothing is created through a link; an existing
-    // one is then opened as it is. A name that CREATE_NEW finds but
-    // OPEN_EXISTING does not was removed in between, and is tried again, or
-    // is a link to nothing, which wine counts as there and cannot open.
-    Handle handle;
     bool created = false;
-    if (may_create(how) || how == OpenHow::create_new) {
-      for (int round = 0; round < 3; ++round) {
-        handle = Handle(name, access, CREATE_NEW, flags);
-        created = handle.valid();
-        if (created || !may_create(how) || handle.error() != ERROR_FILE_EXISTS)
-          break;
-        handle = open_existing(name, access, flags);
-        if (handle.valid() || handle.error() != ERROR_FILE_NOT_FOUND)
-          break;
-      }
-    } else {
-      handle = open_existing(name, access, flags);
-    }
+    Handle handle = open_handle(name, how, access_of(how) | more_access, created);
     if (!handle.valid())
       refuse_open(path, name, how, handle.error());
 
@@ -556,6 +520,48 @@ class WindowsFileSystem : public FileSystem {
     if (how == OpenHow::write && joined(information.nFileSizeHigh, information.nFileSizeLow) > 0)
       file->truncate(0);
     return file;
+  }
+
+  // The access the way of opening needs.
+  static DWORD access_of(OpenHow how) {
+    switch (how) {
+      case OpenHow::read:
+      case OpenHow::read_named:
+        return FILE_READ_ATTRIBUTES | GENERIC_READ;
+      case OpenHow::write:
+      case OpenHow::modify:
+        return FILE_READ_ATTRIBUTES | GENERIC_WRITE;
+      case OpenHow::update:
+      case OpenHow::create_new:
+        break;
+    }
+    return FILE_READ_ATTRIBUTES | GENERIC_READ | GENERIC_WRITE;
+  }
+
+  // The handle of the file opened as `how` asks; `created` tells whether
+  // this open made it. A file that may be new is tried as a new one first,
+  // so that what was created is known and nothing is created through a
+  // link; an existing one is then opened as it is. A name that CREATE_NEW
+  // finds but OPEN_EXISTING does not was removed in between, and is tried
+  // again, or is a link to nothing, which wine counts as there and cannot
+  // open.
+  static Handle open_handle(const std::wstring& name, OpenHow how, DWORD access, bool& created) {
+    // The last name is never followed, but for a file the user named.
+    const DWORD flags =
+        FILE_ATTRIBUTE_NORMAL | (how == OpenHow::read_named ? 0 : FILE_FLAG_OPEN_REPARSE_POINT);
+    if (!may_create(how) && how != OpenHow::create_new)
+      return open_existing(name, access, flags);
+    Handle handle;
+    for (int round = 0; round < 3; ++round) {
+      handle = Handle(name, access, CREATE_NEW, flags);
+      created = handle.valid();
+      if (created || !may_create(how) || handle.error() != ERROR_FILE_EXISTS)
+        break;
+      handle = open_existing(name, access, flags);
+      if (handle.valid() || handle.error() != ERROR_FILE_NOT_FOUND)
+        break;
+    }
+    return handle;
   }
 
   // A new file made beside `linked` and renamed over its name, so that what
