@@ -129,11 +129,18 @@ PipedRun run_piped(const std::vector<std::string>& argv, const std::string& cwd,
   startup.hStdOutput = out.write.get();
   startup.hStdError = err.write.get();
   PROCESS_INFORMATION child{};
-  if (!::CreateProcessW(arguments.front().c_str(), line.data(), nullptr, nullptr, TRUE,
-                        CREATE_UNICODE_ENVIRONMENT, block.data(),
-                        cwd.empty() ? nullptr : directory.c_str(), &startup, &child)) {
-    throw std::runtime_error("cannot run " + argv.front() + " (error " +
-                             std::to_string(::GetLastError()) + ")");
+  // Wine, on a loaded machine, now and then fails a start with an internal
+  // error that the next try does not meet: such a start is tried again.
+  for (int attempt = 1;; ++attempt) {
+    if (::CreateProcessW(arguments.front().c_str(), line.data(), nullptr, nullptr, TRUE,
+                         CREATE_UNICODE_ENVIRONMENT, block.data(),
+                         cwd.empty() ? nullptr : directory.c_str(), &startup, &child))
+      break;
+    const DWORD error = ::GetLastError();
+    if (error != ERROR_INTERNAL_ERROR || attempt == 5)
+      throw std::runtime_error("cannot run " + argv.front() + " (error " + std::to_string(error) +
+                               ")");
+    ::Sleep(100 * attempt);
   }
   ::CloseHandle(child.hThread);
   // Only the child holds its ends now: the pipes end when it does.
